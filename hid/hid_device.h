@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "hid_backend.h"
+
+struct HidAttributes {
+    std::uint16_t VendorID = 0;
+    std::uint16_t ProductID = 0;
+};
+
+struct HidCaps {
+    // Length of one feature report in bytes, report ID byte included; 0 when
+    // the capabilities cannot be had.
+    std::uint16_t FeatureReportByteLength = 0;
+};
+
+class HidController;
+
+// One HID device listed by a HidController. The controller owns it; the
+// link only checks it out and in.
+//
+// Threads: names, attributes and state are read on the controller's thread.
+// Caps, GetFeature and SetFeature may run on another thread (the worker)
+// while the device is checked out; they and Close serialise on the device's
+// own lock, so a device that goes away mid-transfer fails the transfer
+// instead of pulling the handle from under it.
+class HidDevice {
+public:
+    using UnplugEvent = std::function<void(HidDevice&)>;
+
+    HidDevice(const HidDevice&) = delete;
+    HidDevice& operator=(const HidDevice&) = delete;
+    ~HidDevice();
+
+    const std::string& Path() const noexcept { return info_.Path; }
+    const HidAttributes& Attributes() const noexcept { return attributes_; }
+    // USB strings, read once when the device was listed and remembered.
+    const std::u16string& VendorName() const noexcept { return info_.VendorName; }
+    const std::u16string& ProductName() const noexcept { return info_.ProductName; }
+
+    bool IsPluggedIn() const noexcept { return pluggedIn_.load(); }
+    bool IsCheckedOut() const noexcept { return checkedOut_; }
+
+    // Fills caps from the report descriptor; asked once, then kept.
+    void Caps(HidCaps& caps);
+    // Asks the device for the feature report whose ID is in report[0].
+    // True when a whole report (at least the report ID and a 32-byte
+    // record) arrived.
+    bool GetFeature(void* report, std::size_t size);
+    // Sends report[0..size) as a feature report. True on success.
+    bool SetFeature(const void* report, std::size_t size);
+
+    // Called once in the object's life when the device is found gone.
+    UnplugEvent OnUnplug;
+
+private:
+    friend class HidController;
+    HidDevice(HidBackend& backend, HidDeviceInfo info);
+
+    // Opens the handle unless it is open; false with a reason if it cannot.
+    bool OpenHandle(HidOpenResult* failure);
+    void Close();
+
+    HidBackend& backend_;
+    HidDeviceInfo info_;
+    HidAttributes attributes_;
+    std::atomic<bool> pluggedIn_{true};
+    bool checkedOut_ = false;
+
+    std::mutex ioLock_;  // guards handle_ and the caps cache
+    std::unique_ptr<HidHandle> handle_;
+    bool capsKnown_ = false;
+    HidCaps caps_;
+};
