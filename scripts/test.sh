@@ -7,12 +7,21 @@
 #
 #   scripts/test.sh            everything
 #   scripts/test.sh --quick    unit and window tests only
+#   scripts/test.sh --package  also build the .deb, install it, check it and
+#                              remove it again (CI does; needs root)
 # SOTRA_WERROR=ON turns warnings into errors (CI does).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
 jobs=$(nproc)
-quick=0; [[ "${1:-}" == "--quick" ]] && quick=1
+quick=0; package=0
+for arg in "$@"; do
+  case $arg in
+    --quick) quick=1 ;;
+    --package) package=1 ;;
+    *) echo "usage: $0 [--quick] [--package]" >&2; exit 2 ;;
+  esac
+done
 werror=${SOTRA_WERROR:-OFF}
 
 scripts/install-deps.sh --test || exit 1
@@ -48,6 +57,9 @@ if [[ $quick -eq 0 ]]; then
   [[ -x tests/fuzz/run-fuzz.sh ]] && stage "report descriptor fuzzing" tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"
   [[ -x scripts/test-windows.sh ]] && stage "Windows build under Wine" scripts/test-windows.sh
   [[ -x tests/e2e/run-e2e.sh ]] && stage "end-to-end in QEMU" tests/e2e/run-e2e.sh "$top/build/default"
+fi
+if [[ $package -eq 1 && -x scripts/check-package.sh ]]; then
+  stage "Debian package: install, check, remove" scripts/check-package.sh
 fi
 
 echo
