@@ -26,13 +26,19 @@ struct HidCheckOutFailure {
 // processed in one pass: first every listed device that has gone is closed,
 // marked unplugged and its OnUnplug called (a gone device that is checked out
 // stays listed until it is checked in); then each new device in turn is
-// appended to the list and reported through OnArrival.
+// appended to the list and reported through OnArrival. Without a change
+// watch from the backend the controller looks for changes every second.
+//
+// Handlers may call Enumerate, CheckOutByIndex, CheckIn and DeviceChange; a
+// device is never freed while a handler that was given it runs (one freed by
+// a handler is freed once the outermost pass over the list ends).
 class HidController {
 public:
     using EnumerateEvent = std::function<bool(HidDevice& device, int index)>;
     using DeviceEvent = std::function<void(HidDevice& device)>;
 
-    // Uses HidPlatform's backend and loop.
+    // Uses HidPlatform's backend and loop; with none installed it finds no
+    // devices.
     HidController();
     HidController(HidBackend& backend, HidEventLoop& loop);
     // Stops all events and frees every listed device, checked out or not,
@@ -49,24 +55,40 @@ public:
     // Calls OnEnumerate for each listed device that is plugged in, in list
     // order, until the handler returns false.
     void Enumerate();
-    // Sets device to null, then lends the device at index if it exists and is
-    // not checked out (opening it); false otherwise.
+    // Sets device to null, then lends the device at index if it exists, is
+    // plugged in and not checked out (opening it); false otherwise. A failed
+    // open is kept for LastCheckOutFailure and logged (the same failure
+    // again is not logged again).
     bool CheckOutByIndex(HidDevice*& device, int index);
     // Gives the device back (closing it) or frees it if it is gone; sets
     // device to null. Does nothing for null.
     void CheckIn(HidDevice*& device);
 
     // Looks for arrived and departed devices now. The change watch calls this;
-    // tests may too.
+    // tests may too. Called while it runs (from a handler), it runs once more
+    // after the current pass instead of nesting.
     void DeviceChange();
 
     int Count() const noexcept { return static_cast<int>(devices_.size()); }
     HidDevice* Device(int index) const noexcept;
-    // The reason the last failed check-out gave, if any.
+    // The reason the last failed open at check-out gave, if any; null again
+    // after a successful check-out.
     const HidCheckOutFailure* LastCheckOutFailure() const noexcept;
 
 private:
+    class IterationGuard;
+
     void StartWatching();
+    // Wraps fn so that it does nothing once this controller is gone.
+    HidEventLoop::Callback WhileAlive(void (HidController::*fn)());
+    void FirstListing();
+    void ProcessChange();
+    int IndexOf(const HidDevice* device) const noexcept;
+    bool IsListedAndPlugged(const std::string& path) const;
+    // Takes a device out of the list and frees it, or keeps it until the
+    // outermost pass over the list ends.
+    void Drop(HidDevice* device);
+    void RecordCheckOutFailure(const std::string& path, HidOpenResult failure);
 
     HidBackend& backend_;
     HidEventLoop& loop_;
@@ -80,4 +102,7 @@ private:
     bool inDeviceChange_ = false;
     bool changePending_ = false;
     std::unique_ptr<HidCheckOutFailure> lastFailure_;
+    int iterationDepth_ = 0;                           // nested passes over devices_
+    std::vector<std::unique_ptr<HidDevice>> dropped_;  // freed when the depth is 0
+    std::shared_ptr<HidController*> alive_;            // posted calls hold it weakly
 };

@@ -30,7 +30,9 @@ class HidController;
 // Caps, GetFeature and SetFeature may run on another thread (the worker)
 // while the device is checked out; they and Close serialise on the device's
 // own lock, so a device that goes away mid-transfer fails the transfer
-// instead of pulling the handle from under it.
+// instead of pulling the handle from under it. That lock is the innermost of
+// the program's: it is taken inside the link's DeviceLock, and nothing but
+// the backend handle is called while it is held.
 class HidDevice {
 public:
     using UnplugEvent = std::function<void(HidDevice&)>;
@@ -48,13 +50,17 @@ public:
     bool IsPluggedIn() const noexcept { return pluggedIn_.load(); }
     bool IsCheckedOut() const noexcept { return checkedOut_; }
 
-    // Fills caps from the report descriptor; asked once, then kept.
+    // Fills caps from the report descriptor; asked once, then kept. A
+    // length of 0 (unknown) is not kept, so a later call asks again.
     void Caps(HidCaps& caps);
-    // Asks the device for the feature report whose ID is in report[0].
-    // True when a whole report (at least the report ID and a 32-byte
-    // record) arrived.
+    // Asks the device for the feature report whose ID is in report[0],
+    // filling at most size bytes. True when a whole report (at least the
+    // report ID and a 32-byte record) arrived; a shorter one is a failure.
+    // Opens the handle when it is not open; false when the device is gone
+    // or not checked out.
     bool GetFeature(void* report, std::size_t size);
-    // Sends report[0..size) as a feature report. True on success.
+    // Sends report[0..size) as a feature report. True on success; the same
+    // opening and failure rules as GetFeature.
     bool SetFeature(const void* report, std::size_t size);
 
     // Called once in the object's life when the device is found gone.
@@ -66,13 +72,17 @@ private:
 
     // Opens the handle unless it is open; false with a reason if it cannot.
     bool OpenHandle(HidOpenResult* failure);
+    bool OpenHandleLocked(HidOpenResult* failure);  // under ioLock_
     void Close();
+    // The device has gone: no transfer may open it again.
+    void MarkGone();
+    void SetCheckedOut(bool checkedOut);
 
     HidBackend& backend_;
     HidDeviceInfo info_;
     HidAttributes attributes_;
     std::atomic<bool> pluggedIn_{true};
-    bool checkedOut_ = false;
+    bool checkedOut_ = false;  // written on the controller's thread under ioLock_
 
     std::mutex ioLock_;  // guards handle_ and the caps cache
     std::unique_ptr<HidHandle> handle_;

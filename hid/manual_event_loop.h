@@ -1,18 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <mutex>
-#include <vector>
+#include <utility>
 
 #include "hid_event_loop.h"
 
 // An event loop that runs only when told to: for tests and command-line tools.
 // Post may be called from any thread; everything else on the driving thread.
+//
+// Callbacks may post, cancel (also themselves) and start timers or watches
+// while they run; a callback cancelled before its turn does not run.
 class ManualEventLoop final : public HidEventLoop {
 public:
     Handle Post(Callback callback) override;
     Handle WatchReadable(NativeDescriptor descriptor, Callback callback) override;
+    // Intervals below 1 ms count as 1 ms.
     Handle StartTimer(int intervalMs, Callback callback) override;
     void Cancel(Handle handle) override;
 
@@ -21,7 +26,8 @@ public:
     int RunPending();
     // Runs the callbacks watching the descriptor, as if it became readable.
     void FireReadable(NativeDescriptor descriptor);
-    // Moves the loop's clock on, firing each timer as often as it fell due.
+    // Moves the loop's clock on, firing each timer as often as it fell due,
+    // in order of due time.
     void AdvanceTime(int ms);
 
     std::size_t WatchCount() const;
@@ -40,7 +46,7 @@ private:
     };
 
     mutable std::mutex postedLock_;  // Post comes from other threads
-    std::vector<std::pair<Handle, Callback>> posted_;
+    std::deque<std::pair<Handle, Callback>> posted_;
     Handle nextHandle_ = 1;  // guarded by postedLock_
     std::map<Handle, Watch> watches_;
     std::map<Handle, Timer> timers_;

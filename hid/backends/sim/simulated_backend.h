@@ -8,9 +8,17 @@
 #include "hid_backend.h"
 #include "simulated_sensor.h"
 
+struct SimulatedBackendState;  // shared with open handles and watches
+
 // A backend whose devices are simulated sensors (or look-alikes with other
 // identities, such as a mouse). Plugging and unplugging notify the change
 // watch through the event loop, as udev would.
+//
+// Enumerate lists the plugged devices in plug order. A handle forwards to
+// its sensor while that plugging lasts: after Unplug it fails for good, and
+// a sensor plugged again needs a new Open. A transfer during which the
+// device is unplugged fails. Other devices open but have no feature reports.
+// Watches and handles share the backend's state, so either may outlive it.
 //
 // Thread-safe: Unplug may be called from inside a transfer on the worker.
 class SimulatedBackend final : public HidBackend {
@@ -18,7 +26,9 @@ public:
     SimulatedBackend();
     ~SimulatedBackend() override;
 
-    // Makes the device present. A sensor can be plugged again after Unplug.
+    // Makes the device present under the path of its Info(). A sensor can be
+    // plugged again after Unplug. Plugging a path that is present does
+    // nothing.
     void Plug(std::shared_ptr<SimulatedSensor> sensor);
     // A listed device with no feature reports (a mouse, a keyboard).
     void PlugOther(HidDeviceInfo info);
@@ -34,6 +44,5 @@ public:
     std::unique_ptr<HidChangeWatch> WatchChanges(HidEventLoop& loop, std::function<void()> onChange) override;
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;  // shared with open handles and watches
+    std::shared_ptr<SimulatedBackendState> state_;
 };

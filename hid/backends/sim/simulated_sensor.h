@@ -28,6 +28,28 @@ struct SensorState {
 // feature-report read with its status report, stores a settings command and
 // switches its LEVEL output from its thresholds. Tests and the demo steer it.
 //
+// Reads: report ID 0 in byte 0, the status record in bytes 1..32 (marker
+// 0xAB in byte 32), zeros after it; like hidraw it fills and returns
+// min(length, FeatureReportByteLength()) bytes and never writes past length.
+// A request for another report ID fails.
+// Writes: a report of at least 33 bytes with report ID 0; the record in
+// bytes 1..32 is logged; ComID 3 stores Ton, Toff, Toffs, Hon, Hoff,
+// ActLevel and DispTime, any other ComID changes nothing.
+//
+// LEVEL output. Each of temperature and humidity drives a switch with
+// hysteresis; the order of its two thresholds picks the direction:
+//   on > off (e.g. cooling, drying): switches on when the reading is >= on,
+//     off when it is <= off;
+//   on < off (e.g. heating, humidifying): switches on when the reading is
+//     <= on, off when it is >= off;
+//   on == off: on exactly while the reading is >= on.
+// Between the thresholds a switch keeps its state (both start off). The
+// output is active while either switch is on; LevelOut is the pin level:
+// the active state when ActLevel is non-zero, the inverse when it is 0. It
+// is recomputed on every new reading or settings change (SetState too, so
+// the LevelOut given to SetState is ignored). The offset Toffs is stored and
+// reported only: Temp is taken as already corrected.
+//
 // Thread-safe: the worker transfers while the UI thread or a test steers.
 class SimulatedSensor {
 public:
@@ -41,6 +63,7 @@ public:
     void SetInfo(HidDeviceInfo info);
 
     // Device side, as a backend handle calls it. Same contract as HidHandle.
+    // ReadCount and WriteCount count every call, failed ones included.
     int GetFeatureReport(std::uint8_t* data, std::size_t length);
     int SendFeatureReport(const std::uint8_t* data, std::size_t length);
 
@@ -50,13 +73,14 @@ public:
     void SetReading(std::uint8_t temp, std::uint8_t hum);
     // The next n transfers (reads or writes) fail.
     void FailNextTransfers(int n);
-    // Reports go out with a marker other than 0xAB while set.
+    // Reports go out with a marker other than 0xAB (kWrongMarker) while set.
     void SetWrongMarker(bool wrong);
     // The feature report length the device declares (33 by default).
     void SetFeatureReportByteLength(std::uint16_t length);
     std::uint16_t FeatureReportByteLength() const;
-    // Called (once) from inside the next transfer, before it fails: lets a
-    // test unplug the device in the middle of a transfer.
+    // Called (once) from inside the next transfer, before it answers: lets a
+    // test unplug the device in the middle of a transfer, which then fails.
+    // It runs without the sensor's lock held, so it may steer the sensor.
     void OnNextTransfer(std::function<void()> action);
 
     // What arrived: every record sent to the device, in order.
@@ -64,8 +88,14 @@ public:
     int ReadCount() const;
     int WriteCount() const;
 
+    static constexpr std::uint8_t kWrongMarker = 0xAA;
+
 private:
     void UpdateLevelOut();  // under lock_
+    // Takes the OnNextTransfer action, if any, and runs it unlocked.
+    void RunNextTransferAction();
+    // True when the transfer is to fail now (counts it down); under lock_.
+    bool ConsumeFailure();
 
     mutable std::mutex lock_;
     HidDeviceInfo info_;
@@ -73,6 +103,8 @@ private:
     int failNext_ = 0;
     bool wrongMarker_ = false;
     std::uint16_t featureLength_ = 33;
+    bool tempSwitchOn_ = false;  // hysteresis memory of the two switches
+    bool humSwitchOn_ = false;
     std::function<void()> onNextTransfer_;
     std::vector<sBaseCmd> received_;
     int reads_ = 0;

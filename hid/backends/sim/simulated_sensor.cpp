@@ -1,0 +1,210 @@
+#include "simulated_sensor.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// One switch with hysteresis; the order of the thresholds gives its sense.
+bool SwitchState(bool wasOn, std::uint8_t reading, std::uint8_t on, std::uint8_t off)
+{
+    if (on == off)
+        return reading >= on;
+    if (on > off) {
+        if (reading >= on)
+            return true;
+        if (reading <= off)
+            return false;
+    } else {
+        if (reading <= on)
+            return true;
+        if (reading >= off)
+            return false;
+    }
+    return wasOn;
+}
+
+int ClampToInt(std::size_t n)
+{
+    return static_cast<int>(std::min<std::size_t>(n, INT_MAX));
+}
+
+} // namespace
+
+SimulatedSensor::SimulatedSensor(std::string path)
+{
+    info_.Path = std::move(path);
+    info_.VendorID = 0x16C0;
+    info_.ProductID = 0x05DF;
+    info_.VendorName = u"morvena";
+    info_.ProductName = u"Sotra Sens";
+    UpdateLevelOut();
+}
+
+HidDeviceInfo SimulatedSensor::Info() const
+{
+    std::lock_guard lock(lock_);
+    return info_;
+}
+
+void SimulatedSensor::SetInfo(HidDeviceInfo info)
+{
+    std::lock_guard lock(lock_);
+    info_ = std::move(info);
+}
+
+void SimulatedSensor::RunNextTransferAction()
+{
+    std::function<void()> action;
+    {
+        std::lock_guard lock(lock_);
+        action = std::exchange(onNextTransfer_, nullptr);
+    }
+    if (action)
+        action();
+}
+
+bool SimulatedSensor::ConsumeFailure()
+{
+    if (failNext_ <= 0)
+        return false;
+    --failNext_;
+    return true;
+}
+
+int SimulatedSensor::GetFeatureReport(std::uint8_t* data, std::size_t length)
+{
+    RunNextTransferAction();
+    std::lock_guard lock(lock_);
+    ++reads_;
+    if (ConsumeFailure() || !data || length == 0 || data[0] != kReportId)
+        return -1;
+
+    sBaseCmd record;
+    record.ComID = kComStatus;
+    record[StatusReport::Hum] = state_.Hum;
+    record[StatusReport::Temp] = state_.Temp;
+    record[StatusReport::Toffs] = static_cast<std::uint8_t>(state_.Toffs);
+    record[StatusReport::Ton] = state_.Ton;
+    record[StatusReport::Toff] = state_.Toff;
+    record[StatusReport::Hon] = state_.Hon;
+    record[StatusReport::Hoff] = state_.Hoff;
+    record[StatusReport::ActLevel] = state_.ActLevel;
+    record[StatusReport::LevelOut] = state_.LevelOut;
+    record[StatusReport::DispTime] = state_.DispTime;
+    record.Marker = wrongMarker_ ? kWrongMarker : sBaseCmd::kMarker;
+
+    std::uint8_t frame[kMinFeatureReportLength] = {};
+    frame[0] = kReportId;
+    std::memcpy(frame + 1, &record, sBaseCmd::kSize);
+
+    // Like hidraw: the device's report length, cut to the caller's buffer.
+    const std::size_t n = std::min<std::size_t>(length, featureLength_);
+    const std::size_t framed = std::min(n, sizeof frame);
+    std::memcpy(data, frame, framed);
+    std::memset(data + framed, 0, n - framed);
+    return ClampToInt(n);
+}
+
+int SimulatedSensor::SendFeatureReport(const std::uint8_t* data, std::size_t length)
+{
+    RunNextTransferAction();
+    std::lock_guard lock(lock_);
+    ++writes_;
+    if (ConsumeFailure() || !data || length < kMinFeatureReportLength || data[0] != kReportId)
+        return -1;
+
+    sBaseCmd record;
+    std::memcpy(&record, data + 1, sBaseCmd::kSize);
+    received_.push_back(record);
+    if (record.ComID == kComSettings) {
+        state_.Ton = record[SettingsCommand::Ton];
+        state_.Toff = record[SettingsCommand::Toff];
+        state_.Toffs = static_cast<std::int8_t>(record[SettingsCommand::Toffs]);
+        state_.Hon = record[SettingsCommand::Hon];
+        state_.Hoff = record[SettingsCommand::Hoff];
+        state_.ActLevel = record[SettingsCommand::ActLevel];
+        state_.DispTime = record[SettingsCommand::DispTime];
+        UpdateLevelOut();
+    }
+    return ClampToInt(length);
+}
+
+SensorState SimulatedSensor::State() const
+{
+    std::lock_guard lock(lock_);
+    return state_;
+}
+
+void SimulatedSensor::SetState(const SensorState& state)
+{
+    std::lock_guard lock(lock_);
+    state_ = state;
+    UpdateLevelOut();
+}
+
+void SimulatedSensor::SetReading(std::uint8_t temp, std::uint8_t hum)
+{
+    std::lock_guard lock(lock_);
+    state_.Temp = temp;
+    state_.Hum = hum;
+    UpdateLevelOut();
+}
+
+void SimulatedSensor::FailNextTransfers(int n)
+{
+    std::lock_guard lock(lock_);
+    failNext_ = std::max(n, 0);
+}
+
+void SimulatedSensor::SetWrongMarker(bool wrong)
+{
+    std::lock_guard lock(lock_);
+    wrongMarker_ = wrong;
+}
+
+void SimulatedSensor::SetFeatureReportByteLength(std::uint16_t length)
+{
+    std::lock_guard lock(lock_);
+    featureLength_ = length;
+}
+
+std::uint16_t SimulatedSensor::FeatureReportByteLength() const
+{
+    std::lock_guard lock(lock_);
+    return featureLength_;
+}
+
+void SimulatedSensor::OnNextTransfer(std::function<void()> action)
+{
+    std::lock_guard lock(lock_);
+    onNextTransfer_ = std::move(action);
+}
+
+std::vector<sBaseCmd> SimulatedSensor::ReceivedCommands() const
+{
+    std::lock_guard lock(lock_);
+    return received_;
+}
+
+int SimulatedSensor::ReadCount() const
+{
+    std::lock_guard lock(lock_);
+    return reads_;
+}
+
+int SimulatedSensor::WriteCount() const
+{
+    std::lock_guard lock(lock_);
+    return writes_;
+}
+
+void SimulatedSensor::UpdateLevelOut()
+{
+    tempSwitchOn_ = SwitchState(tempSwitchOn_, state_.Temp, state_.Ton, state_.Toff);
+    humSwitchOn_ = SwitchState(humSwitchOn_, state_.Hum, state_.Hon, state_.Hoff);
+    const bool active = tempSwitchOn_ || humSwitchOn_;
+    state_.LevelOut = (state_.ActLevel != 0) == active ? 1 : 0;
+}

@@ -1,0 +1,281 @@
+#include "hid_controller.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "hid_platform.h"
+#include "log.h"
+#include "manual_event_loop.h"
+
+namespace {
+
+constexpr int kPollIntervalMs = 1000;
+
+// Stands in when the app installed no platform backend: no HID support
+// means no devices, not a crash.
+class NoDevicesBackend final : public HidBackend {
+public:
+    std::vector<HidDeviceInfo> Enumerate() override { return {}; }
+    HidOpenResult Open(const std::string&) override { return {nullptr, "no HID backend", false}; }
+    std::uint16_t FeatureReportByteLength(const std::string&) override { return 0; }
+    std::unique_ptr<HidChangeWatch> WatchChanges(HidEventLoop&, std::function<void()>) override { return nullptr; }
+};
+
+HidBackend& PlatformBackendOrNone()
+{
+    if (HidBackend* backend = HidPlatform::Backend())
+        return *backend;
+    LogMessage(u"No HID backend installed: no devices will be found", kLogError, LogSource::Hid);
+    static NoDevicesBackend none;
+    return none;
+}
+
+HidEventLoop& PlatformLoopOrIdle()
+{
+    if (HidEventLoop* loop = HidPlatform::EventLoop())
+        return *loop;
+    // Never run: the controller then simply reports nothing.
+    static ManualEventLoop idle;
+    return idle;
+}
+
+MString Utf8Message(const std::string& text)
+{
+    const std::u16string wide = Utf8ToUtf16(text);
+    return MString(std::u16string_view(wide));
+}
+
+} // namespace
+
+// Keeps devices that are dropped during a pass over the list alive until the
+// outermost pass ends, so no handler or snapshot ever sees a freed device.
+class HidController::IterationGuard {
+public:
+    explicit IterationGuard(HidController& controller) : controller_(controller) { ++controller_.iterationDepth_; }
+    ~IterationGuard()
+    {
+        if (--controller_.iterationDepth_ == 0)
+            controller_.dropped_.clear();
+    }
+    IterationGuard(const IterationGuard&) = delete;
+    IterationGuard& operator=(const IterationGuard&) = delete;
+
+private:
+    HidController& controller_;
+};
+
+HidController::HidController() : HidController(PlatformBackendOrNone(), PlatformLoopOrIdle()) {}
+
+HidController::HidController(HidBackend& backend, HidEventLoop& loop)
+    : backend_(backend), loop_(loop), alive_(std::make_shared<HidController*>(this))
+{
+    StartWatching();
+}
+
+HidController::~HidController()
+{
+    alive_.reset();
+    loop_.Cancel(firstListing_);
+    loop_.Cancel(pollTimer_);
+    watch_.reset();
+    // No OnUnplug here: the owner is going away, not the devices.
+    dropped_.clear();
+    devices_.clear();
+}
+
+void HidController::StartWatching()
+{
+    // The watch comes first, so a device that arrives between it and the
+    // first listing is not missed (at worst it is looked for twice).
+    watch_ = backend_.WatchChanges(loop_, WhileAlive(&HidController::DeviceChange));
+    if (!watch_)
+        pollTimer_ = loop_.StartTimer(kPollIntervalMs, WhileAlive(&HidController::DeviceChange));
+    firstListing_ = loop_.Post(WhileAlive(&HidController::FirstListing));
+}
+
+HidEventLoop::Callback HidController::WhileAlive(void (HidController::*fn)())
+{
+    std::weak_ptr<HidController*> token = alive_;
+    return [token, fn] {
+        if (const auto self = token.lock())
+            ((**self).*fn)();
+    };
+}
+
+void HidController::FirstListing()
+{
+    firstListing_ = 0;
+    DeviceChange();
+}
+
+void HidController::SetOnDeviceUnplug(DeviceEvent handler)
+{
+    onDeviceUnplug_ = std::move(handler);
+    for (const auto& device : devices_)
+        device->OnUnplug = onDeviceUnplug_;
+}
+
+void HidController::DeviceChange()
+{
+    if (inDeviceChange_) {
+        changePending_ = true;
+        return;
+    }
+    inDeviceChange_ = true;
+    struct ResetFlag {
+        bool& flag;
+        ~ResetFlag() { flag = false; }
+    } reset{inDeviceChange_};
+    do {
+        changePending_ = false;
+        ProcessChange();
+    } while (changePending_);
+}
+
+void HidController::ProcessChange()
+{
+    const std::vector<HidDeviceInfo> listing = backend_.Enumerate();
+    std::unordered_set<std::string> present;
+    for (const HidDeviceInfo& info : listing)
+        present.insert(info.Path);
+
+    IterationGuard guard(*this);
+
+    // Departures first. Handlers may check devices in and out, so walk a
+    // snapshot; its devices stay alive while the guard holds.
+    std::vector<HidDevice*> snapshot;
+    snapshot.reserve(devices_.size());
+    for (const auto& device : devices_)
+        snapshot.push_back(device.get());
+    for (HidDevice* device : snapshot) {
+        if (!device->IsPluggedIn() || present.count(device->Path()) != 0 || IndexOf(device) < 0)
+            continue;
+        device->MarkGone();
+        if (device->OnUnplug) {
+            const HidDevice::UnplugEvent handler = device->OnUnplug;
+            handler(*device);
+        }
+        // A lent device stays listed until it comes back through CheckIn.
+        if (!device->IsCheckedOut())
+            Drop(device);
+    }
+
+    // Then arrivals, each reported right after it joins the list.
+    for (const HidDeviceInfo& info : listing) {
+        if (info.Path.empty() || IsListedAndPlugged(info.Path))
+            continue;
+        devices_.push_back(std::unique_ptr<HidDevice>(new HidDevice(backend_, info)));
+        HidDevice& device = *devices_.back();
+        device.OnUnplug = onDeviceUnplug_;
+        if (onArrival_) {
+            const DeviceEvent handler = onArrival_;
+            handler(device);
+        }
+    }
+}
+
+void HidController::Enumerate()
+{
+    IterationGuard guard(*this);
+    std::vector<HidDevice*> snapshot;
+    snapshot.reserve(devices_.size());
+    for (const auto& device : devices_)
+        snapshot.push_back(device.get());
+    for (HidDevice* device : snapshot) {
+        // The index is looked up afresh: a handler's CheckIn may have
+        // shortened the list.
+        const int index = IndexOf(device);
+        if (index < 0 || !device->IsPluggedIn())
+            continue;
+        if (!onEnumerate_)
+            return;
+        const EnumerateEvent handler = onEnumerate_;
+        if (!handler(*device, index))
+            return;
+    }
+}
+
+bool HidController::CheckOutByIndex(HidDevice*& device, int index)
+{
+    device = nullptr;
+    if (index < 0 || index >= Count())
+        return false;
+    HidDevice* candidate = devices_[static_cast<std::size_t>(index)].get();
+    if (candidate->IsCheckedOut() || !candidate->IsPluggedIn())
+        return false;
+    HidOpenResult failure;
+    if (!candidate->OpenHandle(&failure)) {
+        RecordCheckOutFailure(candidate->Path(), std::move(failure));
+        return false;
+    }
+    candidate->SetCheckedOut(true);
+    lastFailure_.reset();
+    device = candidate;
+    return true;
+}
+
+void HidController::CheckIn(HidDevice*& device)
+{
+    HidDevice* returned = device;
+    device = nullptr;
+    // Not ours, or freed already: nothing to give back.
+    if (!returned || IndexOf(returned) < 0)
+        return;
+    returned->Close();
+    returned->SetCheckedOut(false);
+    if (!returned->IsPluggedIn())
+        Drop(returned);
+}
+
+HidDevice* HidController::Device(int index) const noexcept
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return devices_[static_cast<std::size_t>(index)].get();
+}
+
+const HidCheckOutFailure* HidController::LastCheckOutFailure() const noexcept
+{
+    return lastFailure_.get();
+}
+
+int HidController::IndexOf(const HidDevice* device) const noexcept
+{
+    const auto it = std::find_if(devices_.begin(), devices_.end(), [device](const auto& d) { return d.get() == device; });
+    return it == devices_.end() ? -1 : static_cast<int>(it - devices_.begin());
+}
+
+bool HidController::IsListedAndPlugged(const std::string& path) const
+{
+    return std::any_of(devices_.begin(), devices_.end(),
+                       [&path](const auto& d) { return d->IsPluggedIn() && d->Path() == path; });
+}
+
+void HidController::Drop(HidDevice* device)
+{
+    const int index = IndexOf(device);
+    if (index < 0)
+        return;
+    const auto at = devices_.begin() + index;
+    std::unique_ptr<HidDevice> owned = std::move(*at);
+    devices_.erase(at);
+    if (iterationDepth_ > 0)
+        dropped_.push_back(std::move(owned));
+}
+
+void HidController::RecordCheckOutFailure(const std::string& path, HidOpenResult failure)
+{
+    const std::string reason = failure.Error.empty() ? std::string("cannot open the device") : std::move(failure.Error);
+    const bool repeated = lastFailure_ && lastFailure_->Path == path && lastFailure_->Reason == reason &&
+                          lastFailure_->PermissionDenied == failure.PermissionDenied;
+    lastFailure_ = std::make_unique<HidCheckOutFailure>(HidCheckOutFailure{path, reason, failure.PermissionDenied});
+    // Every arrival of any HID device retries the check-out; one line per
+    // distinct failure keeps the log readable.
+    if (repeated)
+        return;
+    std::string text = "Cannot open HID device " + path + ": " + reason;
+    if (failure.PermissionDenied)
+        text += ". Install the udev rule 70-sotra-sens.rules and plug the device in again";
+    LogMessage(Utf8Message(text), kLogError, LogSource::Hid);
+}
