@@ -1,0 +1,184 @@
+#!/bin/bash
+# Builds the Debian package, installs it on this machine, checks that what it
+# installs is where a desktop expects it and works, then purges it and checks
+# that nothing of it is left.
+#
+#   scripts/check-package.sh [--source DIR] [--build DIR]
+#
+# Needs root (it runs apt-get) and a machine one may install packages on.
+# Exits 0 when every check passes, 77 when it cannot run here, 1 otherwise.
+set -euo pipefail
+
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source_dir=$repo_root
+build_dir=$repo_root/build/package
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --source) source_dir=$(cd "$2" && pwd); shift 2 ;;
+        --build) build_dir=$2; shift 2 ;;
+        -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "check-package: unknown argument: $1" >&2; exit 1 ;;
+    esac
+done
+mkdir -p "$build_dir"
+build_dir=$(cd "$build_dir" && pwd)
+
+package=sotra-monitor
+monitor_pid=
+installed_by_us=0
+work=$(mktemp -d)
+
+step() { printf '\n== %s\n' "$*"; }
+fail() {
+    echo "check-package: FAILED: $*" >&2
+    exit 1
+}
+
+cleanup() {
+    if [ -n "$monitor_pid" ] && kill -0 "$monitor_pid" 2>/dev/null; then
+        kill -KILL "$monitor_pid" 2>/dev/null || true
+    fi
+    # A failed check must not leave the package on the machine.
+    if [ "$installed_by_us" = 1 ]; then
+        echo "check-package: purging $package after a failure" >&2
+        timeout 300 apt-get remove --purge -y "$package" >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "check-package: FAILED: unexpected error at line $LINENO" >&2' ERR
+
+if [ "$(id -u)" != 0 ]; then
+    echo "check-package: must run as root (it installs the package); skipped" >&2
+    exit 77
+fi
+for tool in cmake cpack apt-get dpkg dpkg-deb desktop-file-validate appstreamcli timeout; do
+    command -v "$tool" >/dev/null 2>&1 ||
+        { echo "check-package: $tool not found; skipped" >&2; exit 77; }
+done
+
+if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)" = installed ]; then
+    fail "$package is already installed; remove it first (apt-get remove --purge $package)"
+fi
+
+step "configure and build ($build_dir)"
+cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=OFF ||
+    fail "configuring the release build failed"
+cmake --build "$build_dir" -j2 || fail "the release build failed"
+
+step "make the .deb"
+rm -f "$build_dir"/"$package"_*.deb
+(cd "$build_dir" && cpack -G DEB) || fail "cpack -G DEB failed"
+shopt -s nullglob
+debs=("$build_dir"/"$package"_*.deb)
+shopt -u nullglob
+[ ${#debs[@]} -eq 1 ] || fail "expected one ${package}_*.deb in $build_dir, found ${#debs[@]}"
+deb=${debs[0]}
+dpkg-deb --info "$deb"
+
+# The package's own list of files (not directories) is what must appear and
+# later vanish. Directories are remembered if they did not exist before, so
+# the purge can be checked to have taken them away too.
+dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' > "$work/entries"
+grep -v '/$' "$work/entries" > "$work/files" || true
+: > "$work/new-dirs"
+while read -r dir; do
+    if [ -n "$dir" ] && [ ! -e "$dir" ]; then echo "$dir" >> "$work/new-dirs"; fi
+done < <(grep '/$' "$work/entries" | sed 's|/$||')
+[ -s "$work/files" ] || fail "the package holds no files"
+
+step "install $deb"
+installed_by_us=1
+DEBIAN_FRONTEND=noninteractive timeout 600 apt-get -q install -y "$deb" || fail "apt-get install of $deb failed"
+[ "$(dpkg-query -W -f='${db:Status-Status}' "$package")" = installed ] ||
+    fail "dpkg does not list $package as installed"
+
+step "files are where they belong"
+app_id=ru.morvena.SotraMonitor
+expected=(
+    /usr/bin/sotra-monitor
+    /usr/bin/sotra-probe
+    "/usr/share/applications/$app_id.desktop"
+    "/usr/share/metainfo/$app_id.metainfo.xml"
+    /usr/share/icons/hicolor/16x16/apps/sotra-monitor.png
+    /usr/share/icons/hicolor/32x32/apps/sotra-monitor.png
+    /usr/share/icons/hicolor/48x48/apps/sotra-monitor.png
+    /usr/share/icons/hicolor/256x256/apps/sotra-monitor.png
+    /usr/share/icons/hicolor/scalable/apps/sotra-monitor.svg
+    /usr/lib/udev/rules.d/70-sotra-sens.rules
+)
+missing=0
+for f in "${expected[@]}"; do
+    if [ -f "$f" ]; then
+        echo "ok   $f"
+    else
+        echo "MISSING $f" >&2
+        missing=1
+    fi
+done
+[ -f /usr/bin/sotra-monitor-demo ] && echo "ok   /usr/bin/sotra-monitor-demo"
+[ "$missing" = 0 ] || fail "installed files are missing (see above)"
+for f in /usr/bin/sotra-monitor /usr/bin/sotra-probe; do
+    [ -x "$f" ] || fail "$f is not executable"
+done
+while read -r f; do
+    [ -e "$f" ] || fail "$f is in the package but not on disk"
+done < "$work/files"
+
+step "metadata validates"
+desktop_out=$(timeout 60 desktop-file-validate /usr/share/applications/$app_id.desktop 2>&1) ||
+    fail "desktop-file-validate rejected the desktop entry: $desktop_out"
+[ -z "$desktop_out" ] || fail "desktop-file-validate complained: $desktop_out"
+echo "ok   desktop entry"
+timeout 60 appstreamcli validate --no-net /usr/share/metainfo/$app_id.metainfo.xml ||
+    fail "appstreamcli rejected the metainfo"
+
+step "sotra-probe --help from the PATH"
+[ "$(command -v sotra-probe)" = /usr/bin/sotra-probe ] ||
+    fail "sotra-probe on the PATH is '$(command -v sotra-probe || true)', not /usr/bin/sotra-probe"
+probe_out=$(timeout 10 sotra-probe --help 2>&1) ||
+    fail "sotra-probe --help failed: $probe_out"
+[ -n "$probe_out" ] || fail "sotra-probe --help printed nothing"
+printf '%s\n' "$probe_out"
+
+step "sotra-monitor starts and keeps running"
+QT_QPA_PLATFORM=offscreen sotra-monitor > "$work/monitor.log" 2>&1 &
+monitor_pid=$!
+sleep 2
+if ! kill -0 "$monitor_pid" 2>/dev/null; then
+    rc=0; wait "$monitor_pid" || rc=$?
+    monitor_pid=
+    cat "$work/monitor.log" >&2
+    fail "sotra-monitor exited within two seconds (status $rc)"
+fi
+kill -TERM "$monitor_pid"
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    kill -0 "$monitor_pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -KILL "$monitor_pid" 2>/dev/null || true
+wait "$monitor_pid" 2>/dev/null || true
+monitor_pid=
+echo "ok   still running after 2 s"
+
+step "purge"
+DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -q remove --purge -y "$package" || fail "apt-get remove --purge failed"
+installed_by_us=0
+status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+case "$status" in
+    ""|not-installed) ;;
+    *) fail "dpkg still lists $package after the purge (status $status)" ;;
+esac
+left=0
+while read -r f; do
+    if [ -e "$f" ] || [ -L "$f" ]; then echo "LEFT $f" >&2; left=1; fi
+done < "$work/files"
+while read -r d; do
+    if [ -e "$d" ]; then echo "LEFT $d/" >&2; left=1; fi
+done < "$work/new-dirs"
+[ "$left" = 0 ] || fail "files of $package remain after the purge (see above)"
+echo "ok   nothing left"
+
+printf '\ncheck-package: all checks passed\n'
