@@ -1,0 +1,16 @@
+# sotra-probe: what HID devices and sensors this computer sees, from the
+# command line. The logic is a library so that tests can run it against a
+# made-up backend; the program adds the platform's real backend.
+add_library(sotra_probe STATIC
+  probe/probe_options.cpp
+  probe/probe_run.cpp
+  probe/status_report_text.cpp)
+target_include_directories(sotra_probe PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/probe)
+target_link_libraries(sotra_probe PUBLIC sotra_hid)
+sotra_warnings(sotra_probe)
+
+if(TARGET sotra_hid_${SOTRA_HID_PLATFORM})
+  add_executable(sotra-probe probe_main.cpp)
+  target_link_libraries(sotra-probe PRIVATE sotra_probe sotra_hid_${SOTRA_HID_PLATFORM})
+  sotra_warnings(sotra-probe)
+endif()

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What sotra-probe was asked to do.
+struct ProbeOptions {
+    bool Help = false;
+    bool Read = false;  // also read and print one status report
+};
+
+// Exit codes of sotra-probe.
+inline constexpr int kProbeSensorOk = 0;        // a sensor was read, or listed and usable
+inline constexpr int kProbeNoSensor = 1;        // no sensor found
+inline constexpr int kProbeSensorUnusable = 2;  // a sensor was found but cannot be used
+inline constexpr int kProbeBadCommandLine = 3;
+
+// Parses the arguments after the program name; false with a reason for an
+// argument it does not know.
+bool ParseProbeOptions(const std::vector<std::string_view>& args, ProbeOptions& options, std::string& error);
+
+// The --help text, which also documents the output format.
+std::string_view ProbeUsage();

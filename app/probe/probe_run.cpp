@@ -1,0 +1,146 @@
+#include "probe_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base_cmd.h"
+#include "device_identity.h"
+#include "m_string.h"
+#include "status_report_text.h"
+
+namespace {
+
+bool IsSensor(const HidDeviceInfo& info)
+{
+    return info.VendorID == DeviceIdentity::VendorID && info.ProductID == DeviceIdentity::ProductID &&
+           DeviceIdentity::SameText(info.VendorName, DeviceIdentity::VendorName) &&
+           DeviceIdentity::SameText(info.ProductName, DeviceIdentity::ProductName);
+}
+
+// Device strings are outside input: keep them on one line and free of
+// terminal control sequences.
+std::string Printable(std::string text)
+{
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return text;
+}
+
+std::string Hex4(std::uint16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Reads the status report; a report counts only with the marker in place.
+std::optional<sBaseCmd> ReadStatus(HidHandle& handle, std::uint16_t length, const ProbePause& pause)
+{
+    std::vector<std::uint8_t> report(length);
+    for (int attempt = 1; attempt <= kProbeReadAttempts; ++attempt) {
+        std::fill(report.begin(), report.end(), std::uint8_t{0});
+        report[0] = kReportId;
+        const int got = handle.GetFeatureReport(report.data(), report.size());
+        if (got >= static_cast<int>(kMinFeatureReportLength) && report[sBaseCmd::kSize] == sBaseCmd::kMarker) {
+            sBaseCmd record;
+            for (std::size_t k = 0; k < sBaseCmd::kSize; ++k)
+                record[k] = report[1 + k];
+            return record;
+        }
+        if (attempt < kProbeReadAttempts && pause)
+            pause(kProbeReadRetryPause);
+    }
+    return std::nullopt;
+}
+
+// The first sensor that can be used, kept open for reading.
+struct UsableSensor {
+    int Number = 0;
+    std::unique_ptr<HidHandle> Handle;
+    std::uint16_t FeatureLength = 0;
+};
+
+} // namespace
+
+int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out, const ProbePause& pause)
+{
+    const std::vector<HidDeviceInfo> devices = backend.Enumerate();
+    if (devices.empty()) {
+        out << "sotra-probe: no HID device found\n"
+            << "result: no sensor found\n";
+        return kProbeNoSensor;
+    }
+    out << "sotra-probe: " << devices.size() << (devices.size() == 1 ? " HID device" : " HID devices")
+        << " found\n";
+
+    int sensors = 0;
+    std::string firstProblem;  // why the first sensor that cannot be used cannot
+    std::optional<UsableSensor> usable;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const HidDeviceInfo& info = devices[i];
+        const int number = static_cast<int>(i) + 1;
+        const bool sensor = IsSensor(info);
+        out << "\ndevice " << number << ": " << Printable(info.Path) << "\n"
+            << "  vendor id: " << Hex4(info.VendorID) << "\n"
+            << "  product id: " << Hex4(info.ProductID) << "\n"
+            << "  manufacturer: " << Printable(Utf16ToUtf8(info.VendorName)) << "\n"
+            << "  product: " << Printable(Utf16ToUtf8(info.ProductName)) << "\n"
+            << "  sensor: " << (sensor ? "yes" : "no") << "\n";
+
+        HidOpenResult opened = backend.Open(info.Path);
+        if (opened.Handle)
+            out << "  open: ok\n";
+        else if (!sensor && opened.PermissionDenied)
+            out << "  open: failed: permission denied (only the sensor needs access)\n";
+        else
+            out << "  open: failed: " << Printable(opened.Error) << "\n";
+        const std::uint16_t length = backend.FeatureReportByteLength(info.Path);
+        out << "  feature length: " << length << "\n";
+        if (!sensor)
+            continue;
+
+        ++sensors;
+        std::string problem;
+        if (!opened.Handle)
+            problem = opened.Error.empty() ? "it cannot be opened" : opened.Error;
+        else if (length < kMinFeatureReportLength)
+            problem = "its feature length " + std::to_string(length) + " leaves no room for the 32-byte record";
+        if (!problem.empty()) {
+            if (firstProblem.empty())
+                firstProblem = "device " + std::to_string(number) + ": " + Printable(problem);
+        } else if (!usable) {
+            usable = UsableSensor{number, std::move(opened.Handle), length};
+        }
+    }
+
+    out << "\n";
+    if (sensors == 0) {
+        out << "result: no sensor found\n";
+        return kProbeNoSensor;
+    }
+    if (!usable) {
+        out << "result: sensor found but not usable: " << firstProblem << "\n";
+        return kProbeSensorUnusable;
+    }
+    if (!options.Read) {
+        out << "result: sensor found and usable (device " << usable->Number << ")\n";
+        return kProbeSensorOk;
+    }
+    const std::optional<sBaseCmd> status = ReadStatus(*usable->Handle, usable->FeatureLength, pause);
+    if (!status) {
+        out << "result: sensor found but not usable: device " << usable->Number
+            << ": no valid status report after " << kProbeReadAttempts << " attempts\n";
+        return kProbeSensorUnusable;
+    }
+    out << "status of device " << usable->Number << ":\n";
+    WriteStatusReport(out, *status);
+    out << "\nresult: sensor read (device " << usable->Number << ")\n";
+    return kProbeSensorOk;
+}

@@ -1,0 +1,35 @@
+// sotra-probe: tells a user whose monitor shows "--" what this computer sees
+// of HID devices and of the sensor, and why a sensor cannot be used.
+#include <iostream>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "hid_backend.h"
+#include "platform_backend.h"
+#include "probe_options.h"
+#include "probe_run.h"
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ProbeOptions options;
+    std::string error;
+    if (!ParseProbeOptions(args, options, error)) {
+        std::cerr << "sotra-probe: " << error << "\n\n" << ProbeUsage();
+        return kProbeBadCommandLine;
+    }
+    if (options.Help) {
+        std::cout << ProbeUsage();
+        return 0;
+    }
+
+    const std::unique_ptr<HidBackend> backend = MakePlatformBackend();
+    if (!backend) {
+        std::cout << "sotra-probe: HID devices cannot be listed on this system\n"
+                  << "result: no sensor found\n";
+        return kProbeNoSensor;
+    }
+    const ProbePause pause = [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); };
+    return RunProbe(*backend, options, std::cout, pause);
+}

@@ -1,0 +1,172 @@
+#include "hidapi_backend.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "hidapi_handle.h"
+#include "hidraw_path.h"
+#include "log.h"
+#include "report_descriptor.h"
+#include "udev_change_watch.h"
+#include "wide_text.h"
+
+namespace {
+
+// Bounds on what the library hands over; longer paths are not hidraw nodes.
+constexpr std::size_t kMaxPathLength = 4096;
+constexpr std::size_t kMaxListedDevices = 1024;
+
+bool IsDenied(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+bool IsGone(int error)
+{
+    return error == ENOENT || error == ENODEV || error == ENXIO;
+}
+
+HidOpenResult OpenFailure(std::string reason, bool permissionDenied = false)
+{
+    HidOpenResult result;
+    result.Error = std::move(reason);
+    result.PermissionDenied = permissionDenied;
+    return result;
+}
+
+std::string GoneReason(const std::string& node)
+{
+    return node + " is gone: the device was unplugged";
+}
+
+void LogHidError(const std::string& text)
+{
+    const std::u16string text16 = Utf8ToUtf16(text);
+    LogMessage(MString(std::u16string_view(text16)), kLogError, LogSource::Hid);
+}
+
+struct EnumerationRelease {
+    HidapiCalls* Calls;
+    void operator()(hid_device_info* devices) const { Calls->FreeEnumeration(devices); }
+};
+
+} // namespace
+
+HidapiBackend::HidapiBackend(System system)
+    : session_(std::make_shared<HidapiSession>(std::move(system.Hidapi))),
+      nodes_(std::move(system.Nodes)),
+      udev_(std::move(system.Udev)),
+      pause_(std::move(system.PauseFor))
+{
+    if (!session_->IsReady())
+        LogHidError("hidapi could not be initialised: no HID device can be listed");
+}
+
+HidapiBackend::~HidapiBackend() = default;
+
+std::vector<HidDeviceInfo> HidapiBackend::Enumerate()
+{
+    std::vector<HidDeviceInfo> devices;
+    if (!session_->IsReady())
+        return devices;
+    {
+        std::lock_guard lock(session_->GlobalStateLock());
+        HidapiCalls& calls = session_->Calls();
+        const std::unique_ptr<hid_device_info, EnumerationRelease> list(calls.Enumerate(),
+                                                                        EnumerationRelease{&calls});
+        for (const hid_device_info* p = list.get(); p != nullptr && devices.size() < kMaxListedDevices;
+             p = p->next) {
+            if (p->path == nullptr)
+                continue;
+            const std::size_t length = ::strnlen(p->path, kMaxPathLength + 1);
+            if (length == 0 || length > kMaxPathLength)
+                continue;
+            HidDeviceInfo info;
+            info.Path.assign(p->path, length);  // the bare node for now
+            info.VendorID = p->vendor_id;
+            info.ProductID = p->product_id;
+            info.VendorName = WideToUtf16(p->manufacturer_string);
+            info.ProductName = WideToUtf16(p->product_string);
+            devices.push_back(std::move(info));
+        }
+    }
+    for (HidDeviceInfo& info : devices)
+        info.Path = ComposeDevicePath({info.Path, nodes_->InstanceName(info.Path)});
+    return devices;
+}
+
+HidOpenResult HidapiBackend::Open(const std::string& path)
+{
+    const HidrawDevicePath device = SplitDevicePath(path);
+    const std::string& node = device.Node;
+    if (!session_->IsReady())
+        return OpenFailure("cannot open " + node + ": hidapi could not be initialised");
+    if (!device.Instance.empty() && nodes_->InstanceName(node) != device.Instance)
+        return OpenFailure(GoneReason(node));
+
+    const int error = CheckAccessWithRetry(node);
+    if (IsDenied(error))
+        return OpenFailure("permission denied on " + node + ": install the udev rule 70-sotra-sens.rules", true);
+    if (IsGone(error))
+        return OpenFailure(GoneReason(node));
+    if (error != 0)
+        return OpenFailure("cannot open " + node + ": " + std::generic_category().message(error));
+
+    hid_device* handle = nullptr;
+    {
+        std::lock_guard lock(session_->GlobalStateLock());
+        handle = session_->Calls().OpenPath(node.c_str());
+    }
+    if (handle == nullptr)
+        return OpenFailure("cannot open " + node + ": hidapi could not open it");
+    HidOpenResult result;
+    result.Handle = std::make_unique<HidapiHandle>(session_, handle);
+    return result;
+}
+
+int HidapiBackend::CheckAccessWithRetry(const std::string& node)
+{
+    int error = nodes_->CheckAccess(node);
+    if (!IsDenied(error) || !pause_)
+        return error;
+    // Only a node made or changed moments ago may still be waiting for the
+    // udev rule; one that has been root's for long stays so, and the UI
+    // thread must not freeze for it.
+    const std::optional<double> age = nodes_->SecondsSinceChange(node);
+    if (!age || *age > kYoungNodeSeconds)
+        return error;
+    for (auto waited = std::chrono::milliseconds{0}; IsDenied(error) && waited < kDeniedRetryWindow;
+         waited += kDeniedRetryStep) {
+        pause_(kDeniedRetryStep);
+        error = nodes_->CheckAccess(node);
+    }
+    return error;
+}
+
+std::uint16_t HidapiBackend::FeatureReportByteLength(const std::string& path)
+{
+    const HidrawDevicePath device = SplitDevicePath(path);
+    const std::string prefix = "Feature report length of " + device.Node + " unknown: ";
+    if (!device.Instance.empty() && nodes_->InstanceName(device.Node) != device.Instance) {
+        LogHidError(prefix + "the device was unplugged");
+        return 0;
+    }
+    std::vector<std::uint8_t> descriptor;
+    if (!nodes_->ReadReportDescriptor(device.Node, descriptor)) {
+        LogHidError(prefix + "its report descriptor cannot be read");
+        return 0;
+    }
+    const FeatureReportLength length = ParseFeatureReportLength(descriptor);
+    if (length.ByteLength == 0)
+        LogHidError(prefix + length.Problem);
+    return length.ByteLength;
+}
+
+std::unique_ptr<HidChangeWatch> HidapiBackend::WatchChanges(HidEventLoop& loop, std::function<void()> onChange)
+{
+    if (!udev_)
+        return nullptr;
+    return StartUdevChangeWatch(udev_, loop, std::move(onChange));
+}

@@ -1,0 +1,14 @@
+#include <thread>
+
+#include "hidapi_backend.h"
+#include "platform_backend.h"
+
+std::unique_ptr<HidBackend> MakePlatformBackend()
+{
+    HidapiBackend::System system;
+    system.Hidapi = MakeHidapiLibraryCalls();
+    system.Nodes = MakeSysfsHidrawNodes();
+    system.Udev = MakeLibudevCalls();
+    system.PauseFor = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
+    return std::make_unique<HidapiBackend>(std::move(system));
+}

@@ -1,0 +1,356 @@
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fake_hidapi_calls.h"
+#include "fake_hidraw_nodes.h"
+#include "hid_log_lines.h"
+#include "hidapi_backend.h"
+#include "manual_event_loop.h"
+#include "param_name.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kNode = "/dev/hidraw3";
+constexpr const char* kInstance = "0003:16C0:05DF.0007";
+constexpr const char* kSensorPath = "/dev/hidraw3 (0003:16C0:05DF.0007)";
+
+// The sensor's descriptor: one 32-byte feature report without report IDs.
+const std::vector<std::uint8_t> kSensorDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
+                                                     0x00, 0x75, 0x08, 0x95, 0x20, 0x09, 0x00, 0xB1, 0x02, 0xC0};
+
+class HidapiBackendTest : public testing::Test {
+protected:
+    HidapiBackendTest()
+    {
+        FakeHidrawNodes::Node node;
+        node.Instance = kInstance;
+        node.Descriptor = kSensorDescriptor;
+        nodes_->Nodes[kNode] = node;
+    }
+
+    std::unique_ptr<HidapiBackend> MakeBackend()
+    {
+        HidapiBackend::System system;
+        system.Hidapi = hidapi_;
+        system.Nodes = nodes_;
+        system.PauseFor = [this](std::chrono::milliseconds pause) { pauses_.push_back(pause); };
+        return std::make_unique<HidapiBackend>(std::move(system));
+    }
+
+    std::unique_ptr<HidHandle> OpenSensor(HidapiBackend& backend)
+    {
+        HidOpenResult opened = backend.Open(kSensorPath);
+        EXPECT_TRUE(opened.Handle) << opened.Error;
+        return std::move(opened.Handle);
+    }
+
+    std::shared_ptr<FakeHidapiCalls> hidapi_ = std::make_shared<FakeHidapiCalls>();
+    std::shared_ptr<FakeHidrawNodes> nodes_ = std::make_shared<FakeHidrawNodes>();
+    std::vector<std::chrono::milliseconds> pauses_;
+};
+
+TEST_F(HidapiBackendTest, EnumerateCopiesEachDeviceAndNamesItsInstance)
+{
+    const std::string overlong = "/dev/" + std::string(5000, 'x');
+    hidapi_->Devices = {
+        {kNode, 0x16C0, 0x05DF, L"morvena", L"Sotra Sens"},
+        {nullptr, 1, 2, L"no", L"path"},
+        {overlong.c_str(), 1, 2, L"too", L"long"},
+        {"/dev/hidraw0", 0x046D, 0xC52B, nullptr, L"\U0001F5B1 Mouse"},
+    };
+    const auto backend = MakeBackend();
+
+    const std::vector<HidDeviceInfo> devices = backend->Enumerate();
+
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].Path, kSensorPath);
+    EXPECT_EQ(devices[0].VendorID, 0x16C0);
+    EXPECT_EQ(devices[0].ProductID, 0x05DF);
+    EXPECT_EQ(devices[0].VendorName, u"morvena");
+    EXPECT_EQ(devices[0].ProductName, u"Sotra Sens");
+    EXPECT_EQ(devices[1].Path, "/dev/hidraw0") << "no instance known: the bare node";
+    EXPECT_EQ(devices[1].VendorName, u"");
+    EXPECT_EQ(devices[1].ProductName, u"\U0001F5B1 Mouse");
+    EXPECT_EQ(hidapi_->Calls, (std::vector<std::string>{"init", "enumerate", "free"}));
+}
+
+TEST_F(HidapiBackendTest, NodeNameReusedByAnotherDeviceGivesANewPath)
+{
+    hidapi_->Devices = {{kNode, 0x16C0, 0x05DF, L"morvena", L"Sotra Sens"}};
+    const auto backend = MakeBackend();
+    const std::string before = backend->Enumerate().at(0).Path;
+
+    nodes_->Nodes[kNode].Instance = "0003:16C0:05DF.0008";  // unplugged and back, as across a suspend
+    const std::string after = backend->Enumerate().at(0).Path;
+
+    EXPECT_NE(before, after);
+    const HidOpenResult stale = backend->Open(before);
+    EXPECT_FALSE(stale.Handle);
+    EXPECT_EQ(stale.Error, "/dev/hidraw3 is gone: the device was unplugged");
+    EXPECT_TRUE(backend->Open(after).Handle);
+}
+
+struct OpenCase {
+    const char* Name;
+    std::deque<int> Access;        // successive open() results
+    std::optional<double> Age;     // seconds since the node changed
+    bool HidapiFails;
+    std::size_t ExpectedPauses;
+    const char* ExpectedError;     // empty: opened
+    bool ExpectedDenied;
+};
+
+class HidapiBackendOpen : public HidapiBackendTest, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(HidapiBackendOpen, GivesAHandleOrAReason)
+{
+    const OpenCase& c = GetParam();
+    nodes_->Nodes[kNode].Access = c.Access;
+    nodes_->Nodes[kNode].Age = c.Age;
+    hidapi_->OpenFails = c.HidapiFails;
+    const auto backend = MakeBackend();
+
+    const HidOpenResult result = backend->Open(kSensorPath);
+
+    EXPECT_EQ(result.Error, c.ExpectedError);
+    EXPECT_EQ(static_cast<bool>(result.Handle), std::string(c.ExpectedError).empty());
+    EXPECT_EQ(result.PermissionDenied, c.ExpectedDenied);
+    EXPECT_EQ(pauses_.size(), c.ExpectedPauses);
+    for (const auto pause : pauses_)
+        EXPECT_EQ(pause, HidapiBackend::kDeniedRetryStep);
+}
+
+constexpr const char* kDenied = "permission denied on /dev/hidraw3: install the udev rule 70-sotra-sens.rules";
+constexpr auto kFullRetry = static_cast<std::size_t>(HidapiBackend::kDeniedRetryWindow / HidapiBackend::kDeniedRetryStep);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HidapiBackendOpen,
+    testing::Values(
+        OpenCase{"Allowed", {0}, 3600.0, false, 0, "", false},
+        OpenCase{"DeniedLongAgoFailsAtOnce", {EACCES}, 60.0, false, 0, kDenied, true},
+        OpenCase{"DeniedAgeUnknownFailsAtOnce", {EACCES}, std::nullopt, false, 0, kDenied, true},
+        OpenCase{"DeniedYoungUntilTheRuleRuns", {EACCES, EACCES, EPERM, 0}, 0.2, false, 3, "", false},
+        OpenCase{"DeniedYoungForGood", {EPERM}, 0.2, false, kFullRetry, kDenied, true},
+        OpenCase{"GoneWhileWaiting", {EACCES, ENODEV}, 1.0, false, 1, "/dev/hidraw3 is gone: the device was unplugged",
+                 false},
+        OpenCase{"NodeMissing", {ENOENT}, 3600.0, false, 0, "/dev/hidraw3 is gone: the device was unplugged", false},
+        OpenCase{"Busy", {EBUSY}, 3600.0, false, 0, "cannot open /dev/hidraw3: Device or resource busy", false},
+        OpenCase{"HidapiFails", {0}, 3600.0, true, 0, "cannot open /dev/hidraw3: hidapi could not open it", false}),
+    ParamName());
+
+struct TransferCase {
+    const char* Name;
+    bool Send;
+    std::size_t Length;
+    FakeHidapiCalls::Step Step;
+    int Expected;
+};
+
+class HidapiHandleTransfer : public HidapiBackendTest, public testing::WithParamInterface<TransferCase> {};
+
+TEST_P(HidapiHandleTransfer, CountsOnlyWholeReports)
+{
+    const TransferCase& c = GetParam();
+    (c.Send ? hidapi_->Sends : hidapi_->Gets).push_back(c.Step);
+    const auto backend = MakeBackend();
+    const auto handle = OpenSensor(*backend);
+    std::vector<std::uint8_t> report(c.Length, 0);
+
+    const int result = c.Send ? handle->SendFeatureReport(report.data(), report.size())
+                              : handle->GetFeatureReport(report.data(), report.size());
+
+    EXPECT_EQ(result, c.Expected);
+    EXPECT_EQ(hidapi_->TransferLengths, std::vector<std::size_t>{c.Length}) << "the whole buffer goes to hidapi";
+}
+
+std::vector<unsigned char> StatusReport()
+{
+    std::vector<unsigned char> report(33, 0);
+    report[1] = 2;
+    report[32] = 0xAB;
+    return report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HidapiHandleTransfer,
+    testing::Values(TransferCase{"ReadWhole", false, 33, {33, 0, StatusReport()}, 33},
+                    TransferCase{"ReadLongerReport", false, 65, {65}, 65},
+                    TransferCase{"ReadMoreThanAskedIsCut", false, 33, {40}, 33},
+                    TransferCase{"ReadOneShort", false, 33, {32}, -1},
+                    TransferCase{"ReadOnlyReportId", false, 33, {1}, -1},
+                    TransferCase{"ReadFails", false, 33, {-1, EIO}, -1},
+                    TransferCase{"ReadDeviceGone", false, 33, {-1, ENODEV}, -1},
+                    TransferCase{"ReadShortBufferNeverWhole", false, 8, {8}, -1},
+                    TransferCase{"SendWhole", true, 33, {33}, 33},
+                    TransferCase{"SendOneShort", true, 33, {32}, -1},
+                    TransferCase{"SendFails", true, 33, {-1, EPIPE}, -1},
+                    TransferCase{"SendDeviceGone", true, 33, {-1, ENODEV}, -1}),
+    ParamName());
+
+TEST_F(HidapiBackendTest, ReadDeliversTheReportIntoTheCallersBuffer)
+{
+    hidapi_->Gets.push_back({33, 0, StatusReport()});
+    const auto backend = MakeBackend();
+    const auto handle = OpenSensor(*backend);
+    std::vector<std::uint8_t> report(33, 0x55);
+    report[0] = 0;
+
+    ASSERT_EQ(handle->GetFeatureReport(report.data(), report.size()), 33);
+    const std::vector<unsigned char> expected = StatusReport();
+    EXPECT_EQ(report, std::vector<std::uint8_t>(expected.begin(), expected.end()));
+}
+
+TEST_F(HidapiBackendTest, SendPassesTheFramedReportUnchanged)
+{
+    hidapi_->Sends.push_back({33});
+    const auto backend = MakeBackend();
+    const auto handle = OpenSensor(*backend);
+    std::vector<std::uint8_t> report(33, 0);
+    report[1] = 3;
+    report[32] = 0xAB;
+
+    ASSERT_EQ(handle->SendFeatureReport(report.data(), report.size()), 33);
+    EXPECT_EQ(hidapi_->LastSent, std::vector<unsigned char>(report.begin(), report.end()));
+}
+
+TEST_F(HidapiBackendTest, GoneDeviceFailsEveryLaterCallWithoutAskingHidapi)
+{
+    hidapi_->Gets = {{-1, ENODEV}, {33}};
+    const auto backend = MakeBackend();
+    const auto handle = OpenSensor(*backend);
+    std::vector<std::uint8_t> report(33, 0);
+
+    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), -1);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), -1);
+        EXPECT_EQ(handle->SendFeatureReport(report.data(), report.size()), -1);
+    }
+    EXPECT_EQ(hidapi_->TransferLengths.size(), 1u);
+}
+
+TEST_F(HidapiBackendTest, OtherFailuresAreTriedAgain)
+{
+    hidapi_->Gets = {{-1, EIO}, {-1, EPIPE}, {33}};
+    const auto backend = MakeBackend();
+    const auto handle = OpenSensor(*backend);
+    std::vector<std::uint8_t> report(33, 0);
+
+    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), -1);
+    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), -1);
+    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), 33);
+}
+
+TEST_F(HidapiBackendTest, HidapiStaysInitialisedUntilTheLastHandleCloses)
+{
+    auto backend = MakeBackend();
+    auto first = OpenSensor(*backend);
+    auto second = OpenSensor(*backend);
+
+    backend.reset();
+    first.reset();
+    EXPECT_EQ(hidapi_->Calls, (std::vector<std::string>{"init", "open /dev/hidraw3", "open /dev/hidraw3", "close"}));
+    second.reset();
+    EXPECT_EQ(hidapi_->Calls, (std::vector<std::string>{"init", "open /dev/hidraw3", "open /dev/hidraw3", "close",
+                                                        "close", "exit"}));
+}
+
+TEST_F(HidapiBackendTest, FailedInitListsNothingAndSaysSo)
+{
+    hidapi_->InitResult = -1;
+    hidapi_->Devices = {{kNode, 0x16C0, 0x05DF, L"morvena", L"Sotra Sens"}};
+    const HidLogLines log;
+    auto backend = MakeBackend();
+
+    EXPECT_TRUE(backend->Enumerate().empty());
+    const HidOpenResult opened = backend->Open(kSensorPath);
+    EXPECT_FALSE(opened.Handle);
+    EXPECT_EQ(opened.Error, "cannot open /dev/hidraw3: hidapi could not be initialised");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].Level, kLogError);
+    backend.reset();
+    EXPECT_EQ(hidapi_->Calls, std::vector<std::string>{"init"}) << "no hid_exit without hid_init";
+}
+
+struct LengthCase {
+    const char* Name;
+    std::optional<std::vector<std::uint8_t>> Descriptor;
+    const char* Instance;
+    std::uint16_t Expected;
+    const char* ExpectedLog;  // empty: nothing logged
+};
+
+class HidapiBackendFeatureLength : public HidapiBackendTest, public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(HidapiBackendFeatureLength, ComesFromTheReportDescriptor)
+{
+    const LengthCase& c = GetParam();
+    nodes_->Nodes[kNode].Descriptor = c.Descriptor;
+    nodes_->Nodes[kNode].Instance = c.Instance;
+    const HidLogLines log;
+    const auto backend = MakeBackend();
+
+    EXPECT_EQ(backend->FeatureReportByteLength(kSensorPath), c.Expected);
+
+    const std::vector<HidLogLines::Line> lines = log.Lines();
+    if (std::string(c.ExpectedLog).empty()) {
+        EXPECT_TRUE(lines.empty());
+    } else {
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].Text, c.ExpectedLog);
+        EXPECT_EQ(lines[0].Level, kLogError);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HidapiBackendFeatureLength,
+    testing::Values(
+        LengthCase{"Sensor", kSensorDescriptor, kInstance, 33, ""},
+        LengthCase{"Unreadable", std::nullopt, kInstance, 0,
+                   "Feature report length of /dev/hidraw3 unknown: its report descriptor cannot be read"},
+        LengthCase{"Truncated", std::vector<std::uint8_t>{0x06, 0x00}, kInstance, 0,
+                   "Feature report length of /dev/hidraw3 unknown: the report descriptor ends inside an item"},
+        LengthCase{"NoFeatureReport", std::vector<std::uint8_t>{0xA1, 0x01, 0x75, 0x08, 0x95, 0x03, 0x81, 0x02, 0xC0},
+                   kInstance, 0,
+                   "Feature report length of /dev/hidraw3 unknown: the report descriptor declares no feature report"},
+        LengthCase{"AnotherDeviceNow", kSensorDescriptor, "0003:16C0:05DF.0009", 0,
+                   "Feature report length of /dev/hidraw3 unknown: the device was unplugged"}),
+    ParamName());
+
+TEST_F(HidapiBackendTest, NoUdevNoWatch)
+{
+    const auto backend = MakeBackend();
+    ManualEventLoop loop;
+    EXPECT_EQ(backend->WatchChanges(loop, [] {}), nullptr);
+    EXPECT_EQ(loop.WatchCount(), 0u);
+}
+
+// The UI thread lists while the worker opens: hidapi's global error string
+// must never be touched by both at once (the fake is unguarded, so
+// ThreadSanitizer reports any overlap).
+TEST_F(HidapiBackendTest, ListingAndOpeningOnTwoThreadsDoNotOverlapInHidapi)
+{
+    hidapi_->Devices = {{kNode, 0x16C0, 0x05DF, L"morvena", L"Sotra Sens"}};
+    const auto backend = MakeBackend();
+    std::vector<std::unique_ptr<HidHandle>> handles;
+
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i)
+            handles.push_back(backend->Open(kSensorPath).Handle);
+    });
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(backend->Enumerate().size(), 1u);
+    worker.join();
+
+    EXPECT_EQ(handles.size(), 200u);
+    handles.clear();
+}
+
+} // namespace
