@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// A flag set once, from false to true, that also wakes whoever waits on it:
+// the worker's pauses end early once the link is stopping.
+class StopSignal {
+public:
+    StopSignal() = default;
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+
+    bool IsSet() const noexcept { return set_.load(std::memory_order_acquire); }
+    // Sets the flag and wakes every waiter. Later calls change nothing.
+    void Set();
+    // Waits until the flag is set or the time has passed. True when set.
+    bool WaitFor(std::chrono::milliseconds time) const;
+
+private:
+    std::atomic<bool> set_{false};
+    mutable std::mutex lock_;
+    mutable std::condition_variable signal_;
+};

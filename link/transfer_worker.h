@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class HidDevice;
+class MJvUSB;
+
+// The worker's side of the link: paces itself in steps of at least 10 ms and
+// alternates read and write cycles on the held device. A read cycle fetches
+// the device's feature report and queues its record in InQueue when InQueue
+// is empty and the marker is there; a write cycle sends one command from
+// OutQueue. A failed transfer is tried up to ten times, 50 ms apart.
+//
+// TransferLoop runs one on the worker thread; tests and tools may run one on
+// their own thread, with a link made without a worker.
+class TransferWorker {
+public:
+    static constexpr std::uint32_t kCycleSpacingMs = 10;
+    static constexpr int kIdlePauseMs = 5;
+    static constexpr int kAttempts = 10;
+    static constexpr int kRetryPauseMs = 50;
+
+    explicit TransferWorker(MJvUSB& link) noexcept : link_(link) {}
+
+    // One turn of the loop: a cycle when 10 ms have passed since the last one
+    // began, the idle pause otherwise.
+    void Turn();
+    // One cycle, begun at now (milliseconds): a transfer of the current phase
+    // if a usable device is held, then the phase flips.
+    void Cycle(std::uint32_t now);
+
+    bool ReadPhase() const noexcept { return readPhase_; }
+    // The clock in milliseconds, wrapping at 2^32.
+    std::uint32_t NowMs() const;
+
+private:
+    void ReadTransfer(HidDevice& device, std::size_t length);
+    void WriteTransfer(HidDevice& device, std::size_t length);
+    // The pause after a failed attempt; false when the link is stopping and no
+    // further attempt should be made.
+    bool PauseAfterFailure();
+
+    MJvUSB& link_;
+    bool readPhase_ = true;
+    std::uint32_t last_ = 0;  // when the previous cycle began
+};
+
+// The worker thread's routine. Runs turns until the link is stopping, then
+// returns 0; returns -1 at once without a link.
+std::int32_t TransferLoop(void* link);
