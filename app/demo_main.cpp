@@ -1,0 +1,121 @@
+// sotra-monitor-demo: the monitor window on a simulated sensor, for trying
+// the program without the device.
+
+#include <memory>
+#include <optional>
+
+#include <QCommandLineParser>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include "application.h"
+#include "demo/bench_report.h"
+#include "demo/flaky_connection.h"
+#include "demo/reading_drift.h"
+#include "log_routing.h"
+#include "main_form.h"
+#include "run_main_form.h"
+#include "simulated_backend.h"
+#include "simulated_sensor.h"
+
+namespace {
+struct DemoOptions {
+    bool Flaky = false;
+    bool BenchReport = false;
+    std::optional<int> QuitAfterMs;
+};
+
+DemoOptions ParseOptions(const QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Sotra Monitor on a simulated Sotra Sens sensor: readings drift slowly, the LEVEL output\n"
+        "follows the thresholds set in the window, and the settings stick in the simulated device.\n"
+        "The log (sotra.* categories) goes to stderr; QT_LOGGING_RULES overrides it."));
+    parser.addHelpOption();
+    const QCommandLineOption flaky(QStringLiteral("flaky"),
+                                   QStringLiteral("Unplug the sensor for 5 s every 30 s and fail a transfer every 20 s."));
+    parser.addOption(flaky);
+    // For benchmarking only (bench/app-bench.sh), so kept out of --help.
+    QCommandLineOption benchReport(QStringLiteral("bench-report"),
+                                   QStringLiteral("Print timestamps of start, first frame, first reading and close."));
+    benchReport.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(benchReport);
+    QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Close the window after MS milliseconds."),
+                                 QStringLiteral("MS"));
+    quitAfter.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(quitAfter);
+    parser.process(app);
+
+    DemoOptions options;
+    options.Flaky = parser.isSet(flaky);
+    options.BenchReport = parser.isSet(benchReport);
+    if (parser.isSet(quitAfter)) {
+        bool ok = false;
+        const int ms = parser.value(quitAfter).toInt(&ok);
+        if (!ok || ms < 0)
+            parser.showHelp(2);
+        options.QuitAfterMs = ms;
+    }
+    return options;
+}
+
+// Thresholds around the room's readings, so the LEVEL output switches as
+// they drift: on from 25 °C, off again at 23 °C; on from 60 %, off at 55 %.
+SensorState DemoStartState()
+{
+    SensorState state;
+    state.Temp = 25;
+    state.Hum = 50;
+    state.Ton = 25;
+    state.Toff = 23;
+    state.Hon = 60;
+    state.Hoff = 55;
+    state.ActLevel = 1;
+    return state;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Application app(argc, argv);
+    const DemoOptions options = ParseOptions(app);
+    if (options.BenchReport)
+        BenchReport::Print("start");
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("sotra.*.info=true"));
+    InstallLogRouting();
+
+    try {
+        SimulatedBackend backend;
+        auto sensor = std::make_shared<SimulatedSensor>();
+        sensor->SetState(DemoStartState());
+        ReadingDrift drift(sensor);
+        std::unique_ptr<FlakyConnection> flaky;
+        if (options.Flaky)
+            flaky = std::make_unique<FlakyConnection>(backend, sensor);
+        BenchReport report;
+
+        backend.Plug(sensor);
+        if (options.BenchReport)
+            BenchReport::Print("plugged");
+
+        const int result = RunMainForm(app, backend, [&](TMainForm& form) {
+            if (options.BenchReport)
+                report.Watch(form);
+            if (options.QuitAfterMs) {
+                QTimer::singleShot(*options.QuitAfterMs, &form, [&form, &options] {
+                    if (options.BenchReport)
+                        BenchReport::Print("closing");
+                    form.close();
+                });
+            }
+        });
+        if (options.BenchReport)
+            BenchReport::Print("closed");
+        return result;
+    } catch (...) {
+        app.ShowCurrentException();
+        return 1;
+    }
+}

@@ -1,0 +1,116 @@
+// The application object: the error box's caption and text, and exceptions
+// that escape a handler while the event loop runs.
+
+#include <QEvent>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "test_application.h"
+
+namespace {
+// Throws from its event handler what the test asks for.
+class Thrower : public QObject {
+public:
+    enum class What { StdException, OtherValue };
+    explicit Thrower(What what) : what_(what) {}
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (what_ == What::StdException)
+            throw std::runtime_error("Device lock lost");
+        throw 42;
+    }
+
+private:
+    What what_;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Thrower::What)
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errorText_data();
+    void errorText();
+    void title_data();
+    void title();
+    void exceptionInAHandlerIsShownAndTheLoopGoesOn_data();
+    void exceptionInAHandlerIsShownAndTheLoopGoesOn();
+};
+
+void ApplicationTest::errorText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letter") << "boom"
+                            << "boom.";
+    QTest::newRow("full stop") << "ends."
+                               << "ends.";
+    QTest::newRow("below the full stop") << "x!"
+                                         << "x!";
+    QTest::newRow("just above it") << "1/2"
+                                   << "1/2.";
+    QTest::newRow("Cyrillic") << QStringLiteral("Ошибка") << QStringLiteral("Ошибка.");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void ApplicationTest::errorText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(Application::ErrorText(message), text);
+}
+
+void ApplicationTest::title_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("no extension") << "sotra-monitor"
+                                  << "sotra-monitor";
+    QTest::newRow("Windows") << "SOTRA-Monitor.EXE"
+                             << "Sotra-monitor";
+    QTest::newRow("first full stop") << "sotra.monitor.exe"
+                                     << "sotra";
+}
+
+void ApplicationTest::title()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, title);
+    QCOMPARE(Application::TitleFor(fileName), title);
+}
+
+void ApplicationTest::exceptionInAHandlerIsShownAndTheLoopGoesOn_data()
+{
+    QTest::addColumn<Thrower::What>("what");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("std::exception") << Thrower::What::StdException << "Device lock lost.";
+    QTest::newRow("another value") << Thrower::What::OtherValue << QString();
+}
+
+void ApplicationTest::exceptionInAHandlerIsShownAndTheLoopGoesOn()
+{
+    QFETCH(Thrower::What, what);
+    QFETCH(QString, text);
+
+    RecordingApplication& app = TestApp();
+    app.ErrorTexts.clear();
+    app.ErrorTitles.clear();
+    Thrower thrower(what);
+    bool ranAfter = false;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QMetaObject::invokeMethod(&thrower, [&ranAfter] { ranAfter = true; }, Qt::QueuedConnection);
+
+    QTRY_VERIFY(ranAfter);
+    QCOMPARE(app.ErrorTexts, QStringList{text});
+    QCOMPARE(app.ErrorTitles, QStringList{app.Title()});
+    QCOMPARE(app.Title(), QStringLiteral("window_application_test"));
+}
+
+SOTRA_WINDOW_TEST_MAIN(ApplicationTest)
+#include "application_test.moc"

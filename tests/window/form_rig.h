@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base_cmd.h"
+#include "link_timing.h"
+#include "log.h"
+#include "main_form.h"
+#include "qt_hid_event_loop.h"
+#include "simulated_backend.h"
+#include "simulated_sensor.h"
+#include "usb_link.h"
+
+// The link's timing for window tests: the worker keeps its real clock and
+// pace, but pauses on the UI thread (Disconnect's) return at once and are
+// only counted, so no test thread sleeps.
+class UiPauseCountingTiming final : public LinkTiming {
+public:
+    double Now() override { return SystemLinkTiming().Now(); }
+    void Pause(int ms, const StopSignal* stop) override
+    {
+        if (stop)
+            SystemLinkTiming().Pause(ms, stop);
+        else
+            UiPauses.fetch_add(1);
+    }
+
+    std::atomic<int> UiPauses{0};
+};
+
+struct LogLine {
+    std::string Text;
+    std::uint8_t Level;
+    LogSource Source;
+};
+
+// Collects what the program logs, from any thread, while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<LogLine> Lines() const;
+    int Count(const std::string& text) const;
+    void Clear();
+
+private:
+    static void Sink(const MString& message, std::uint8_t level, LogSource source);
+    LogSinkFn previous_;
+};
+
+// The main window on a simulated sensor through the real link and worker
+// thread, with the Qt event loop as the HID event loop. The form's own timer
+// is stopped: tests tick it by calling MainTimerTimer.
+class FormRig {
+public:
+    FormRig();
+    ~FormRig();
+    FormRig(const FormRig&) = delete;
+    FormRig& operator=(const FormRig&) = delete;
+
+    MJvUSB* Link() const { return Form->UsbLink(); }
+    // Plugs the sensor and waits until the link holds it.
+    [[nodiscard]] bool PlugAndWaitHeld();
+    // Unplugs the sensor and waits until the link has let it go.
+    [[nodiscard]] bool UnplugAndWaitGone();
+    // Waits until the worker has put a report into InQueue.
+    [[nodiscard]] bool WaitForReport();
+    // Replaces whatever InQueue holds by this record.
+    void PutReport(const sBaseCmd& record);
+    // OutQueue's records, oldest first, without taking them.
+    std::vector<sBaseCmd> PendingCommands();
+
+    UiPauseCountingTiming Timing;
+    LogCapture Log;
+    SimulatedBackend Backend;
+    QtHidEventLoop Loop;
+    std::shared_ptr<SimulatedSensor> Sensor = std::make_shared<SimulatedSensor>();
+    std::unique_ptr<TMainForm> Form;
+
+private:
+    LinkTiming* previousTiming_;
+};
+
+// A status report as the sensor sends it.
+struct ReportFields {
+    std::uint8_t Hum = 45;
+    std::uint8_t Temp = 22;
+    std::uint8_t Toffs = 0;  // two's complement
+    std::uint8_t Ton = 10;
+    std::uint8_t Toff = 50;
+    std::uint8_t Hon = 10;
+    std::uint8_t Hoff = 90;
+    std::uint8_t ActLevel = 1;
+    std::uint8_t LevelOut = 0;
+    std::uint8_t DispTime = 5;
+};
+sBaseCmd MakeStatusReport(const ReportFields& fields, std::uint8_t comId = kComStatus);

@@ -1,0 +1,28 @@
+# The monitor window: the form, its poll cycle, the application object and
+# the glue between the HID layer and Qt's event loop.
+add_library(sotra_window STATIC
+  application.cpp
+  application.h
+  log_routing.cpp
+  log_routing.h
+  main_form.cpp
+  main_form.h
+  main_form.ui
+  main_form_poll.cpp
+  qt_hid_event_loop.cpp
+  qt_hid_event_loop.h
+  run_main_form.cpp
+  run_main_form.h
+  resources.qrc)
+set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_link sotra_hid Qt6::Widgets)
+sotra_warnings(sotra_window)
+# main_form.h derives from the generated Ui::MainForm, so its users need the
+# folder that AUTOUIC writes ui_main_form.h to.
+get_property(sotra_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+if(sotra_multi_config)
+  target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/sotra_window_autogen/include_$<CONFIG>)
+else()
+  target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/sotra_window_autogen/include)
+endif()

@@ -1,0 +1,139 @@
+#include "main_form.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QUrl>
+
+#include "application.h"
+#include "usb_link.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+constexpr int kClientWidth = 383;
+constexpr int kClientHeight = 246;
+constexpr int kTickMs = 1000;
+constexpr int kWindowFontPx = 11;
+constexpr int kUnitFontPx = 48;  // the "°С" and "%" beside the displays
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+    // A fixed window with close and minimise only, as a dialog-like tool.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/sotra-monitor-32.png")));
+
+    SiteLabel->setText(QStringLiteral("Сайт разработчика: ") + QUrl(QString::fromLatin1(DeveloperSiteAddress)).host());
+    SiteLabel->installEventFilter(this);
+    ApplyFonts();
+
+    for (SpinEdit* edit : {ToffsEdit, DispTimeEdit, TonEdit, ToffEdit, HonEdit, HoffEdit}) {
+        connect(edit, &SpinEdit::topClick, this, &TMainForm::ToffsEditClick);
+        connect(edit, &SpinEdit::bottomClick, this, &TMainForm::ToffsEditClick);
+    }
+    connect(ActLevelCB, &MouseUpCheckBox::mouseUp, this, &TMainForm::ActLevelCBMouseUp);
+
+    MainTimer = new QTimer(this);
+    MainTimer->setInterval(kTickMs);
+    connect(MainTimer, &QTimer::timeout, this, &TMainForm::MainTimerTimer);
+    MainTimer->start();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::ApplyFonts()
+{
+    // Font heights are in pixels so the captions fit as designed on any
+    // system; the second family stands in where the first is missing.
+    QFont windowFont = font();
+    windowFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")});
+    windowFont.setPixelSize(kWindowFontPx);
+    setFont(windowFont);
+
+    QFont unitFont = windowFont;
+    unitFont.setFamilies({QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")});
+    unitFont.setPixelSize(kUnitFontPx);
+    unitFont.setBold(true);
+    Label2->setFont(unitFont);
+    Label4->setFont(unitFont);
+
+    // Labels size themselves to their captions from their top-left corner.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->adjustSize();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    try {
+        FormShow();
+    } catch (...) {
+        // The window goes on without a link; every tick then shows "--".
+        if (auto* app = qobject_cast<Application*>(QCoreApplication::instance()))
+            app->ShowCurrentException();
+    }
+    CentreOnScreen();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SiteLabel && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && SiteLabel->rect().contains(mouse->position().toPoint()))
+            SiteLabelClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::CentreOnScreen()
+{
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(where->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+std::unique_ptr<MJvUSB> TMainForm::MakeLink()
+{
+    return std::make_unique<MJvUSB>();
+}
+
+void TMainForm::FormShow()
+{
+    UsbLink_ = MakeLink();
+}
+
+void TMainForm::FormClose()
+{
+    if (!UsbLink_)
+        return;
+    UsbLink_->Disconnect();
+    UsbLink_.reset();
+}
+
+void TMainForm::SiteLabelClick()
+{
+    // Nothing to tell the user when no browser can be started.
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(DeveloperSiteAddress)));
+}

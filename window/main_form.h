@@ -1,0 +1,77 @@
+#pragma once
+
+#include <memory>
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+#include "ui_main_form.h"
+
+class MJvUSB;
+struct SensorStatus;
+struct sBaseCmd;
+
+// The main window: two displays, the LEVEL LED and the settings the sensor
+// keeps, kept in step with the sensor by a once-a-second poll cycle.
+//
+// The controls are public under their names (from main_form.ui, through
+// Ui::MainForm), and so are the handlers, so tests and tools can drive the
+// window as a user and the timer would. Everything runs on the UI thread.
+class TMainForm : public QWidget, public Ui::MainForm {
+    Q_OBJECT
+
+public:
+    // The developer's web site, opened from SiteLabel.
+    static constexpr const char* DeveloperSiteAddress = "https://morvena.ru";
+
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Drives the poll cycle; 1000 ms, started with the window.
+    QTimer* MainTimer = nullptr;
+
+    // The link, made by FormShow and destroyed by FormClose; null otherwise.
+    MJvUSB* UsbLink() const noexcept { return UsbLink_.get(); }
+
+    // The user changed a setting that is not yet queued for the sensor.
+    bool SettingsDirty = false;
+    // A tick is running its queuing and showing steps.
+    bool InTimer = false;
+
+    // Handlers.
+    void FormShow();   // first show: makes the link
+    void FormClose();  // close: disconnects and destroys the link
+    void SiteLabelClick();
+    void MainTimerTimer();  // one tick of the poll cycle
+    void ToffsEditClick();  // a settings spin edit was stepped
+    void ActLevelCBMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
+    // Shows every report waiting in InQueue; called by MainTimerTimer.
+    void ApplyReports();
+
+    // What the displays' tooltip says when a link reports this status, or
+    // when there is no link at all (nullptr).
+    static QString NoReadingText(const SensorStatus* status);
+
+protected:
+    // Makes the link for FormShow; tests make it fail.
+    virtual std::unique_ptr<MJvUSB> MakeLink();
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ApplyFonts();
+    void CentreOnScreen();
+    void ShowNoReadingReason();
+    void QueueSettingsCommand();
+    void QueueStatusRequest();
+    void ShowStatusReport(const sBaseCmd& report);
+
+    std::unique_ptr<MJvUSB> UsbLink_;
+    bool shownOnce_ = false;
+};
+
+// The one main window; set while it exists.
+extern TMainForm* MainForm;

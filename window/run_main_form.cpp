@@ -1,0 +1,38 @@
+#include "run_main_form.h"
+
+#include "application.h"
+#include "hid_platform.h"
+#include "main_form.h"
+#include "qt_hid_event_loop.h"
+
+namespace {
+// Takes the HID platform down again however the run ends, after the window
+// (and with it the link and its controller) is gone.
+class PlatformInstallation {
+public:
+    PlatformInstallation(HidBackend& backend, HidEventLoop& loop) { HidPlatform::Install(&backend, &loop); }
+    ~PlatformInstallation() { HidPlatform::Install(nullptr, nullptr); }
+    PlatformInstallation(const PlatformInstallation&) = delete;
+    PlatformInstallation& operator=(const PlatformInstallation&) = delete;
+};
+
+class MainFormRegistration {
+public:
+    explicit MainFormRegistration(TMainForm& form) { MainForm = &form; }
+    ~MainFormRegistration() { MainForm = nullptr; }
+    MainFormRegistration(const MainFormRegistration&) = delete;
+    MainFormRegistration& operator=(const MainFormRegistration&) = delete;
+};
+} // namespace
+
+int RunMainForm(Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow)
+{
+    QtHidEventLoop loop;
+    PlatformInstallation platform(backend, loop);
+    TMainForm form;
+    MainFormRegistration registration(form);
+    if (beforeShow)
+        beforeShow(form);
+    form.show();
+    return app.exec();
+}

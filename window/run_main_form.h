@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+class Application;
+class HidBackend;
+class TMainForm;
+
+// Runs the program on a HID backend: installs it with a QtHidEventLoop as the
+// HID platform, creates the main window MainForm, lets `beforeShow` see it,
+// shows it (which makes the link) and runs the event loop until the window
+// closes. Returns the event loop's exit code. Exceptions from the start-up
+// reach the caller; those from handlers while the loop runs are shown by the
+// application and the loop goes on.
+int RunMainForm(Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow = {});
