@@ -1,0 +1,175 @@
+#include "emulated_sensor.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct NamedField {
+    std::string_view Name;
+    EmulatedSensor::Field Value;
+};
+
+constexpr std::array<NamedField, 11> kFieldNames{{
+    {"hum", EmulatedSensor::Field::Hum},
+    {"temp", EmulatedSensor::Field::Temp},
+    {"toffs", EmulatedSensor::Field::Toffs},
+    {"ton", EmulatedSensor::Field::Ton},
+    {"toff", EmulatedSensor::Field::Toff},
+    {"hon", EmulatedSensor::Field::Hon},
+    {"hoff", EmulatedSensor::Field::Hoff},
+    {"actlevel", EmulatedSensor::Field::ActLevel},
+    {"disptime", EmulatedSensor::Field::DispTime},
+    {"marker", EmulatedSensor::Field::Marker},
+    {"comid", EmulatedSensor::Field::ComID},
+}};
+
+// One switch with hysteresis; see the class comment for the rule.
+bool NextSwitchState(bool on, std::uint8_t reading, std::uint8_t onAt, std::uint8_t offAt) {
+    if (onAt == offAt) {
+        return reading >= onAt;
+    }
+    if (onAt > offAt) {
+        if (reading >= onAt) return true;
+        if (reading <= offAt) return false;
+        return on;
+    }
+    if (reading <= onAt) return true;
+    if (reading >= offAt) return false;
+    return on;
+}
+
+} // namespace
+
+EmulatedSensor::EmulatedSensor() { UpdateLevelOut(); }
+
+std::optional<EmulatedSensor::Field> EmulatedSensor::FieldByName(std::string_view name) {
+    for (const NamedField& f : kFieldNames) {
+        if (f.Name == name) return f.Value;
+    }
+    return std::nullopt;
+}
+
+void EmulatedSensor::Set(Field field, int value) {
+    const auto byte = static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xFFu);
+    switch (field) {
+    case Field::Hum: hum_ = byte; break;
+    case Field::Temp: temp_ = byte; break;
+    case Field::Toffs: toffs_ = byte; break;
+    case Field::Ton: ton_ = byte; break;
+    case Field::Toff: toff_ = byte; break;
+    case Field::Hon: hon_ = byte; break;
+    case Field::Hoff: hoff_ = byte; break;
+    case Field::ActLevel: actLevel_ = byte; break;
+    case Field::DispTime: dispTime_ = byte; break;
+    case Field::Marker: marker_ = byte; break;
+    case Field::ComID: comId_ = byte; break;
+    }
+    UpdateLevelOut();
+}
+
+std::optional<sBaseCmd> EmulatedSensor::AnswerGetFeature() {
+    if (stallGets_ > 0) {
+        --stallGets_;
+        ++counters_.StalledGets;
+        return std::nullopt;
+    }
+    ++counters_.GetReports;
+    return StatusReport();
+}
+
+bool EmulatedSensor::StallSetFeature() {
+    if (stallSets_ > 0) {
+        --stallSets_;
+        ++counters_.StalledSets;
+        return true;
+    }
+    return false;
+}
+
+void EmulatedSensor::ReceiveSetFeature(const std::uint8_t* data, std::size_t length) {
+    sBaseCmd record;
+    record.Marker = 0;
+    const std::size_t n = std::min(length, sBaseCmd::kSize);
+    for (std::size_t i = 0; i < n; ++i) record[i] = data[i];
+    ++counters_.SetReports;
+    lastReceived_ = record;
+    // Like the host, the device takes a record only with its marker.
+    if (record.ComID != kComSettings || record.Marker != sBaseCmd::kMarker) return;
+    ton_ = record[SettingsCommand::Ton];
+    toff_ = record[SettingsCommand::Toff];
+    toffs_ = record[SettingsCommand::Toffs];
+    hon_ = record[SettingsCommand::Hon];
+    hoff_ = record[SettingsCommand::Hoff];
+    actLevel_ = record[SettingsCommand::ActLevel];
+    dispTime_ = record[SettingsCommand::DispTime];
+    ++counters_.SettingsCommands;
+    lastSettings_ = record;
+    UpdateLevelOut();
+}
+
+sBaseCmd EmulatedSensor::StatusReport() const {
+    sBaseCmd r;
+    r.ComID = comId_;
+    r[StatusReport::Hum] = hum_;
+    r[StatusReport::Temp] = temp_;
+    r[StatusReport::Toffs] = toffs_;
+    r[StatusReport::Ton] = ton_;
+    r[StatusReport::Toff] = toff_;
+    r[StatusReport::Hon] = hon_;
+    r[StatusReport::Hoff] = hoff_;
+    r[StatusReport::ActLevel] = actLevel_;
+    r[StatusReport::LevelOut] = levelOut_;
+    r[StatusReport::DispTime] = dispTime_;
+    r.Marker = marker_;
+    return r;
+}
+
+void EmulatedSensor::UpdateLevelOut() {
+    tempSwitchOn_ = NextSwitchState(tempSwitchOn_, temp_, ton_, toff_);
+    humSwitchOn_ = NextSwitchState(humSwitchOn_, hum_, hon_, hoff_);
+    const bool active = tempSwitchOn_ || humSwitchOn_;
+    levelOut_ = (actLevel_ != 0 ? active : !active) ? 1 : 0;
+}
+
+std::vector<std::pair<std::string, std::string>> EmulatedSensor::Describe() const {
+    std::vector<std::pair<std::string, std::string>> d;
+    const sBaseCmd report = StatusReport();
+    const auto field = [&](const char* name, std::size_t position) {
+        d.emplace_back(name, std::to_string(static_cast<int>(report[position])));
+    };
+    field("hum", StatusReport::Hum);
+    field("temp", StatusReport::Temp);
+    d.emplace_back("toffs", std::to_string(static_cast<int>(static_cast<std::int8_t>(toffs_))));
+    field("ton", StatusReport::Ton);
+    field("toff", StatusReport::Toff);
+    field("hon", StatusReport::Hon);
+    field("hoff", StatusReport::Hoff);
+    field("actlevel", StatusReport::ActLevel);
+    field("levelout", StatusReport::LevelOut);
+    field("disptime", StatusReport::DispTime);
+    d.emplace_back("marker", std::to_string(static_cast<int>(marker_)));
+    d.emplace_back("comid", std::to_string(static_cast<int>(comId_)));
+    d.emplace_back("report", RecordToHex(report));
+    d.emplace_back("gets", std::to_string(counters_.GetReports));
+    d.emplace_back("stalled_gets", std::to_string(counters_.StalledGets));
+    d.emplace_back("sets", std::to_string(counters_.SetReports));
+    d.emplace_back("stalled_sets", std::to_string(counters_.StalledSets));
+    d.emplace_back("settings_commands", std::to_string(counters_.SettingsCommands));
+    d.emplace_back("stall_gets_left", std::to_string(stallGets_));
+    d.emplace_back("stall_sets_left", std::to_string(stallSets_));
+    d.emplace_back("last_settings", lastSettings_ ? RecordToHex(*lastSettings_) : std::string());
+    d.emplace_back("last_received", lastReceived_ ? RecordToHex(*lastReceived_) : std::string());
+    return d;
+}
+
+std::string RecordToHex(const sBaseCmd& record) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * sBaseCmd::kSize);
+    for (std::size_t i = 0; i < sBaseCmd::kSize; ++i) {
+        hex.push_back(kDigits[record[i] >> 4]);
+        hex.push_back(kDigits[record[i] & 0x0F]);
+    }
+    return hex;
+}

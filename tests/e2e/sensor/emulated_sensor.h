@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base_cmd.h"
+
+// The device side of the emulated sensor: what it measures and keeps, how it
+// answers feature-report requests, and what a test can make it do. No I/O
+// here; the USB plumbing around it lives in SensorEmulator.
+//
+// The sensor has one 32-byte feature report without a report ID.
+// GET_REPORT(feature) answers the status report; SET_REPORT(feature) with a
+// settings command (ComID 3, marker 0xAB) stores the seven settings, any
+// other record is only counted.
+//
+// LEVEL output, the same rule as the simulated sensor's: temperature and
+// humidity each drive a switch with hysteresis, the order of its thresholds
+// picking the direction (on > off: on at >= on, off at <= off; on < off: on
+// at <= on, off at >= off; on == off: on while >= on). The output is active
+// while either switch is on; LevelOut is the pin level, the active state when
+// ActLevel is non-zero and its inverse when 0. Recomputed whenever a reading
+// or a setting changes.
+class EmulatedSensor {
+public:
+    // Fields a test may set, by the names the control channel uses.
+    enum class Field { Hum, Temp, Toffs, Ton, Toff, Hon, Hoff, ActLevel, DispTime, Marker, ComID };
+
+    struct Counters {
+        int GetReports = 0;       // feature reports answered
+        int StalledGets = 0;      // feature report requests stalled
+        int SetReports = 0;       // feature reports received
+        int StalledSets = 0;      // feature report sends stalled
+        int SettingsCommands = 0; // settings commands stored
+    };
+
+    // Starts with readings and settings unlike the window's initial values,
+    // so a test can tell shown values from defaults.
+    EmulatedSensor();
+
+    static std::optional<Field> FieldByName(std::string_view name);
+    // Sets a field; the value is taken modulo 256 (so -5 gives 0xFB).
+    void Set(Field field, int value);
+
+    // The next n feature-report requests of that kind are stalled.
+    void StallNextGets(int n) { stallGets_ = n > 0 ? n : 0; }
+    void StallNextSets(int n) { stallSets_ = n > 0 ? n : 0; }
+    int PendingGetStalls() const { return stallGets_; }
+    int PendingSetStalls() const { return stallSets_; }
+
+    // GET_REPORT(feature, report ID 0): the report, or nothing to stall.
+    std::optional<sBaseCmd> AnswerGetFeature();
+    // SET_REPORT(feature): whether to stall it (counted down); call before
+    // taking the data stage.
+    bool StallSetFeature();
+    // The data of an accepted SET_REPORT(feature): the 32 record bytes (fewer
+    // are padded with zeros, more are cut).
+    void ReceiveSetFeature(const std::uint8_t* data, std::size_t length);
+
+    // The status report as the device would send it now.
+    sBaseCmd StatusReport() const;
+    // The last settings command stored and the last record received.
+    const std::optional<sBaseCmd>& LastSettingsCommand() const { return lastSettings_; }
+    const std::optional<sBaseCmd>& LastReceived() const { return lastReceived_; }
+    const Counters& Count() const { return counters_; }
+
+    // Everything above as name/value pairs for the control channel; records
+    // as 64 hex digits.
+    std::vector<std::pair<std::string, std::string>> Describe() const;
+
+private:
+    void UpdateLevelOut();
+
+    std::uint8_t hum_ = 45;
+    std::uint8_t temp_ = 23;
+    std::uint8_t toffs_ = 0xFE;  // -2
+    std::uint8_t ton_ = 25;
+    std::uint8_t toff_ = 22;
+    std::uint8_t hon_ = 70;
+    std::uint8_t hoff_ = 60;
+    std::uint8_t actLevel_ = 0;
+    std::uint8_t levelOut_ = 0;
+    std::uint8_t dispTime_ = 3;
+    std::uint8_t marker_ = sBaseCmd::kMarker;
+    std::uint8_t comId_ = kComStatus;
+    bool tempSwitchOn_ = false;
+    bool humSwitchOn_ = false;
+
+    int stallGets_ = 0;
+    int stallSets_ = 0;
+    Counters counters_;
+    std::optional<sBaseCmd> lastSettings_;
+    std::optional<sBaseCmd> lastReceived_;
+};
+
+// A record as 64 lower-case hex digits.
+std::string RecordToHex(const sBaseCmd& record);
