@@ -123,6 +123,10 @@ void TransferWorker::WriteTransfer(HidDevice& device, std::size_t length)
     if (done) {
         LogMessage(u"Host->Device OK, ComId=" + MString(static_cast<std::int64_t>(buffer[1])), kLogInfo,
                    LogSource::Link);
+        // A report read between queuing the settings and sending them still
+        // carries the old settings; showing it would step the window back.
+        if (buffer[1] == kComSettings)
+            link_.InQueue.Clear();
     } else if (attempts == kAttempts) {
         LogMessage(u"TXTXTXTXTXTXTX\r\nError occured while SENDING data to the device!", kLogError,
                    LogSource::Link);

@@ -168,6 +168,25 @@ TEST_F(TransferWorkerTest, InQueueHoldsOnlyTheFirstReportUntilTaken)
     EXPECT_EQ((*next)[StatusReport::Hum], 50);
 }
 
+TEST_F(TransferWorkerTest, SendingSettingsDropsTheReportReadBeforeThem)
+{
+    // Queued between a read and the write cycle that sends the settings, a
+    // report with the old settings must not reach the window afterwards; a
+    // status request leaves the waiting report alone.
+    for (const std::uint8_t comId : {kComStatus, kComSettings}) {
+        SCOPED_TRACE(static_cast<int>(comId));
+        while (TakeReport()) {
+        }
+        if (!worker_->ReadPhase())
+            RunCycle();
+        RunCycle();  // read: a report waits
+        ASSERT_EQ(Link().InQueue.Count.load(), 1);
+        QueueCommand(comId);
+        RunCycle();  // write
+        EXPECT_EQ(Link().InQueue.Count.load(), comId == kComSettings ? 0 : 1);
+    }
+}
+
 struct ReportCase {
     const char* Name;
     bool WrongMarker;
@@ -292,7 +311,7 @@ TEST_F(TransferWorkerTest, LongFeatureReportIsUsedWhole)
     sensor_->SetFeatureReportByteLength(65);
     rig_.Tap.ScribbleOnReads(0, 0xEE);
     sensor_->SetReading(25, 60);
-    QueueCommand(kComSettings);
+    QueueCommand(kComStatus);
 
     RunCycle();  // read
     RunCycle();  // write
@@ -306,7 +325,7 @@ TEST_F(TransferWorkerTest, LongFeatureReportIsUsedWhole)
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 65u);
     EXPECT_EQ(sent[0][0], kReportId);
-    EXPECT_EQ(sent[0][1], kComSettings);
+    EXPECT_EQ(sent[0][1], kComStatus);
     EXPECT_EQ(sent[0][32], sBaseCmd::kMarker);
     for (std::size_t i = 33; i < sent[0].size(); ++i)
         EXPECT_EQ(sent[0][i], 0) << "byte " << i;
