@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "windows_hid_api.h"
+
+#include "hid_backend.h"
+
+// Win32 error codes put into words for the user.
+
+// The system's own wording of the error, without the trailing full stop and
+// line break, followed by its code: "Access is denied (error 5)".
+std::string SystemErrorText(DWORD error);
+
+// What a failed open of the device at path tells the controller; access
+// denied is singled out, since the user can do something about it.
+HidOpenResult OpenFailure(const std::string& path, DWORD error);
