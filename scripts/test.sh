@@ -26,15 +26,42 @@ werror=${SOTRA_WERROR:-OFF}
 
 scripts/install-deps.sh --test || exit 1
 
-passed=0; failed=0; skipped=0; failures=()
-stage() {  # stage NAME COMMAND...: runs one stage, 77 means skipped
+stages_failed=0; failures=()
+tests_passed=0; tests_failed=0; tests_skipped=0
+log_dir=$(mktemp -d); trap 'rm -rf "$log_dir"' EXIT
+
+count_tests() {  # count_tests LOG RC: adds what the stage's runner reported
+  local log=$1 rc=$2 n
+  # ctest: "97% tests passed, 1 tests failed out of 40"; other runners: "N passed, N failed"
+  if grep -qE '[0-9]+ tests failed out of [0-9]+' "$log"; then
+    while read -r f total; do
+      tests_passed=$((tests_passed + total - f)); tests_failed=$((tests_failed + f))
+    done < <(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" | awk '{print $1, $6}')
+    n=$(grep -oE '^ *[0-9]+ - .*\(Not Run|Skipped\)' "$log" | wc -l)
+    tests_skipped=$((tests_skipped + n))
+  elif grep -qE '^([A-Za-z0-9-]+: )?[0-9]+ passed, [0-9]+ failed' "$log"; then
+    read -r p f < <(grep -E '^([A-Za-z0-9-]+: )?[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1 |
+                    sed -E 's/^([A-Za-z0-9-]+: )?([0-9]+) passed, ([0-9]+) failed.*/\2 \3/')
+    tests_passed=$((tests_passed + p)); tests_failed=$((tests_failed + f))
+  elif [[ $rc -eq 0 ]]; then tests_passed=$((tests_passed + 1))
+  elif [[ $rc -eq 77 ]]; then tests_skipped=$((tests_skipped + 1))
+  else tests_failed=$((tests_failed + 1)); fi
+  # A stage that failed outside its runner (a build error) counts as a failure.
+  if [[ $rc -ne 0 && $rc -ne 77 ]] && ! grep -qE 'tests failed out of|[0-9]+ passed, [1-9][0-9]* failed' "$log"; then
+    tests_failed=$((tests_failed + 1))
+  fi
+}
+
+stage() {  # stage NAME COMMAND...: runs one stage; exit 77 means skipped
   local name=$1; shift
+  local log="$log_dir/stage.log"
   echo; echo "=== $name"
   local t0=$SECONDS
-  "$@"; local rc=$?
-  if [[ $rc -eq 0 ]]; then passed=$((passed+1)); echo "=== $name: passed ($((SECONDS-t0)) s)"
-  elif [[ $rc -eq 77 ]]; then skipped=$((skipped+1)); echo "=== $name: skipped ($((SECONDS-t0)) s)"
-  else failed=$((failed+1)); failures+=("$name"); echo "=== $name: FAILED (exit $rc, $((SECONDS-t0)) s)"; fi
+  "$@" 2>&1 | tee "$log"; local rc=${PIPESTATUS[0]}
+  count_tests "$log" "$rc"
+  if [[ $rc -eq 0 ]]; then echo "=== $name: passed ($((SECONDS-t0)) s)"
+  elif [[ $rc -eq 77 ]]; then echo "=== $name: skipped ($((SECONDS-t0)) s)"
+  else stages_failed=$((stages_failed+1)); failures+=("$name"); echo "=== $name: FAILED (exit $rc, $((SECONDS-t0)) s)"; fi
 }
 
 unit_tests() {
@@ -63,6 +90,6 @@ if [[ $package -eq 1 && -x scripts/check-package.sh ]]; then
 fi
 
 echo
-[[ $failed -gt 0 ]] && echo "failed stages: ${failures[*]}"
-echo "stages: $passed passed, $failed failed, $skipped skipped"
-[[ $failed -eq 0 ]]
+[[ $stages_failed -gt 0 ]] && echo "failed stages: ${failures[*]}"
+echo "tests: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
+[[ $stages_failed -eq 0 ]]
