@@ -9,9 +9,11 @@
 #include "platform_backend.h"
 #include "probe_options.h"
 #include "probe_run.h"
+#include "utf8_console.h"
 
 int main(int argc, char** argv)
 {
+    UseUtf8Console();
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ProbeOptions options;
     std::string error;
