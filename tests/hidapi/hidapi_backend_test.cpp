@@ -9,8 +9,8 @@
 
 #include "fake_hidapi_calls.h"
 #include "fake_hidraw_nodes.h"
-#include "hid_log_lines.h"
 #include "hidapi_backend.h"
+#include "log_capture.h"
 #include "manual_event_loop.h"
 #include "param_name.h"
 
@@ -266,15 +266,15 @@ TEST_F(HidapiBackendTest, FailedInitListsNothingAndSaysSo)
 {
     hidapi_->InitResult = -1;
     hidapi_->Devices = {{kNode, 0x16C0, 0x05DF, L"morvena", L"Sotra Sens"}};
-    const HidLogLines log;
+    const LogCapture log;
     auto backend = MakeBackend();
 
     EXPECT_TRUE(backend->Enumerate().empty());
     const HidOpenResult opened = backend->Open(kSensorPath);
     EXPECT_FALSE(opened.Handle);
     EXPECT_EQ(opened.Error, "cannot open /dev/hidraw3: hidapi could not be initialised");
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(log.Lines()[0].Level, kLogError);
+    ASSERT_EQ(log.Lines(LogSource::Hid).size(), 1u);
+    EXPECT_EQ(log.Lines(LogSource::Hid)[0].Level, kLogError);
     backend.reset();
     EXPECT_EQ(hidapi_->Calls, std::vector<std::string>{"init"}) << "no hid_exit without hid_init";
 }
@@ -294,12 +294,12 @@ TEST_P(HidapiBackendFeatureLength, ComesFromTheReportDescriptor)
     const LengthCase& c = GetParam();
     nodes_->Nodes[kNode].Descriptor = c.Descriptor;
     nodes_->Nodes[kNode].Instance = c.Instance;
-    const HidLogLines log;
+    const LogCapture log;
     const auto backend = MakeBackend();
 
     EXPECT_EQ(backend->FeatureReportByteLength(kSensorPath), c.Expected);
 
-    const std::vector<HidLogLines::Line> lines = log.Lines();
+    const std::vector<LogLine> lines = log.Lines(LogSource::Hid);
     if (std::string(c.ExpectedLog).empty()) {
         EXPECT_TRUE(lines.empty());
     } else {

@@ -58,10 +58,8 @@ protected:
     std::vector<std::pair<std::string, std::uint8_t>> LinkLog() const
     {
         std::vector<std::pair<std::string, std::uint8_t>> lines;
-        for (const LogLine& line : log_.Lines()) {
-            if (line.Source == LogSource::Link)
-                lines.emplace_back(line.Text, line.Level);
-        }
+        for (const LogLine& line : log_.Lines(LogSource::Link))
+            lines.emplace_back(line.Text, line.Level);
         return lines;
     }
 

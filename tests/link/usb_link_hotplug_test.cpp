@@ -191,10 +191,8 @@ TEST_P(HotPlugTest, LogsAndHoldsAsExpected)
     GetParam().Scenario(rig, timing);
 
     EXPECT_EQ(log.Texts(LogSource::Link), GetParam().Log);
-    for (const LogLine& line : log.Lines()) {
-        if (line.Source == LogSource::Link) {
-            EXPECT_EQ(line.Level, kLogInfo) << line.Text;
-        }
+    for (const LogLine& line : log.Lines(LogSource::Link)) {
+        EXPECT_EQ(line.Level, kLogInfo) << line.Text;
     }
     EXPECT_EQ(rig.HeldPath(), GetParam().Held);
     if (!GetParam().Held.empty()) {

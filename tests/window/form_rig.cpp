@@ -6,45 +6,6 @@
 #include "auto_lock.h"
 #include "hid_platform.h"
 
-namespace {
-std::mutex g_logLock;
-std::vector<LogLine> g_logLines;  // guarded by g_logLock
-} // namespace
-
-LogCapture::LogCapture() : previous_(SetLogSink(&LogCapture::Sink)) {}
-
-LogCapture::~LogCapture()
-{
-    SetLogSink(previous_);
-    Clear();
-}
-
-void LogCapture::Sink(const MString& message, std::uint8_t level, LogSource source)
-{
-    std::lock_guard<std::mutex> lock(g_logLock);
-    g_logLines.push_back({message.ToUtf8(), level, source});
-}
-
-std::vector<LogLine> LogCapture::Lines() const
-{
-    std::lock_guard<std::mutex> lock(g_logLock);
-    return g_logLines;
-}
-
-int LogCapture::Count(const std::string& text) const
-{
-    int n = 0;
-    for (const LogLine& line : Lines())
-        n += line.Text == text ? 1 : 0;
-    return n;
-}
-
-void LogCapture::Clear()
-{
-    std::lock_guard<std::mutex> lock(g_logLock);
-    g_logLines.clear();
-}
-
 FormRig::FormRig() : previousTiming_(SetLinkTiming(&Timing))
 {
     HidPlatform::Install(&Backend, &Loop);

@@ -3,13 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #include "base_cmd.h"
 #include "link_timing.h"
-#include "log.h"
+#include "log_capture.h"
 #include "main_form.h"
 #include "qt_hid_event_loop.h"
 #include "simulated_backend.h"
@@ -31,29 +29,6 @@ public:
     }
 
     std::atomic<int> UiPauses{0};
-};
-
-struct LogLine {
-    std::string Text;
-    std::uint8_t Level;
-    LogSource Source;
-};
-
-// Collects what the program logs, from any thread, while it lives.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::vector<LogLine> Lines() const;
-    int Count(const std::string& text) const;
-    void Clear();
-
-private:
-    static void Sink(const MString& message, std::uint8_t level, LogSource source);
-    LogSinkFn previous_;
 };
 
 // The main window on a simulated sensor through the real link and worker
