@@ -222,7 +222,6 @@ void HidController::CheckIn(HidDevice*& device)
     // Not ours, or freed already: nothing to give back.
     if (!returned || IndexOf(returned) < 0)
         return;
-    returned->Close();
     returned->SetCheckedOut(false);
     if (!returned->IsPluggedIn())
         Drop(returned);

@@ -91,4 +91,8 @@ void HidDevice::SetCheckedOut(bool checkedOut)
 {
     std::lock_guard lock(ioLock_);
     checkedOut_ = checkedOut;
+    // Given back: closed in the same step, so a transfer still running on
+    // another thread cannot open it again between the close and the flag.
+    if (!checkedOut)
+        handle_.reset();
 }

@@ -28,11 +28,11 @@ class HidController;
 //
 // Threads: names, attributes and state are read on the controller's thread.
 // Caps, GetFeature and SetFeature may run on another thread (the worker)
-// while the device is checked out; they and Close serialise on the device's
-// own lock, so a device that goes away mid-transfer fails the transfer
-// instead of pulling the handle from under it. That lock is the innermost of
-// the program's: it is taken inside the link's DeviceLock, and nothing but
-// the backend handle is called while it is held.
+// while the device is checked out; they and the closing at check-in or
+// unplug serialise on the device's own lock, so a device that goes away
+// mid-transfer fails the transfer instead of pulling the handle from under
+// it. That lock is the innermost of the program's: it is taken inside the
+// link's DeviceLock, and nothing but the backend is called while it is held.
 class HidDevice {
 public:
     using UnplugEvent = std::function<void(HidDevice&)>;
@@ -76,6 +76,7 @@ private:
     void Close();
     // The device has gone: no transfer may open it again.
     void MarkGone();
+    // Checking in also closes the handle, in the same step.
     void SetCheckedOut(bool checkedOut);
 
     HidBackend& backend_;

@@ -33,8 +33,8 @@ struct SensorState {
 // min(length, FeatureReportByteLength()) bytes and never writes past length.
 // A request for another report ID fails.
 // Writes: a report of at least 33 bytes with report ID 0; the record in
-// bytes 1..32 is logged; ComID 3 stores Ton, Toff, Toffs, Hon, Hoff,
-// ActLevel and DispTime, any other ComID changes nothing.
+// bytes 1..32 is kept (ReceivedCommands); ComID 3 stores Ton, Toff, Toffs,
+// Hon, Hoff, ActLevel and DispTime, any other ComID changes nothing.
 //
 // LEVEL output. Each of temperature and humidity drives a switch with
 // hysteresis; the order of its two thresholds picks the direction:
