@@ -151,6 +151,11 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
 
 void SpinEdit::wheelEvent(QWheelEvent* event)
 {
+    if (isReadOnly()) {
+        // Like the buttons and the arrow keys: no step.
+        event->ignore();
+        return;
+    }
     wheelRemainder_ += std::clamp(event->angleDelta().y(), -kMaxWheelDelta, kMaxWheelDelta);
     const int notches = wheelRemainder_ / kWheelNotch;
     wheelRemainder_ -= notches * kWheelNotch;
@@ -165,10 +170,11 @@ void SpinEdit::contextMenuEvent(QContextMenuEvent* event)
     // delete only while it is not read-only. It is kept editable otherwise
     // so that it looks like any other edit.
     const QPointer<QLineEdit> edit = lineEdit();
+    const bool wasReadOnly = edit->isReadOnly();
     edit->setReadOnly(true);
     QAbstractSpinBox::contextMenuEvent(event);
     if (edit)
-        edit->setReadOnly(false);
+        edit->setReadOnly(wasReadOnly);
 }
 
 QSize SpinEdit::sizeHint() const

@@ -2,6 +2,7 @@
 #include "widget_test_helpers.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -83,6 +85,7 @@ private slots:
     void typingIsRefused();
     void textFitsTheFormsSize_data();
     void textFitsTheFormsSize();
+    void readOnlyStaysStill();
 };
 
 void SpinEditTest::stepsThenReports_data()
@@ -321,6 +324,29 @@ void SpinEditTest::textFitsTheFormsSize()
                             .arg(metrics.horizontalAdvance(field.text()))
                             .arg(field.contentsRect().width())));
     QVERIFY(metrics.height() <= field.contentsRect().height());
+}
+
+void SpinEditTest::readOnlyStaysStill()
+{
+    const auto edit = createSpinEdit(0, 50, 10);
+    edit->setReadOnly(true);
+    QVERIFY(widget_test::showActive(*edit));
+    edit->setFocus();
+    AllSignalsSpy spy(*edit);
+
+    QTest::keyClick(edit.get(), Qt::Key_Up);
+    widget_test::turnWheel(*edit, 120);
+    QCOMPARE(edit->value(), 10.0);
+    QCOMPARE(spy.emitted(), QStringList());
+
+    // The context menu leaves the text field as read-only as it found it.
+    QTimer::singleShot(0, edit.get(), [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(edit.get(), &menuEvent);
+    QVERIFY(textField(*edit).isReadOnly());
 }
 
 QTEST_MAIN(SpinEditTest)
