@@ -22,15 +22,25 @@ bool IsSensor(const HidDeviceInfo& info)
 }
 
 // Device strings are outside input: keep them on one line and free of
-// terminal control sequences.
-std::string Printable(std::string text)
+// terminal control sequences. The text is UTF-8, where the C1 controls
+// (U+0080..U+009F, among them CSI) are the two bytes C2 80..C2 9F.
+std::string Printable(const std::string& text)
 {
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += '?';
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += '?';
+            ++i;
+        } else {
+            out += text[i];
+        }
     }
-    return text;
+    return out;
 }
 
 std::string Hex4(std::uint16_t value)

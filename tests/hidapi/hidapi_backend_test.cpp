@@ -324,6 +324,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "Feature report length of /dev/hidraw3 unknown: the device was unplugged"}),
     ParamName());
 
+// The worker asks for the length at every cycle while it holds the device,
+// and an unusable length is asked again each time: the reason is logged once
+// per device, not a hundred times a second.
+TEST_F(HidapiBackendTest, UnknownLengthIsLoggedOncePerDevice)
+{
+    nodes_->Nodes[kNode].Descriptor = std::vector<std::uint8_t>{0x06, 0x00};
+    const LogCapture log;
+    const auto backend = MakeBackend();
+
+    for (int cycle = 0; cycle < 5; ++cycle)
+        EXPECT_EQ(backend->FeatureReportByteLength(kSensorPath), 0);
+    EXPECT_EQ(log.Lines(LogSource::Hid).size(), 1u);
+
+    // The same node, now another device (replugged): its reason counts anew.
+    nodes_->Nodes[kNode].Instance = "0003:16C0:05DF.0008";
+    for (int cycle = 0; cycle < 5; ++cycle)
+        EXPECT_EQ(backend->FeatureReportByteLength("/dev/hidraw3 (0003:16C0:05DF.0008)"), 0);
+    EXPECT_EQ(log.Lines(LogSource::Hid).size(), 2u);
+}
+
 TEST_F(HidapiBackendTest, NoUdevNoWatch)
 {
     const auto backend = MakeBackend();

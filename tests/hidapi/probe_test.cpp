@@ -170,6 +170,19 @@ TEST(SotraProbe, ListsEveryDeviceButFindsNoSensor)
                              "result: no sensor found"});
 }
 
+// C0, DEL and C1 controls (U+009B starts a terminal command as ESC [ does)
+// all print as '?'; other text, also beyond ASCII, stays as it is.
+TEST(SotraProbe, DeviceStringsCannotControlTheTerminal)
+{
+    ScriptedBackend backend;
+    backend.Devices = {Mouse()};
+    backend.Devices[0].Info.VendorName = u"\u001B[2J\u007F\u0080x\u009B2J\u00A0\u00E9";
+
+    const ProbeRun run = RunOn(backend, false);
+
+    ExpectLines(run.Output, {"  manufacturer: ?[2J??x?2J\u00A0\u00E9"});
+}
+
 TEST(SotraProbe, UsableSensorIsListed)
 {
     ScriptedBackend backend;

@@ -148,20 +148,36 @@ int HidapiBackend::CheckAccessWithRetry(const std::string& node)
 std::uint16_t HidapiBackend::FeatureReportByteLength(const std::string& path)
 {
     const HidrawDevicePath device = SplitDevicePath(path);
-    const std::string prefix = "Feature report length of " + device.Node + " unknown: ";
-    if (!device.Instance.empty() && nodes_->InstanceName(device.Node) != device.Instance) {
-        LogHidError(prefix + "the device was unplugged");
-        return 0;
-    }
+    const char* problem = nullptr;
+    std::uint16_t byteLength = 0;
     std::vector<std::uint8_t> descriptor;
-    if (!nodes_->ReadReportDescriptor(device.Node, descriptor)) {
-        LogHidError(prefix + "its report descriptor cannot be read");
-        return 0;
+    if (!device.Instance.empty() && nodes_->InstanceName(device.Node) != device.Instance) {
+        problem = "the device was unplugged";
+    } else if (!nodes_->ReadReportDescriptor(device.Node, descriptor)) {
+        problem = "its report descriptor cannot be read";
+    } else {
+        const FeatureReportLength length = ParseFeatureReportLength(descriptor);
+        byteLength = length.ByteLength;
+        problem = length.Problem;
     }
-    const FeatureReportLength length = ParseFeatureReportLength(descriptor);
-    if (length.ByteLength == 0)
-        LogHidError(prefix + length.Problem);
-    return length.ByteLength;
+    NoteUnknownLength(path, byteLength == 0 ? problem : nullptr);
+    return byteLength;
+}
+
+void HidapiBackend::NoteUnknownLength(const std::string& path, const char* problem)
+{
+    {
+        std::lock_guard lock(unknownLengthLock_);
+        if (problem == nullptr) {
+            if (unknownLengthPath_ == path)
+                unknownLengthPath_.clear();
+            return;
+        }
+        if (unknownLengthPath_ == path)
+            return;
+        unknownLengthPath_ = path;
+    }
+    LogHidError("Feature report length of " + SplitDevicePath(path).Node + " unknown: " + problem);
 }
 
 std::unique_ptr<HidChangeWatch> HidapiBackend::WatchChanges(HidEventLoop& loop, std::function<void()> onChange)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,15 @@ public:
 private:
     // Waits out the udev rule for a young node; returns open()'s errno.
     int CheckAccessWithRetry(const std::string& node);
+    // Logs why the length of path is unknown (problem not null), once until
+    // another path fails or this one gives a length: the worker asks again
+    // at every cycle while it holds a device whose length is unknown.
+    void NoteUnknownLength(const std::string& path, const char* problem);
 
     std::shared_ptr<HidapiSession> session_;  // shared with open handles
     std::shared_ptr<HidrawNodes> nodes_;
     std::shared_ptr<UdevCalls> udev_;
     Pause pause_;
+    std::mutex unknownLengthLock_;
+    std::string unknownLengthPath_;  // the path whose unknown length was logged last
 };
