@@ -24,6 +24,9 @@ MJvUSB::MJvUSB() : MJvUSB(WorkerMode::Thread) {}
 
 MJvUSB::MJvUSB(WorkerMode mode) : timing_(CurrentLinkTiming())
 {
+    // The first MString sets the process locale, and setlocale is not
+    // thread-safe: make sure that happens here, before the worker exists.
+    [[maybe_unused]] const MString localeSetUp;
     InQueue.Resize(kQueueCapacity);
     OutQueue.Resize(kQueueCapacity);
     Controller = std::make_unique<HidController>();
