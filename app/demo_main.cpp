@@ -34,7 +34,7 @@ DemoOptions ParseOptions(const QCoreApplication& app)
         "The log (sotra.* categories) goes to stderr; QT_LOGGING_RULES overrides it."));
     parser.addHelpOption();
     const QCommandLineOption flaky(QStringLiteral("flaky"),
-                                   QStringLiteral("Unplug the sensor for 5 s every 30 s and fail a transfer every 20 s."));
+                                   QStringLiteral("Unplug the sensor now and then (5 s in every 30 s) and let transfers fail."));
     parser.addOption(flaky);
     // For benchmarking only (bench/app-bench.sh), so kept out of --help.
     QCommandLineOption benchReport(QStringLiteral("bench-report"),
