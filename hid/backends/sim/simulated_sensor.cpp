@@ -7,25 +7,6 @@
 
 namespace {
 
-// One switch with hysteresis; the order of the thresholds gives its sense.
-bool SwitchState(bool wasOn, std::uint8_t reading, std::uint8_t on, std::uint8_t off)
-{
-    if (on == off)
-        return reading >= on;
-    if (on > off) {
-        if (reading >= on)
-            return true;
-        if (reading <= off)
-            return false;
-    } else {
-        if (reading <= on)
-            return true;
-        if (reading >= off)
-            return false;
-    }
-    return wasOn;
-}
-
 int ClampToInt(std::size_t n)
 {
     return static_cast<int>(std::min<std::size_t>(n, INT_MAX));
@@ -203,8 +184,6 @@ int SimulatedSensor::WriteCount() const
 
 void SimulatedSensor::UpdateLevelOut()
 {
-    tempSwitchOn_ = SwitchState(tempSwitchOn_, state_.Temp, state_.Ton, state_.Toff);
-    humSwitchOn_ = SwitchState(humSwitchOn_, state_.Hum, state_.Hon, state_.Hoff);
-    const bool active = tempSwitchOn_ || humSwitchOn_;
-    state_.LevelOut = (state_.ActLevel != 0) == active ? 1 : 0;
+    state_.LevelOut = level_.Update(state_.Temp, state_.Hum, state_.Ton, state_.Toff, state_.Hon, state_.Hoff,
+                                    state_.ActLevel);
 }

@@ -9,6 +9,7 @@
 
 #include "base_cmd.h"
 #include "hid_backend.h"
+#include "level_output.h"
 
 // What the simulated sensor measures and keeps.
 struct SensorState {
@@ -36,19 +37,10 @@ struct SensorState {
 // bytes 1..32 is kept (ReceivedCommands); ComID 3 stores Ton, Toff, Toffs,
 // Hon, Hoff, ActLevel and DispTime, any other ComID changes nothing.
 //
-// LEVEL output. Each of temperature and humidity drives a switch with
-// hysteresis; the order of its two thresholds picks the direction:
-//   on > off (e.g. cooling, drying): switches on when the reading is >= on,
-//     off when it is <= off;
-//   on < off (e.g. heating, humidifying): switches on when the reading is
-//     <= on, off when it is >= off;
-//   on == off: on exactly while the reading is >= on.
-// Between the thresholds a switch keeps its state (both start off). The
-// output is active while either switch is on; LevelOut is the pin level:
-// the active state when ActLevel is non-zero, the inverse when it is 0. It
-// is recomputed on every new reading or settings change (SetState too, so
-// the LevelOut given to SetState is ignored). The offset Toffs is stored and
-// reported only: Temp is taken as already corrected.
+// LEVEL output: as LevelOutput describes, recomputed on every new reading or
+// settings change (SetState too, so the LevelOut given to SetState is
+// ignored). The offset Toffs is stored and reported only: Temp is taken as
+// already corrected.
 //
 // Thread-safe: the worker transfers while the UI thread or a test steers.
 class SimulatedSensor {
@@ -103,8 +95,7 @@ private:
     int failNext_ = 0;
     bool wrongMarker_ = false;
     std::uint16_t featureLength_ = 33;
-    bool tempSwitchOn_ = false;  // hysteresis memory of the two switches
-    bool humSwitchOn_ = false;
+    LevelOutput level_;
     std::function<void()> onNextTransfer_;
     std::vector<sBaseCmd> received_;
     int reads_ = 0;

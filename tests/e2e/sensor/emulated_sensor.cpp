@@ -24,21 +24,6 @@ constexpr std::array<NamedField, 11> kFieldNames{{
     {"comid", EmulatedSensor::Field::ComID},
 }};
 
-// One switch with hysteresis; see the class comment for the rule.
-bool NextSwitchState(bool on, std::uint8_t reading, std::uint8_t onAt, std::uint8_t offAt) {
-    if (onAt == offAt) {
-        return reading >= onAt;
-    }
-    if (onAt > offAt) {
-        if (reading >= onAt) return true;
-        if (reading <= offAt) return false;
-        return on;
-    }
-    if (reading <= onAt) return true;
-    if (reading >= offAt) return false;
-    return on;
-}
-
 } // namespace
 
 EmulatedSensor::EmulatedSensor() { UpdateLevelOut(); }
@@ -126,10 +111,7 @@ sBaseCmd EmulatedSensor::StatusReport() const {
 }
 
 void EmulatedSensor::UpdateLevelOut() {
-    tempSwitchOn_ = NextSwitchState(tempSwitchOn_, temp_, ton_, toff_);
-    humSwitchOn_ = NextSwitchState(humSwitchOn_, hum_, hon_, hoff_);
-    const bool active = tempSwitchOn_ || humSwitchOn_;
-    levelOut_ = (actLevel_ != 0 ? active : !active) ? 1 : 0;
+    levelOut_ = level_.Update(temp_, hum_, ton_, toff_, hon_, hoff_, actLevel_);
 }
 
 std::vector<std::pair<std::string, std::string>> EmulatedSensor::Describe() const {

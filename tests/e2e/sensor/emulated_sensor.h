@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base_cmd.h"
+#include "level_output.h"
 
 // The device side of the emulated sensor: what it measures and keeps, how it
 // answers feature-report requests, and what a test can make it do. No I/O
@@ -20,13 +21,8 @@
 // settings command (ComID 3, marker 0xAB) stores the seven settings, any
 // other record is only counted.
 //
-// LEVEL output, the same rule as the simulated sensor's: temperature and
-// humidity each drive a switch with hysteresis, the order of its thresholds
-// picking the direction (on > off: on at >= on, off at <= off; on < off: on
-// at <= on, off at >= off; on == off: on while >= on). The output is active
-// while either switch is on; LevelOut is the pin level, the active state when
-// ActLevel is non-zero and its inverse when 0. Recomputed whenever a reading
-// or a setting changes.
+// LEVEL output: the simulated sensor's rule (LevelOutput), recomputed
+// whenever a reading or a setting changes.
 class EmulatedSensor {
 public:
     // Fields a test may set, by the names the control channel uses.
@@ -89,8 +85,7 @@ private:
     std::uint8_t dispTime_ = 3;
     std::uint8_t marker_ = sBaseCmd::kMarker;
     std::uint8_t comId_ = kComStatus;
-    bool tempSwitchOn_ = false;
-    bool humSwitchOn_ = false;
+    LevelOutput level_;
 
     int stallGets_ = 0;
     int stallSets_ = 0;
