@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include "m_string.h"
 #include "application.h"
 #include "demo/bench_report.h"
 #include "demo/flaky_connection.h"
@@ -78,6 +79,7 @@ SensorState DemoStartState()
 
 int main(int argc, char** argv)
 {
+    SetUpLocaleOnce();
     Application app(argc, argv);
     const DemoOptions options = ParseOptions(app);
     if (options.BenchReport)

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "m_string.h"
 #include "application.h"
 #include "hid_backend.h"
 #include "log_routing.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    SetUpLocaleOnce();
     Application app(argc, argv);
     InstallLogRouting();
     try {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "m_string.h"
 #include "hid_backend.h"
 #include "platform_backend.h"
 #include "probe_options.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    SetUpLocaleOnce();
     UseUtf8Console();
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ProbeOptions options;

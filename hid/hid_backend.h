@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hid_event_loop.h"
@@ -18,18 +19,45 @@ struct HidDeviceInfo {
     std::u16string ProductName;  // USB product string
 };
 
+// Why a transfer failed, as far as the user can act on it.
+enum class HidFailure : std::uint8_t {
+    None,      // it did not fail
+    NoAccess,  // the system refused access to the device
+    Gone,      // the device is no longer there
+    Io,        // any other failure of the transfer
+};
+
+// What a transfer did: the bytes moved, or why it failed in the system's own
+// words. The transport judges no byte count; what a report must hold is the
+// caller's business.
+struct HidTransfer {
+    std::size_t Bytes = 0;  // report ID byte included
+    HidFailure Failure = HidFailure::None;
+    std::string Message;  // the system's text when it failed
+
+    bool Ok() const noexcept { return Failure == HidFailure::None; }
+    explicit operator bool() const noexcept { return Ok(); }
+    static HidTransfer Moved(std::size_t bytes) { return {bytes, HidFailure::None, {}}; }
+    static HidTransfer Failed(HidFailure failure, std::string message)
+    {
+        return {0, failure == HidFailure::None ? HidFailure::Io : failure, std::move(message)};
+    }
+};
+
+// "no access", "gone" or "I/O error", for log lines.
+const char* HidFailureName(HidFailure failure) noexcept;
+
 // An open device. Calls may come from any one thread at a time (the owning
 // HidDevice serialises them).
 class HidHandle {
 public:
     virtual ~HidHandle() = default;
-    // Fills data[0..length) with the feature report whose ID is in data[0].
-    // Returns the number of bytes the device delivered (report ID byte
-    // included), or -1 on failure.
-    virtual int GetFeatureReport(std::uint8_t* data, std::size_t length) = 0;
+    // Fills data[0..length) with the feature report whose ID is in data[0];
+    // Bytes is what the device delivered (report ID byte included), never
+    // more than length.
+    virtual HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) = 0;
     // Sends data[0..length) as a feature report, report ID in data[0].
-    // Returns the number of bytes sent, or -1 on failure.
-    virtual int SendFeatureReport(const std::uint8_t* data, std::size_t length) = 0;
+    virtual HidTransfer SendFeatureReport(const std::uint8_t* data, std::size_t length) = 0;
 };
 
 struct HidOpenResult {

@@ -211,6 +211,7 @@ bool HidController::CheckOutByIndex(HidDevice*& device, int index)
     }
     candidate->SetCheckedOut(true);
     lastFailure_.reset();
+    failureSaid_.Forget(candidate->Path());
     device = candidate;
     return true;
 }
@@ -259,6 +260,7 @@ void HidController::Drop(HidDevice* device)
     const auto at = devices_.begin() + index;
     std::unique_ptr<HidDevice> owned = std::move(*at);
     devices_.erase(at);
+    failureSaid_.Forget(owned->Path());
     if (iterationDepth_ > 0)
         dropped_.push_back(std::move(owned));
 }
@@ -266,12 +268,10 @@ void HidController::Drop(HidDevice* device)
 void HidController::RecordCheckOutFailure(const std::string& path, HidOpenResult failure)
 {
     const std::string reason = failure.Error.empty() ? std::string("cannot open the device") : std::move(failure.Error);
-    const bool repeated = lastFailure_ && lastFailure_->Path == path && lastFailure_->Reason == reason &&
-                          lastFailure_->PermissionDenied == failure.PermissionDenied;
     lastFailure_ = std::make_unique<HidCheckOutFailure>(HidCheckOutFailure{path, reason, failure.PermissionDenied});
     // Every arrival of any HID device retries the check-out; one line per
-    // distinct failure keeps the log readable.
-    if (repeated)
+    // device and reason keeps the log readable.
+    if (!failureSaid_.ShouldSay(path, reason))
         return;
     std::string text = "Cannot open HID device " + path + ": " + reason;
     if (failure.PermissionDenied)

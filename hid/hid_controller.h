@@ -9,6 +9,7 @@
 #include "hid_backend.h"
 #include "hid_device.h"
 #include "hid_event_loop.h"
+#include "once_per_key.h"
 
 // Why the last check-out of a device failed, for the user.
 struct HidCheckOutFailure {
@@ -102,6 +103,7 @@ private:
     bool inDeviceChange_ = false;
     bool changePending_ = false;
     std::unique_ptr<HidCheckOutFailure> lastFailure_;
+    OncePerKey failureSaid_;  // check-out failures already logged
     int iterationDepth_ = 0;                           // nested passes over devices_
     std::vector<std::unique_ptr<HidDevice>> dropped_;  // freed when the depth is 0
     std::shared_ptr<HidController*> alive_;            // posted calls hold it weakly

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "base_cmd.h"
-
 HidDevice::HidDevice(HidBackend& backend, HidDeviceInfo info)
     : backend_(backend), info_(std::move(info)), attributes_{info_.VendorID, info_.ProductID}
 {
@@ -25,26 +23,44 @@ void HidDevice::Caps(HidCaps& caps)
     caps = capsKnown_ ? caps_ : HidCaps{};
 }
 
-bool HidDevice::GetFeature(void* report, std::size_t size)
+HidTransfer HidDevice::GetFeature(void* report, std::size_t size)
 {
     if (!report || size == 0)
-        return false;
+        return HidTransfer::Failed(HidFailure::Io, "no buffer for the report");
     std::lock_guard lock(ioLock_);
-    if (!checkedOut_ || !OpenHandleLocked(nullptr))
-        return false;
-    const int got = handle_->GetFeatureReport(static_cast<std::uint8_t*>(report), size);
-    // A report too short to hold the record is as good as none.
-    return got >= static_cast<int>(kMinFeatureReportLength) && static_cast<std::size_t>(got) <= size;
+    HidTransfer ready = ReadyForTransfer();
+    if (!ready.Ok())
+        return ready;
+    HidTransfer got = handle_->GetFeatureReport(static_cast<std::uint8_t*>(report), size);
+    // A backend that claims more than the buffer holds is not believed.
+    if (got.Ok() && got.Bytes > size)
+        return HidTransfer::Failed(HidFailure::Io, "the device claimed a longer report than was asked for");
+    return got;
 }
 
-bool HidDevice::SetFeature(const void* report, std::size_t size)
+HidTransfer HidDevice::SetFeature(const void* report, std::size_t size)
 {
     if (!report || size == 0)
-        return false;
+        return HidTransfer::Failed(HidFailure::Io, "no report to send");
     std::lock_guard lock(ioLock_);
-    if (!checkedOut_ || !OpenHandleLocked(nullptr))
-        return false;
-    return handle_->SendFeatureReport(static_cast<const std::uint8_t*>(report), size) >= 0;
+    HidTransfer ready = ReadyForTransfer();
+    if (!ready.Ok())
+        return ready;
+    return handle_->SendFeatureReport(static_cast<const std::uint8_t*>(report), size);
+}
+
+HidTransfer HidDevice::ReadyForTransfer()
+{
+    if (!checkedOut_)
+        return HidTransfer::Failed(HidFailure::Io, "the device is not checked out");
+    HidOpenResult failure;
+    if (!OpenHandleLocked(&failure)) {
+        if (!pluggedIn_.load())
+            return HidTransfer::Failed(HidFailure::Gone, failure.Error);
+        return HidTransfer::Failed(failure.PermissionDenied ? HidFailure::NoAccess : HidFailure::Io,
+                                   failure.Error.empty() ? std::string("cannot open the device") : failure.Error);
+    }
+    return HidTransfer::Moved(0);
 }
 
 bool HidDevice::OpenHandle(HidOpenResult* failure)

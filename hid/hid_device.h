@@ -54,14 +54,13 @@ public:
     // length of 0 (unknown) is not kept, so a later call asks again.
     void Caps(HidCaps& caps);
     // Asks the device for the feature report whose ID is in report[0],
-    // filling at most size bytes. True when a whole report (at least the
-    // report ID and a 32-byte record) arrived; a shorter one is a failure.
-    // Opens the handle when it is not open; false when the device is gone
-    // or not checked out.
-    bool GetFeature(void* report, std::size_t size);
-    // Sends report[0..size) as a feature report. True on success; the same
-    // opening and failure rules as GetFeature.
-    bool SetFeature(const void* report, std::size_t size);
+    // filling at most size bytes; the result counts the bytes that came.
+    // Opens the handle when it is not open; fails when the device is gone or
+    // not checked out.
+    HidTransfer GetFeature(void* report, std::size_t size);
+    // Sends report[0..size) as a feature report; the same opening and
+    // failure rules as GetFeature.
+    HidTransfer SetFeature(const void* report, std::size_t size);
 
     // Called once in the object's life when the device is found gone.
     UnplugEvent OnUnplug;
@@ -73,6 +72,8 @@ private:
     // Opens the handle unless it is open; false with a reason if it cannot.
     bool OpenHandle(HidOpenResult* failure);
     bool OpenHandleLocked(HidOpenResult* failure);  // under ioLock_
+    // Checked out and open, or why a transfer cannot be made; under ioLock_.
+    HidTransfer ReadyForTransfer();
     void Close();
     // The device has gone: no transfer may open it again.
     void MarkGone();

@@ -5,8 +5,11 @@
 #include <memory>
 #include <new>
 
+#include <string>
+
 #include "auto_lock.h"
 #include "base_cmd.h"
+#include "feature_report.h"
 #include "hid_device.h"
 #include "log.h"
 #include "m_string.h"
@@ -14,11 +17,27 @@
 
 namespace {
 
-constexpr std::size_t kMarkerByte = 1 + offsetof(sBaseCmd, Marker);  // 32
-
 std::unique_ptr<std::uint8_t[]> ZeroedBuffer(std::size_t length)
 {
     return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[length]());
+}
+
+// A transfer that moved less than a whole record moved none.
+HidTransfer Judged(HidTransfer done)
+{
+    if (done.Ok() && !CanCarryRecord(done.Bytes)) {
+        return HidTransfer::Failed(HidFailure::Io, "only " + std::to_string(done.Bytes) + " bytes moved, at least " +
+                                                       std::to_string(kMinFeatureReportLength) + " needed");
+    }
+    return done;
+}
+
+// Why the last attempt failed, as a line of its own after the fixed one.
+void LogLastFailure(const char* what, const HidDevice& device, const HidTransfer& last)
+{
+    const std::string text = std::string("Last failure ") + what + " " + device.Path() + ": " +
+                             HidFailureName(last.Failure) + " (" + last.Message + ")";
+    LogMessage(MString(Utf8ToUtf16(text)), kLogError, LogSource::Link);
 }
 
 } // namespace
@@ -40,22 +59,15 @@ void TransferWorker::Cycle(std::uint32_t now)
     // Measured from before the wait for the lock, so that wait counts toward
     // the spacing.
     last_ = now;
-    if (HidDevice* device = link_.Device) {
-        HidCaps caps;
-        device->Caps(caps);
-        const std::uint16_t length = caps.FeatureReportByteLength;
-        const bool firstNote = link_.NoteFeatureLength(length);
-        if (length >= kMinFeatureReportLength) {
-            if (readPhase_)
-                ReadTransfer(*device, length);
-            else if (link_.OutQueue.Count.load() > 0)
-                WriteTransfer(*device, length);
-        } else if (length > 0 && firstNote) {
-            LogMessage(u"Feature reports of " + MString(static_cast<std::int64_t>(length)) +
-                           MString(u" bytes leave no room for the record; transfers skipped for ") +
-                           MString(Utf8ToUtf16(device->Path())),
-                       kLogError, LogSource::Link);
-        }
+    // Whether the held device's reports can carry a record was settled when
+    // it was checked out; nothing is asked of it here.
+    if (link_.HeldDeviceCarriesRecords()) {
+        HidDevice& device = *link_.Device;
+        const std::size_t length = link_.HeldFeatureLength();
+        if (readPhase_)
+            ReadTransfer(device, length);
+        else if (link_.OutQueue.Count.load() > 0)
+            WriteTransfer(device, length);
     }
     readPhase_ = !readPhase_;
 }
@@ -74,30 +86,34 @@ void TransferWorker::ReadTransfer(HidDevice& device, std::size_t length)
     auto buffer = ZeroedBuffer(length);
     if (!buffer)
         return;  // no memory now; the next read cycle tries afresh
-    bool done = false;
+    HidTransfer got;
     int attempts = 0;
-    while (!done && attempts < kAttempts) {
+    while (attempts < kAttempts) {
         std::memset(buffer.get(), 0, length);
-        done = device.GetFeature(buffer.get(), length);
-        if (!done) {
-            ++attempts;
-            if (!PauseAfterFailure())
-                break;
-        }
+        got = Judged(device.GetFeature(buffer.get(), length));
+        if (got.Ok())
+            break;
+        ++attempts;
+        if (!PauseAfterFailure())
+            break;
     }
-    if (!done) {
+    if (!got.Ok()) {
         if (attempts == kAttempts) {
             LogMessage(u"RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!", kLogError,
                        LogSource::Link);
+            LogLastFailure("reading from", device, got);
         }
         return;
     }
     // Only the first report after the window emptied InQueue is kept; later
     // ones are dropped while it waits.
-    if (link_.InQueue.Count.load() != 0 || buffer[kMarkerByte] != sBaseCmd::kMarker)
+    if (link_.InQueue.Count.load() != 0)
+        return;
+    const std::optional<sBaseCmd> record = UnframeRecord(buffer.get(), got.Bytes);
+    if (!record)
         return;
     if (sBaseCmd* slot = link_.InQueue.Push())
-        std::memcpy(slot, buffer.get() + 1, sBaseCmd::kSize);
+        *slot = *record;
 }
 
 void TransferWorker::WriteTransfer(HidDevice& device, std::size_t length)
@@ -108,28 +124,29 @@ void TransferWorker::WriteTransfer(HidDevice& device, std::size_t length)
     const sBaseCmd* slot = link_.OutQueue.Pop();
     if (!slot)
         return;
-    buffer[0] = kReportId;
-    std::memcpy(buffer.get() + 1, slot, sBaseCmd::kSize);
-    bool done = false;
+    const sBaseCmd command = *slot;
+    FrameRecord(command, buffer.get(), length);
+    HidTransfer sent;
     int attempts = 0;
-    while (!done && attempts < kAttempts) {
-        done = device.SetFeature(buffer.get(), length);
-        if (!done) {
-            ++attempts;
-            if (!PauseAfterFailure())
-                break;
-        }
+    while (attempts < kAttempts) {
+        sent = Judged(device.SetFeature(buffer.get(), length));
+        if (sent.Ok())
+            break;
+        ++attempts;
+        if (!PauseAfterFailure())
+            break;
     }
-    if (done) {
-        LogMessage(u"Host->Device OK, ComId=" + MString(static_cast<std::int64_t>(buffer[1])), kLogInfo,
+    if (sent.Ok()) {
+        LogMessage(u"Host->Device OK, ComId=" + MString(static_cast<std::int64_t>(command.ComID)), kLogInfo,
                    LogSource::Link);
         // A report read between queuing the settings and sending them still
         // carries the old settings; showing it would step the window back.
-        if (buffer[1] == kComSettings)
+        if (command.ComID == kComSettings)
             link_.InQueue.Clear();
     } else if (attempts == kAttempts) {
         LogMessage(u"TXTXTXTXTXTXTX\r\nError occured while SENDING data to the device!", kLogError,
                    LogSource::Link);
+        LogLastFailure("sending to", device, sent);
         // What waits behind the lost command was meant for a device that
         // stopped answering: drop it too.
         link_.OutQueue.Clear();

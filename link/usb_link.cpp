@@ -4,8 +4,10 @@
 
 #include "auto_lock.h"
 #include "device_identity.h"
+#include "feature_report.h"
 #include "log.h"
 #include "m_string.h"
+#include "status_report.h"
 #include "transfer_worker.h"
 
 namespace {
@@ -24,9 +26,6 @@ MJvUSB::MJvUSB() : MJvUSB(WorkerMode::Thread) {}
 
 MJvUSB::MJvUSB(WorkerMode mode) : timing_(CurrentLinkTiming())
 {
-    // The first MString sets the process locale, and setlocale is not
-    // thread-safe: make sure that happens here, before the worker exists.
-    [[maybe_unused]] const MString localeSetUp;
     InQueue.Resize(kQueueCapacity);
     OutQueue.Resize(kQueueCapacity);
     Controller = std::make_unique<HidController>();
@@ -61,10 +60,10 @@ void MJvUSB::Disconnect()
 SensorStatus MJvUSB::Status() const
 {
     if (Device) {
-        const std::int32_t length = heldFeatureLength_.load();
+        const std::uint16_t length = heldFeatureLength_;
         if (length == 0)
             return {SensorAvailability::Unusable, Device->Path() + ": declares no feature reports"};
-        if (length != kLengthUnknown && length < static_cast<std::int32_t>(kMinFeatureReportLength)) {
+        if (!CanCarryRecord(length)) {
             return {SensorAvailability::Unusable,
                     Device->Path() + ": feature reports of " + std::to_string(length) + " bytes, at least " +
                         std::to_string(kMinFeatureReportLength) + " needed"};
@@ -76,14 +75,55 @@ SensorStatus MJvUSB::Status() const
     return {SensorAvailability::NoSensor, {}};
 }
 
+bool MJvUSB::QueueSettings(const Settings& settings)
+{
+    MAutoLock lock(DeviceLock);
+    sBaseCmd* slot = OutQueue.Push();
+    if (!slot)
+        return false;
+    *slot = EncodeSettingsCommand(settings);
+    InQueue.Clear();
+    return true;
+}
+
+bool MJvUSB::RequestStatus()
+{
+    // Count is read without the lock: only this thread pushes, so an empty
+    // queue stays empty until the push below.
+    if (OutQueue.Count != 0)
+        return false;
+    MAutoLock lock(DeviceLock);
+    sBaseCmd* slot = OutQueue.Push();
+    if (!slot)
+        return false;
+    // A whole fresh record, so no stale bytes of an earlier command go out.
+    *slot = MakeStatusRequest();
+    return true;
+}
+
+std::optional<sBaseCmd> MJvUSB::TakeRecord()
+{
+    if (InQueue.Count == 0)
+        return std::nullopt;
+    MAutoLock lock(DeviceLock);
+    // The worker may have been faster or the queue cleared meanwhile.
+    if (InQueue.Count == 0)
+        return std::nullopt;
+    const sBaseCmd* slot = InQueue.Pop();
+    if (!slot)
+        return std::nullopt;
+    return *slot;
+}
+
+bool MJvUSB::HeldDeviceCarriesRecords() const noexcept
+{
+    return Device != nullptr && CanCarryRecord(heldFeatureLength_);
+}
+
 bool MJvUSB::MatchDevice(const HidDevice& device) const
 {
-    const std::u16string& vendorName = device.VendorName();
-    const std::u16string& productName = device.ProductName();
-    return device.Attributes().VendorID == DeviceIdentity::VendorID &&
-           device.Attributes().ProductID == DeviceIdentity::ProductID &&
-           DeviceIdentity::SameText(vendorName, DeviceIdentity::VendorName) &&
-           DeviceIdentity::SameText(productName, DeviceIdentity::ProductName);
+    return IsSensor(device.Attributes().VendorID, device.Attributes().ProductID, device.VendorName(),
+                    device.ProductName());
 }
 
 bool MJvUSB::HandleEnumerate(HidDevice& device, int index)
@@ -96,6 +136,7 @@ bool MJvUSB::HandleEnumerate(HidDevice& device, int index)
             Controller->CheckIn(Device);
         ForgetDevice();
         Controller->CheckOutByIndex(Device, index);
+        NoteHeldDevice();
     }
     if (!Device) {
         const HidCheckOutFailure* failure = Controller->LastCheckOutFailure();
@@ -115,11 +156,13 @@ void MJvUSB::HandleUnplug(HidDevice& device)
     LogMessage(u"DeviceUnplug " + ProductText(device), kLogInfo, LogSource::Link);
     if (accessFailure_ && accessFailure_->Path == device.Path())
         accessFailure_.reset();
-    // Only the very device held is forgotten: another sensor going away says
-    // nothing about this one. It is never checked in here, since the
-    // controller still uses the gone device after this handler returns.
+    // Only the very device held is given back: another sensor going away
+    // says nothing about this one. Checking it in here is safe, since the
+    // controller frees no device while it reports one gone.
     if (Device && Device == &device) {
         MAutoLock lock(DeviceLock);
+        unusableSaid_.Forget(Device->Path());
+        Controller->CheckIn(Device);
         ForgetDevice();
     }
 }
@@ -133,13 +176,25 @@ void MJvUSB::HandleArrival(HidDevice& device)
     }
 }
 
-bool MJvUSB::NoteFeatureLength(std::uint16_t length) noexcept
+void MJvUSB::NoteHeldDevice()
 {
-    return heldFeatureLength_.exchange(length) != length;
+    if (!Device)
+        return;
+    HidCaps caps;
+    Device->Caps(caps);
+    heldFeatureLength_ = caps.FeatureReportByteLength;
+    // A length of 0 is unknown or none: nothing to add to what the HID layer
+    // said about it.
+    if (heldFeatureLength_ > 0 && !CanCarryRecord(heldFeatureLength_) && unusableSaid_.ShouldSay(Device->Path())) {
+        LogMessage(u"Feature reports of " + MString(static_cast<std::int64_t>(heldFeatureLength_)) +
+                       MString(u" bytes leave no room for the record; transfers skipped for ") +
+                       MString(Utf8ToUtf16(Device->Path())),
+                   kLogError, LogSource::Link);
+    }
 }
 
 void MJvUSB::ForgetDevice() noexcept
 {
     Device = nullptr;
-    heldFeatureLength_.store(kLengthUnknown);
+    heldFeatureLength_ = 0;
 }

@@ -11,8 +11,10 @@
 #include "hid_controller.h"
 #include "hid_device.h"
 #include "link_timing.h"
+#include "once_per_key.h"
 #include "ringed_queue.h"
 #include "sensor_status.h"
+#include "settings.h"
 #include "stop_signal.h"
 #include "thread_manager.h"
 
@@ -48,6 +50,19 @@ public:
     // Why no usable sensor is held, or which one is.
     SensorStatus Status() const;
 
+    // The window's side of the queues (UI thread). Each does its whole step
+    // under DeviceLock, so the worker never sees half of it.
+    //
+    // Queues a settings command and empties InQueue in one step: every
+    // report found in InQueue afterwards was read after the command. False
+    // when the queue has no slot to give (the caller keeps the change).
+    bool QueueSettings(const Settings& settings);
+    // Queues a status request unless a command still waits in OutQueue (one
+    // request at a time). True when one was queued.
+    bool RequestStatus();
+    // The oldest record the worker received, if any.
+    std::optional<sBaseCmd> TakeRecord();
+
     // True when the device is the sensor: vendor and product IDs and strings.
     bool MatchDevice(const HidDevice& device) const;
     // Controller handlers, bound at construction.
@@ -55,9 +70,13 @@ public:
     void HandleUnplug(HidDevice& device);
     void HandleArrival(HidDevice& device);
 
-    // Worker side, under DeviceLock: notes the held device's feature report
-    // length. True the first time it is noted for the device now held.
-    bool NoteFeatureLength(std::uint16_t length) noexcept;
+    // The held device's feature report length, found once at check-out (0
+    // when unknown or none is held). Written on the UI thread under
+    // DeviceLock; the worker reads it under DeviceLock.
+    std::uint16_t HeldFeatureLength() const noexcept { return heldFeatureLength_; }
+    // True when a device is held and its reports can carry a record; the
+    // worker transfers only then.
+    bool HeldDeviceCarriesRecords() const noexcept;
     LinkTiming& Timing() const noexcept { return timing_; }
 
     ThreadManager Threads;
@@ -70,14 +89,15 @@ public:
     void (*OnDeviceFound)() = nullptr;
 
 private:
-    static constexpr std::int32_t kLengthUnknown = -1;
-
     // Changes Device; the caller holds DeviceLock.
     void ForgetDevice() noexcept;
+    // Asks the device just checked out how long its reports are; the caller
+    // holds DeviceLock.
+    void NoteHeldDevice();
 
     LinkTiming& timing_;
-    // The held device's feature length as the worker found it.
-    std::atomic<std::int32_t> heldFeatureLength_{kLengthUnknown};
+    std::uint16_t heldFeatureLength_ = 0;
+    OncePerKey unusableSaid_;  // devices whose short reports were logged
     // A matching device whose check-out failed in the last enumeration.
     std::optional<HidCheckOutFailure> accessFailure_;
 };

@@ -16,7 +16,7 @@ add_library(sotra_window STATIC
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_link sotra_hid Qt6::Widgets)
+target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_link Qt6::Widgets)
 sotra_warnings(sotra_window)
 # main_form.h derives from the generated Ui::MainForm, so its users need the
 # folder that AUTOUIC writes ui_main_form.h to.

@@ -10,7 +10,7 @@
 
 class MJvUSB;
 struct SensorStatus;
-struct sBaseCmd;
+struct StatusReport;
 
 // The main window: two displays, the LEVEL LED and the settings the sensor
 // keeps, kept in step with the sensor by a once-a-second poll cycle.
@@ -67,7 +67,7 @@ private:
     void ShowNoReadingReason();
     void QueueSettingsCommand();
     void QueueStatusRequest();
-    void ShowStatusReport(const sBaseCmd& report);
+    void ShowStatusReport(const StatusReport& report);
 
     std::unique_ptr<MJvUSB> UsbLink_;
     bool shownOnce_ = false;

@@ -2,16 +2,14 @@
 // (the user's changed settings, or else a status request) and shows what the
 // sensor reported since the last tick.
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include <QCoreApplication>
 
-#include "auto_lock.h"
-#include "base_cmd.h"
 #include "log.h"
 #include "main_form.h"
+#include "settings.h"
+#include "status_report.h"
 #include "usb_link.h"
 
 namespace {
@@ -26,16 +24,6 @@ const QString kNoAccessText = QStringLiteral("Нет доступа к датч�
 const QString kNoAccessText = QStringLiteral("Нет доступа к датчику: установите правило udev 70-sotra-sens.rules");
 #endif
 const QString kUnusableText = QStringLiteral("Датчик не поддерживается: неверная длина отчёта");
-
-// A setting as the sensor takes it: the control's value truncated toward
-// zero, of which the low 8 bits go out (so -5 becomes 0xFB).
-std::uint8_t SettingByte(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double whole = std::trunc(std::clamp(value, -2147483648.0, 2147483647.0));
-    return static_cast<std::uint8_t>(static_cast<std::int64_t>(whole) & 0xFF);
-}
 
 // Clears InTimer however the tick ends: an exception shown by the
 // application must not stop the poll cycle for good.
@@ -77,73 +65,53 @@ void TMainForm::MainTimerTimer()
 
 void TMainForm::QueueSettingsCommand()
 {
-    // Queuing the command and emptying InQueue is one step for the worker:
-    // every report found in InQueue afterwards was read after the command.
-    MAutoLock lock(UsbLink_->DeviceLock);
-    sBaseCmd command;
-    command.ComID = kComSettings;
-    command[SettingsCommand::Toffs] = SettingByte(ToffsEdit->value());
-    command[SettingsCommand::DispTime] = SettingByte(DispTimeEdit->value());
-    command[SettingsCommand::Ton] = SettingByte(TonEdit->value());
-    command[SettingsCommand::Toff] = SettingByte(ToffEdit->value());
-    command[SettingsCommand::Hon] = SettingByte(HonEdit->value());
-    command[SettingsCommand::Hoff] = SettingByte(HoffEdit->value());
-    command[SettingsCommand::ActLevel] = ActLevelCB->isChecked() ? 1 : 0;
-
-    sBaseCmd* slot = UsbLink_->OutQueue.Push();
-    if (!slot)
-        return;  // a queue left without slots: the change stays marked
-    *slot = command;
-    SettingsDirty = false;
-    UsbLink_->InQueue.Clear();
+    Settings settings;
+    settings.Toffs = static_cast<std::int8_t>(SettingByte(ToffsEdit->value()));
+    settings.DispTime = SettingByte(DispTimeEdit->value());
+    settings.Ton = SettingByte(TonEdit->value());
+    settings.Toff = SettingByte(ToffEdit->value());
+    settings.Hon = SettingByte(HonEdit->value());
+    settings.Hoff = SettingByte(HoffEdit->value());
+    settings.ActLevel = ActLevelCB->isChecked();
+    // Without a slot to put it in, the change stays marked for the next tick.
+    if (UsbLink_->QueueSettings(settings))
+        SettingsDirty = false;
 }
 
 void TMainForm::QueueStatusRequest()
 {
-    // One request at a time: it waits in OutQueue until the worker sends it.
-    if (UsbLink_->OutQueue.Count != 0)
-        return;
-    MAutoLock lock(UsbLink_->DeviceLock);
-    sBaseCmd* slot = UsbLink_->OutQueue.Push();
-    if (!slot)
-        return;
-    // A whole fresh record, so no stale bytes of an earlier command go out.
-    *slot = sBaseCmd();
-    slot->ComID = kComStatus;
+    UsbLink_->RequestStatus();
 }
 
 void TMainForm::ApplyReports()
 {
-    while (UsbLink_ && UsbLink_->InQueue.Count > 0) {
-        sBaseCmd record;
-        {
-            MAutoLock lock(UsbLink_->DeviceLock);
-            const sBaseCmd* slot = UsbLink_->InQueue.Pop();
-            if (!slot)
-                return;
-            record = *slot;
-        }
-        LogMessage(MString(u"Processing In ComID = ") + MString(static_cast<std::int64_t>(record.ComID)), kLogInfo,
+    while (UsbLink_) {
+        const std::optional<sBaseCmd> record = UsbLink_->TakeRecord();
+        if (!record)
+            return;
+        LogMessage(MString(u"Processing In ComID = ") + MString(static_cast<std::int64_t>(record->ComID)), kLogInfo,
                    LogSource::Window);
-        if (record.ComID == kComStatus && !SettingsDirty)
-            ShowStatusReport(record);
+        if (SettingsDirty)
+            continue;
+        if (const std::optional<StatusReport> report = DecodeStatusReport(*record))
+            ShowStatusReport(*report);
     }
 }
 
-void TMainForm::ShowStatusReport(const sBaseCmd& report)
+void TMainForm::ShowStatusReport(const StatusReport& report)
 {
     // Setting values and the check state from code raises none of the
     // handled events, so showing a report never marks a change.
-    HumDisp->setText(QString::number(report[StatusReport::Hum]));
-    TempDisp->setText(QString::number(report[StatusReport::Temp]));
-    LevelOutLED->setStatus(report[StatusReport::LevelOut] != 0);
-    ToffsEdit->setValue(static_cast<std::int8_t>(report[StatusReport::Toffs]));
-    DispTimeEdit->setValue(report[StatusReport::DispTime]);
-    TonEdit->setValue(report[StatusReport::Ton]);
-    ToffEdit->setValue(report[StatusReport::Toff]);
-    HonEdit->setValue(report[StatusReport::Hon]);
-    HoffEdit->setValue(report[StatusReport::Hoff]);
-    ActLevelCB->setChecked(report[StatusReport::ActLevel] != 0);
+    HumDisp->setText(QString::number(report.Hum));
+    TempDisp->setText(QString::number(report.Temp));
+    LevelOutLED->setStatus(report.LevelOut);
+    ToffsEdit->setValue(report.Toffs);
+    DispTimeEdit->setValue(report.DispTime);
+    TonEdit->setValue(report.Ton);
+    ToffEdit->setValue(report.Toff);
+    HonEdit->setValue(report.Hon);
+    HoffEdit->setValue(report.Hoff);
+    ActLevelCB->setChecked(report.ActLevel);
 }
 
 void TMainForm::ToffsEditClick()

@@ -7,18 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "base_cmd.h"
 #include "device_identity.h"
+#include "feature_report.h"
 #include "m_string.h"
+#include "status_report.h"
 #include "status_report_text.h"
 
 namespace {
 
-bool IsSensor(const HidDeviceInfo& info)
+bool IsSensorInfo(const HidDeviceInfo& info)
 {
-    return info.VendorID == DeviceIdentity::VendorID && info.ProductID == DeviceIdentity::ProductID &&
-           DeviceIdentity::SameText(info.VendorName, DeviceIdentity::VendorName) &&
-           DeviceIdentity::SameText(info.ProductName, DeviceIdentity::ProductName);
+    return IsSensor(info.VendorID, info.ProductID, info.VendorName, info.ProductName);
 }
 
 // Device strings are outside input: keep them on one line and free of
@@ -51,18 +50,18 @@ std::string Hex4(std::uint16_t value)
 }
 
 // Reads the status report; a report counts only with the marker in place.
-std::optional<sBaseCmd> ReadStatus(HidHandle& handle, std::uint16_t length, const ProbePause& pause)
+std::optional<StatusReport> ReadStatus(HidHandle& handle, std::uint16_t length, const ProbePause& pause)
 {
     std::vector<std::uint8_t> report(length);
     for (int attempt = 1; attempt <= kProbeReadAttempts; ++attempt) {
         std::fill(report.begin(), report.end(), std::uint8_t{0});
         report[0] = kReportId;
-        const int got = handle.GetFeatureReport(report.data(), report.size());
-        if (got >= static_cast<int>(kMinFeatureReportLength) && report[sBaseCmd::kSize] == sBaseCmd::kMarker) {
-            sBaseCmd record;
-            for (std::size_t k = 0; k < sBaseCmd::kSize; ++k)
-                record[k] = report[1 + k];
-            return record;
+        const HidTransfer got = handle.GetFeatureReport(report.data(), report.size());
+        if (got.Ok()) {
+            if (const std::optional<sBaseCmd> record = UnframeRecord(report.data(), got.Bytes)) {
+                if (const std::optional<StatusReport> status = DecodeStatusReport(*record))
+                    return status;
+            }
         }
         if (attempt < kProbeReadAttempts && pause)
             pause(kProbeReadRetryPause);
@@ -96,7 +95,7 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const HidDeviceInfo& info = devices[i];
         const int number = static_cast<int>(i) + 1;
-        const bool sensor = IsSensor(info);
+        const bool sensor = IsSensorInfo(info);
         out << "\ndevice " << number << ": " << Printable(info.Path) << "\n"
             << "  vendor id: " << Hex4(info.VendorID) << "\n"
             << "  product id: " << Hex4(info.ProductID) << "\n"
@@ -120,7 +119,7 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
         std::string problem;
         if (!opened.Handle)
             problem = opened.Error.empty() ? "it cannot be opened" : opened.Error;
-        else if (length < kMinFeatureReportLength)
+        else if (!CanCarryRecord(length))
             problem = "its feature length " + std::to_string(length) + " leaves no room for the 32-byte record";
         if (!problem.empty()) {
             if (firstProblem.empty())
@@ -143,7 +142,7 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
         out << "result: sensor found and usable (device " << usable->Number << ")\n";
         return kProbeSensorOk;
     }
-    const std::optional<sBaseCmd> status = ReadStatus(*usable->Handle, usable->FeatureLength, pause);
+    const std::optional<StatusReport> status = ReadStatus(*usable->Handle, usable->FeatureLength, pause);
     if (!status) {
         out << "result: sensor found but not usable: device " << usable->Number
             << ": no valid status report after " << kProbeReadAttempts << " attempts\n";

@@ -20,12 +20,9 @@ function(sotra_windows_app target)
 
   # The resources must be rebuilt when the manifest or the icon changes.
   set(resource_inputs ${manifest})
-  set(SOTRA_APP_ICON_LINE "")
   set(icon ${PROJECT_SOURCE_DIR}/packaging/icons/sotra-monitor.ico)
-  if(EXISTS ${icon})
-    set(SOTRA_APP_ICON_LINE "IDI_ICON1 ICON \"${icon}\"")
-    list(APPEND resource_inputs ${icon})
-  endif()
+  set(SOTRA_APP_ICON_LINE "IDI_ICON1 ICON \"${icon}\"")
+  list(APPEND resource_inputs ${icon})
   # MSVC's linker writes the manifest resource itself and merges .manifest
   # sources into it; a second one in the .rc would clash. MinGW takes it
   # from the .rc (1 = the process manifest, 24 = RT_MANIFEST).

@@ -37,21 +37,21 @@ protected:
     HidController controller{counting, loop};
 };
 
-TEST_F(HidDeviceTest, GetFeatureSucceedsOnlyWithAWholeReport)
+TEST_F(HidDeviceTest, GetFeatureCountsWhatCameAndJudgesNothing)
 {
     struct Case {
         const char* name;
         std::uint16_t declared;  // the device's feature report length
         std::size_t buffer;
         int failures;
-        bool ok;
+        int bytes;  // -1: failed
     };
     const Case cases[] = {
-        {"exact length", 33, 33, 0, true},
-        {"longer report", 64, 64, 0, true},
-        {"short read", 32, 33, 0, false},
-        {"buffer too small for the record", 33, 32, 0, false},
-        {"device fails", 33, 33, 1, false},
+        {"exact length", 33, 33, 0, 33},
+        {"longer report", 64, 64, 0, 64},
+        {"short read", 32, 33, 0, 32},
+        {"buffer too small for the record", 33, 32, 0, 32},
+        {"device fails", 33, 33, 1, -1},
     };
     HidDevice* device = CheckOut();
     ASSERT_NE(device, nullptr);
@@ -61,8 +61,9 @@ TEST_F(HidDeviceTest, GetFeatureSucceedsOnlyWithAWholeReport)
         sensor->FailNextTransfers(c.failures);
         // Exactly the buffer's size on the heap, so a write past it is caught.
         std::vector<std::uint8_t> report(c.buffer, 0);
-        EXPECT_EQ(device->GetFeature(report.data(), report.size()), c.ok);
-        if (c.ok) {
+        const HidTransfer got = device->GetFeature(report.data(), report.size());
+        EXPECT_EQ(got.Ok() ? static_cast<int>(got.Bytes) : -1, c.bytes);
+        if (c.bytes >= 33) {
             EXPECT_EQ(report[1], kComStatus);
             EXPECT_EQ(report[32], sBaseCmd::kMarker);
         }
@@ -140,7 +141,7 @@ TEST_F(HidDeviceTest, DeviceUnpluggedInsideATransferFailsIt)
     bool got = true;
     std::thread worker([&] {
         std::uint8_t report[33] = {};
-        got = device->GetFeature(report, sizeof report);
+        got = device->GetFeature(report, sizeof report).Ok();
     });
     worker.join();
     EXPECT_FALSE(got);

@@ -25,7 +25,8 @@ std::vector<std::string> Paths(SimulatedBackend& backend)
 int Read(HidHandle& handle)
 {
     std::uint8_t report[33] = {};
-    return handle.GetFeatureReport(report, sizeof report);
+    const HidTransfer got = handle.GetFeatureReport(report, sizeof report);
+    return got.Ok() ? static_cast<int>(got.Bytes) : -1;
 }
 
 TEST(SimulatedBackend, ListsPluggedDevicesInPlugOrder)
@@ -60,7 +61,7 @@ TEST(SimulatedBackend, HandleFailsForGoodOnceItsDeviceIsUnplugged)
     backend.Unplug("sim:a");
     std::uint8_t report[33] = {};
     EXPECT_EQ(Read(*old), -1);
-    EXPECT_EQ(old->SendFeatureReport(report, sizeof report), -1);
+    EXPECT_EQ(old->SendFeatureReport(report, sizeof report).Failure, HidFailure::Gone);
 
     backend.Plug(sensor);
     EXPECT_EQ(Read(*old), -1);

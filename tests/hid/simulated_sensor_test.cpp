@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "base_cmd.h"
+#include "feature_report.h"
+#include "settings.h"
 #include "simulated_sensor.h"
+#include "status_report.h"
 
 namespace {
 
@@ -20,18 +23,10 @@ std::vector<std::uint8_t> Read(SimulatedSensor& sensor)
 std::vector<std::uint8_t> SettingsReport(std::uint8_t ton, std::uint8_t toff, std::int8_t toffs, std::uint8_t hon,
                                          std::uint8_t hoff, std::uint8_t actLevel, std::uint8_t dispTime)
 {
-    sBaseCmd record;
-    record.ComID = kComSettings;
-    record[SettingsCommand::Ton] = ton;
-    record[SettingsCommand::Toff] = toff;
-    record[SettingsCommand::Toffs] = static_cast<std::uint8_t>(toffs);
-    record[SettingsCommand::Hon] = hon;
-    record[SettingsCommand::Hoff] = hoff;
-    record[SettingsCommand::ActLevel] = actLevel;
-    record[SettingsCommand::DispTime] = dispTime;
+    const Settings settings{.Toffs = toffs, .DispTime = dispTime, .Ton = ton, .Toff = toff, .Hon = hon, .Hoff = hoff,
+                            .ActLevel = actLevel != 0};
     std::vector<std::uint8_t> report(kMinFeatureReportLength, 0);
-    for (std::size_t k = 0; k < sBaseCmd::kSize; ++k)
-        report[1 + k] = record[k];
+    FrameRecord(EncodeSettingsCommand(settings), report.data(), report.size());
     return report;
 }
 
@@ -52,18 +47,14 @@ TEST(SimulatedSensor, StatusReportIsFramedAtTheReportPositions)
 
     const auto report = Read(sensor);
     EXPECT_EQ(report[0], kReportId);
-    EXPECT_EQ(report[1 + 0], kComStatus);
-    EXPECT_EQ(report[1 + StatusReport::Hum], 61);
-    EXPECT_EQ(report[1 + StatusReport::Temp], 24);
-    EXPECT_EQ(report[1 + StatusReport::Toffs], 0xFE);
-    EXPECT_EQ(report[1 + StatusReport::Ton], 30);
-    EXPECT_EQ(report[1 + StatusReport::Toff], 25);
-    EXPECT_EQ(report[1 + StatusReport::Hon], 80);
-    EXPECT_EQ(report[1 + StatusReport::Hoff], 70);
-    EXPECT_EQ(report[1 + StatusReport::ActLevel], 1);
-    EXPECT_EQ(report[1 + StatusReport::LevelOut], 0);
-    EXPECT_EQ(report[1 + StatusReport::DispTime], 7);
-    EXPECT_EQ(report[32], sBaseCmd::kMarker);
+    const auto record = UnframeRecord(report.data(), report.size());
+    ASSERT_TRUE(record.has_value());
+    const auto decoded = DecodeStatusReport(*record);
+    ASSERT_TRUE(decoded.has_value());
+    StatusReport expected = sensor.State();
+    EXPECT_EQ(*decoded, expected);
+    EXPECT_EQ(decoded->Toffs, -2);
+    EXPECT_FALSE(decoded->LevelOut);
 }
 
 TEST(SimulatedSensor, ReadFillsTheShorterOfReportAndBufferAndNothingMore)
@@ -104,7 +95,7 @@ TEST(SimulatedSensor, SettingsCommandIsStoredAndStatusRequestChangesNothing)
     EXPECT_EQ(stored.Hoff, 70);
     EXPECT_EQ(stored.ActLevel, 0);
     EXPECT_EQ(stored.DispTime, 9);
-    EXPECT_EQ(Read(sensor)[1 + StatusReport::Toffs], 0xFB);
+    EXPECT_EQ(Read(sensor)[1 + 3], 0xFB);  // the offset travels in record byte 3
 
     auto request = SettingsReport(1, 2, 3, 4, 5, 1, 7);
     request[1] = kComStatus;
@@ -114,7 +105,7 @@ TEST(SimulatedSensor, SettingsCommandIsStoredAndStatusRequestChangesNothing)
     const auto received = sensor.ReceivedCommands();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].ComID, kComSettings);
-    EXPECT_EQ(received[0][SettingsCommand::Toffs], 0xFB);
+    EXPECT_EQ(DecodeSettingsCommand(received[0]).Toffs, -5);
     EXPECT_EQ(received[1].ComID, kComStatus);
 }
 
@@ -153,7 +144,7 @@ TEST(SimulatedSensor, InjectedFailuresAndTheNextTransferAction)
     EXPECT_EQ(sensor.GetFeatureReport(report.data(), report.size()), -1);
     EXPECT_EQ(sensor.SendFeatureReport(report.data(), report.size()), -1);
     EXPECT_EQ(sensor.GetFeatureReport(report.data(), report.size()), 33);
-    EXPECT_EQ(report[1 + StatusReport::Temp], 40);
+    EXPECT_EQ(DecodeStatusReport(*UnframeRecord(report.data(), report.size()))->Temp, 40);
     EXPECT_EQ(actions, 1);
     EXPECT_EQ(sensor.ReadCount(), 2);
     EXPECT_EQ(sensor.WriteCount(), 1);
@@ -193,7 +184,7 @@ TEST(SimulatedSensor, LevelOutputFollowsThresholdsWithHysteresis)
         for (const Step& step : c.steps) {
             sensor.SetReading(step.temp, step.hum);
             EXPECT_EQ(sensor.State().LevelOut, step.levelOut) << "at " << int{step.temp} << " C, " << int{step.hum} << " %";
-            EXPECT_EQ(Read(sensor)[1 + StatusReport::LevelOut], step.levelOut);
+            EXPECT_EQ(Read(sensor)[1 + 9], step.levelOut);  // LevelOut, record byte 9
         }
     }
 }

@@ -151,12 +151,19 @@ struct TransferCase {
     bool Send;
     std::size_t Length;
     FakeHidapiCalls::Step Step;
-    int Expected;
+    int Expected;  // bytes, or -1 for a failure
+    HidFailure Failure = HidFailure::None;
 };
+
+// The byte count of a transfer, or -1 when it failed.
+int Count(const HidTransfer& done)
+{
+    return done.Ok() ? static_cast<int>(done.Bytes) : -1;
+}
 
 class HidapiHandleTransfer : public HidapiBackendTest, public testing::WithParamInterface<TransferCase> {};
 
-TEST_P(HidapiHandleTransfer, CountsOnlyWholeReports)
+TEST_P(HidapiHandleTransfer, PassesTheKernelsCountAndClassifiesFailures)
 {
     const TransferCase& c = GetParam();
     (c.Send ? hidapi_->Sends : hidapi_->Gets).push_back(c.Step);
@@ -164,10 +171,13 @@ TEST_P(HidapiHandleTransfer, CountsOnlyWholeReports)
     const auto handle = OpenSensor(*backend);
     std::vector<std::uint8_t> report(c.Length, 0);
 
-    const int result = c.Send ? handle->SendFeatureReport(report.data(), report.size())
-                              : handle->GetFeatureReport(report.data(), report.size());
+    const HidTransfer result = c.Send ? handle->SendFeatureReport(report.data(), report.size())
+                                      : handle->GetFeatureReport(report.data(), report.size());
 
-    EXPECT_EQ(result, c.Expected);
+    EXPECT_EQ(Count(result), c.Expected);
+    EXPECT_EQ(result.Failure, c.Failure);
+    if (!result.Ok())
+        EXPECT_FALSE(result.Message.empty());
     EXPECT_EQ(hidapi_->TransferLengths, std::vector<std::size_t>{c.Length}) << "the whole buffer goes to hidapi";
 }
 
@@ -184,15 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TransferCase{"ReadWhole", false, 33, {33, 0, StatusReport()}, 33},
                     TransferCase{"ReadLongerReport", false, 65, {65}, 65},
                     TransferCase{"ReadMoreThanAskedIsCut", false, 33, {40}, 33},
-                    TransferCase{"ReadOneShort", false, 33, {32}, -1},
-                    TransferCase{"ReadOnlyReportId", false, 33, {1}, -1},
-                    TransferCase{"ReadFails", false, 33, {-1, EIO}, -1},
-                    TransferCase{"ReadDeviceGone", false, 33, {-1, ENODEV}, -1},
-                    TransferCase{"ReadShortBufferNeverWhole", false, 8, {8}, -1},
+                    TransferCase{"ReadOneShort", false, 33, {32}, 32},  // judging it is the link's
+                    TransferCase{"ReadOnlyReportId", false, 33, {1}, 1},
+                    TransferCase{"ReadFails", false, 33, {-1, EIO}, -1, HidFailure::Io},
+                    TransferCase{"ReadDenied", false, 33, {-1, EACCES}, -1, HidFailure::NoAccess},
+                    TransferCase{"ReadDeviceGone", false, 33, {-1, ENODEV}, -1, HidFailure::Gone},
+                    TransferCase{"ReadShortBuffer", false, 8, {8}, 8},
                     TransferCase{"SendWhole", true, 33, {33}, 33},
-                    TransferCase{"SendOneShort", true, 33, {32}, -1},
-                    TransferCase{"SendFails", true, 33, {-1, EPIPE}, -1},
-                    TransferCase{"SendDeviceGone", true, 33, {-1, ENODEV}, -1}),
+                    TransferCase{"SendOneShort", true, 33, {32}, 32},
+                    TransferCase{"SendFails", true, 33, {-1, EPIPE}, -1, HidFailure::Io},
+                    TransferCase{"SendDeviceGone", true, 33, {-1, ENODEV}, -1, HidFailure::Gone}),
     ParamName());
 
 TEST_F(HidapiBackendTest, ReadDeliversTheReportIntoTheCallersBuffer)
@@ -203,7 +214,7 @@ TEST_F(HidapiBackendTest, ReadDeliversTheReportIntoTheCallersBuffer)
     std::vector<std::uint8_t> report(33, 0x55);
     report[0] = 0;
 
-    ASSERT_EQ(handle->GetFeatureReport(report.data(), report.size()), 33);
+    ASSERT_EQ(Count(handle->GetFeatureReport(report.data(), report.size())), 33);
     const std::vector<unsigned char> expected = StatusReport();
     EXPECT_EQ(report, std::vector<std::uint8_t>(expected.begin(), expected.end()));
 }
@@ -217,7 +228,7 @@ TEST_F(HidapiBackendTest, SendPassesTheFramedReportUnchanged)
     report[1] = 3;
     report[32] = 0xAB;
 
-    ASSERT_EQ(handle->SendFeatureReport(report.data(), report.size()), 33);
+    ASSERT_EQ(Count(handle->SendFeatureReport(report.data(), report.size())), 33);
     EXPECT_EQ(hidapi_->LastSent, std::vector<unsigned char>(report.begin(), report.end()));
 }
 
@@ -228,10 +239,10 @@ TEST_F(HidapiBackendTest, GoneDeviceFailsEveryLaterCallWithoutAskingHidapi)
     const auto handle = OpenSensor(*backend);
     std::vector<std::uint8_t> report(33, 0);
 
-    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), -1);
+    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()).Failure, HidFailure::Gone);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), -1);
-        EXPECT_EQ(handle->SendFeatureReport(report.data(), report.size()), -1);
+        EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()).Failure, HidFailure::Gone);
+        EXPECT_EQ(handle->SendFeatureReport(report.data(), report.size()).Failure, HidFailure::Gone);
     }
     EXPECT_EQ(hidapi_->TransferLengths.size(), 1u);
 }
@@ -243,9 +254,9 @@ TEST_F(HidapiBackendTest, OtherFailuresAreTriedAgain)
     const auto handle = OpenSensor(*backend);
     std::vector<std::uint8_t> report(33, 0);
 
-    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), -1);
-    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), -1);
-    EXPECT_EQ(handle->GetFeatureReport(report.data(), report.size()), 33);
+    EXPECT_EQ(Count(handle->GetFeatureReport(report.data(), report.size())), -1);
+    EXPECT_EQ(Count(handle->GetFeatureReport(report.data(), report.size())), -1);
+    EXPECT_EQ(Count(handle->GetFeatureReport(report.data(), report.size())), 33);
 }
 
 TEST_F(HidapiBackendTest, HidapiStaysInitialisedUntilTheLastHandleCloses)

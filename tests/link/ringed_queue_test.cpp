@@ -147,7 +147,7 @@ TEST(RingedQueueTest, SlotsKeepTheirBytesThroughClearAndPop)
     sBaseCmd* first = queue.Push();
     ASSERT_NE(first, nullptr);
     first->ComID = kComSettings;
-    (*first)[SettingsCommand::Toffs] = 0xFB;
+    (*first)[3] = 0xFB;
     queue.Pop();
     queue.Clear();
 
@@ -157,7 +157,7 @@ TEST(RingedQueueTest, SlotsKeepTheirBytesThroughClearAndPop)
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(again, first);
     again->ComID = kComStatus;
-    EXPECT_EQ((*again)[SettingsCommand::Toffs], 0xFB);
+    EXPECT_EQ((*again)[3], 0xFB);
     EXPECT_EQ(again->Marker, sBaseCmd::kMarker);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base_cmd.h"
+#include "feature_report.h"
 
 namespace {
 
@@ -14,12 +14,12 @@ public:
     {
     }
 
-    int GetFeatureReport(std::uint8_t* data, std::size_t length) override
+    HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) override
     {
-        const int got = inner_->GetFeatureReport(data, length);
+        HidTransfer got = inner_->GetFeatureReport(data, length);
         std::lock_guard<std::mutex> lock(shared_->Lock);
-        if (got > 0 && shared_->Scribble) {
-            const auto delivered = std::min(static_cast<std::size_t>(got), length);
+        if (got.Ok() && got.Bytes > 0 && shared_->Scribble) {
+            const auto delivered = std::min(got.Bytes, length);
             data[0] = shared_->ReportId;
             if (delivered > kMinFeatureReportLength)
                 std::memset(data + kMinFeatureReportLength, shared_->Trailer, delivered - kMinFeatureReportLength);
@@ -27,7 +27,7 @@ public:
         return got;
     }
 
-    int SendFeatureReport(const std::uint8_t* data, std::size_t length) override
+    HidTransfer SendFeatureReport(const std::uint8_t* data, std::size_t length) override
     {
         {
             std::lock_guard<std::mutex> lock(shared_->Lock);

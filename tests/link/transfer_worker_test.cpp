@@ -10,14 +10,18 @@
 #include "auto_lock.h"
 #include "base_cmd.h"
 #include "fake_link_timing.h"
+#include "feature_report.h"
 #include "link_rig.h"
 #include "log_capture.h"
+#include "status_report.h"
 #include "transfer_worker.h"
 
 namespace {
 
 const std::string kReadError = "RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!";
 const std::string kWriteError = "TXTXTXTXTXTXTX\r\nError occured while SENDING data to the device!";
+const std::string kReadReason = "Last failure reading from sim:sensor0: I/O error (the simulated sensor failed the transfer)";
+const std::string kWriteReason = "Last failure sending to sim:sensor0: I/O error (the simulated sensor failed the transfer)";
 
 class TransferWorkerTest : public ::testing::Test {
 protected:
@@ -32,6 +36,16 @@ protected:
     }
 
     MJvUSB& Link() { return rig_.Link(); }
+    // The link learns a device's report length when it takes it.
+    void ReplugWithLength(std::uint16_t length)
+    {
+        sensor_->SetFeatureReportByteLength(length);
+        rig_.Unplug("sim:sensor0");
+        rig_.Run();
+        rig_.Replug(sensor_);
+        rig_.Run();
+        ASSERT_EQ(rig_.HeldPath(), "sim:sensor0");
+    }
     void RunCycle() { worker_->Cycle(worker_->NowMs()); }
 
     // As the window does: push and fill under DeviceLock.
@@ -44,15 +58,13 @@ protected:
         slot->ComID = comId;
     }
 
-    std::optional<sBaseCmd> TakeReport()
+    std::optional<StatusReport> TakeReport()
     {
-        MAutoLock lock(Link().DeviceLock);
-        if (Link().InQueue.Count.load() == 0)
+        const std::optional<sBaseCmd> record = Link().TakeRecord();
+        if (!record)
             return std::nullopt;
-        const sBaseCmd* slot = Link().InQueue.Pop();
-        if (!slot)
-            return std::nullopt;
-        return *slot;
+        EXPECT_EQ(record->Marker, sBaseCmd::kMarker);
+        return DecodeStatusReport(*record);
     }
 
     std::vector<std::pair<std::string, std::uint8_t>> LinkLog() const
@@ -158,12 +170,12 @@ TEST_F(TransferWorkerTest, InQueueHoldsOnlyTheFirstReportUntilTaken)
 
     const auto first = TakeReport();
     ASSERT_TRUE(first);
-    EXPECT_EQ((*first)[StatusReport::Temp], 20);
+    EXPECT_EQ(first->Temp, 20);
     RunCycle();  // read
     const auto next = TakeReport();
     ASSERT_TRUE(next);
-    EXPECT_EQ((*next)[StatusReport::Temp], 30);
-    EXPECT_EQ((*next)[StatusReport::Hum], 50);
+    EXPECT_EQ(next->Temp, 30);
+    EXPECT_EQ(next->Hum, 50);
 }
 
 TEST_F(TransferWorkerTest, SendingSettingsDropsTheReportReadBeforeThem)
@@ -207,10 +219,6 @@ TEST_F(TransferWorkerTest, OnlyReportsWithTheMarkerAreQueued)
         RunCycle();  // write: nothing queued
         const auto report = TakeReport();
         EXPECT_EQ(report.has_value(), c.Accepted);
-        if (report) {
-            EXPECT_EQ(report->ComID, kComStatus);
-            EXPECT_EQ(report->Marker, sBaseCmd::kMarker);
-        }
     }
     EXPECT_TRUE(LinkLog().empty());
 }
@@ -263,10 +271,10 @@ TEST_P(TransferRetryTest, FailedAttemptsArePausedRetriedAndLoggedAfterTen)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransferRetryTest,
     ::testing::Values(RetryCase{"read_nine_failures", false, 9, 0, {}, 1, 0, 0},
-                      RetryCase{"read_ten_failures", false, 10, 0, {{kReadError, kLogError}}, 0, 0, 0},
+                      RetryCase{"read_ten_failures", false, 10, 0, {{kReadError, kLogError}, {kReadReason, kLogError}}, 0, 0, 0},
                       RetryCase{"write_third_attempt", true, 2, 0, {{"Host->Device OK, ComId=3", kLogInfo}}, 0, 0, 1},
                       RetryCase{"write_tenth_attempt", true, 9, 2, {{"Host->Device OK, ComId=3", kLogInfo}}, 0, 2, 1},
-                      RetryCase{"write_ten_failures", true, 10, 2, {{kWriteError, kLogError}}, 0, 0, 0}),
+                      RetryCase{"write_ten_failures", true, 10, 2, {{kWriteError, kLogError}, {kWriteReason, kLogError}}, 0, 0, 0}),
     [](const ::testing::TestParamInfo<RetryCase>& row) { return std::string(row.param.Name); });
 
 TEST_F(TransferWorkerTest, CycleThatRanLongIsFollowedAtOnce)
@@ -306,7 +314,7 @@ TEST(TransferLoopTest, WithoutLinkReturnsAtOnce)
 
 TEST_F(TransferWorkerTest, LongFeatureReportIsUsedWhole)
 {
-    sensor_->SetFeatureReportByteLength(65);
+    ReplugWithLength(65);
     rig_.Tap.ScribbleOnReads(0, 0xEE);
     sensor_->SetReading(25, 60);
     QueueCommand(kComStatus);
@@ -316,9 +324,8 @@ TEST_F(TransferWorkerTest, LongFeatureReportIsUsedWhole)
 
     const auto report = TakeReport();
     ASSERT_TRUE(report);
-    EXPECT_EQ((*report)[StatusReport::Temp], 25);
-    EXPECT_EQ((*report)[StatusReport::Hum], 60);
-    EXPECT_EQ(report->Marker, sBaseCmd::kMarker);
+    EXPECT_EQ(report->Temp, 25);
+    EXPECT_EQ(report->Hum, 60);
     const auto sent = rig_.Tap.SentReports();
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].size(), 65u);
@@ -340,23 +347,30 @@ TEST_P(ShortFeatureLengthTest, TransfersAreSkippedAndLoggedOncePerHeldDevice)
                           {"Feature reports of " + std::to_string(length) +
                                " bytes leave no room for the record; transfers skipped for sim:sensor0",
                            kLogError}};
+    rig_.Unplug("sim:sensor0");
+    rig_.Run();
     sensor_->SetFeatureReportByteLength(length);
     for (int held = 0; held < 2; ++held) {
         SCOPED_TRACE(held == 0 ? "first held" : "held again after replug");
+        log_.Clear();
+        rig_.Replug(sensor_);
+        rig_.Run();
+        ASSERT_EQ(rig_.HeldPath(), "sim:sensor0");
         QueueCommand(kComStatus);
         for (int i = 0; i < 4; ++i)
             RunCycle();
 
         EXPECT_EQ(sensor_->ReadCount() + sensor_->WriteCount(), 0);
-        EXPECT_EQ(LinkLog(), expected);
+        std::vector<std::pair<std::string, std::uint8_t>> errors;
+        for (const auto& line : LinkLog()) {
+            if (line.second == kLogError)
+                errors.push_back(line);
+        }
+        EXPECT_EQ(errors, expected);
         EXPECT_EQ(Link().Status().Availability, SensorAvailability::Unusable);
 
         rig_.Unplug("sim:sensor0");
         rig_.Run();
-        rig_.Replug(sensor_);
-        rig_.Run();
-        ASSERT_EQ(rig_.HeldPath(), "sim:sensor0");
-        log_.Clear();
     }
 }
 

@@ -245,3 +245,24 @@ TEST(UsbLinkTest, DisconnectGivesTheDeviceBackAndAlwaysPauses)
 }
 
 } // namespace
+
+namespace {
+
+TEST(UsbLinkTest, PullingTheHeldSensorGivesItBack)
+{
+    FakeLinkTiming timing;
+    LinkRig rig{timing};
+    const auto sensor = rig.PlugSensor();
+    Start(rig);
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        ASSERT_EQ(rig.HeldPath(), "sim:sensor0") << "cycle " << cycle;
+        rig.Unplug("sim:sensor0");
+        rig.Run();
+        ASSERT_EQ(rig.HeldPath(), "");
+        rig.Replug(sensor);
+        rig.Run();
+    }
+    EXPECT_EQ(rig.Link().Controller->Count(), 1);
+}
+
+} // namespace

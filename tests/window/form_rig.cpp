@@ -47,27 +47,19 @@ void FormRig::PutReport(const sBaseCmd& record)
 
 std::vector<sBaseCmd> FormRig::PendingCommands()
 {
-    RingedQueueT<sBaseCmd, sBaseCmd*>& queue = Link()->OutQueue;
+    // Taken out and put back in order, under the lock the worker needs too.
     MAutoLock lock(Link()->DeviceLock);
     std::vector<sBaseCmd> commands;
-    for (std::int32_t k = 0; k < queue.Count; ++k)
-        commands.push_back(queue.Items[(queue.ReadIndex + k) % queue.Capacity]);
+    while (Link()->OutQueue.Count > 0)
+        commands.push_back(*Link()->OutQueue.Pop());
+    for (const sBaseCmd& command : commands)
+        *Link()->OutQueue.Push() = command;
     return commands;
 }
 
-sBaseCmd MakeStatusReport(const ReportFields& fields, std::uint8_t comId)
+sBaseCmd MakeStatusReport(const StatusReport& fields, std::uint8_t comId)
 {
-    sBaseCmd record;
+    sBaseCmd record = EncodeStatusReport(fields);
     record.ComID = comId;
-    record[StatusReport::Hum] = fields.Hum;
-    record[StatusReport::Temp] = fields.Temp;
-    record[StatusReport::Toffs] = fields.Toffs;
-    record[StatusReport::Ton] = fields.Ton;
-    record[StatusReport::Toff] = fields.Toff;
-    record[StatusReport::Hon] = fields.Hon;
-    record[StatusReport::Hoff] = fields.Hoff;
-    record[StatusReport::ActLevel] = fields.ActLevel;
-    record[StatusReport::LevelOut] = fields.LevelOut;
-    record[StatusReport::DispTime] = fields.DispTime;
     return record;
 }

@@ -12,6 +12,7 @@
 #include "qt_hid_event_loop.h"
 #include "simulated_backend.h"
 #include "simulated_sensor.h"
+#include "status_report.h"
 #include "usb_link.h"
 
 // The link's timing for window tests: the worker keeps its real clock and
@@ -64,17 +65,15 @@ private:
     LinkTiming* previousTiming_;
 };
 
-// A status report as the sensor sends it.
-struct ReportFields {
-    std::uint8_t Hum = 45;
-    std::uint8_t Temp = 22;
-    std::uint8_t Toffs = 0;  // two's complement
-    std::uint8_t Ton = 10;
-    std::uint8_t Toff = 50;
-    std::uint8_t Hon = 10;
-    std::uint8_t Hoff = 90;
-    std::uint8_t ActLevel = 1;
-    std::uint8_t LevelOut = 0;
-    std::uint8_t DispTime = 5;
+// A status report as the sensor sends it, by default the simulated sensor's
+// first one.
+struct ReportFields : StatusReport {
+    ReportFields(std::uint8_t hum = 45, std::uint8_t temp = 22, std::int8_t toffs = 0, std::uint8_t ton = 10,
+                 std::uint8_t toff = 50, std::uint8_t hon = 10, std::uint8_t hoff = 90, bool actLevel = true,
+                 bool levelOut = false, std::uint8_t dispTime = 5)
+        : StatusReport{hum, temp, toffs, ton, toff, hon, hoff, actLevel, levelOut, dispTime}
+    {
+    }
 };
-sBaseCmd MakeStatusReport(const ReportFields& fields, std::uint8_t comId = kComStatus);
+// The record carrying it; another comId makes it a record of another kind.
+sBaseCmd MakeStatusReport(const StatusReport& fields, std::uint8_t comId = kComStatus);

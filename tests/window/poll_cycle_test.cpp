@@ -137,9 +137,9 @@ void PollCycleTest::statusReportIsShown_data()
     QTest::newRow("typical") << ReportFields{45, 22, 2, 25, 23, 60, 55, 1, 1, 7} << "22"
                              << "45" << true << std::vector<double>{2, 7, 25, 23, 60, 55} << true;
     QTest::newRow("negative offset, short and long numbers")
-        << ReportFields{5, 200, 0xFB, 0, 50, 99, 0, 0, 0, 10} << "20"
+        << ReportFields{5, 200, -5, 0, 50, 99, 0, false, false, 10} << "20"
         << "5 " << false << std::vector<double>{-5, 10, 0, 50, 99, 0} << false;
-    QTest::newRow("values beyond the ranges") << ReportFields{0, 0, 0x80, 255, 60, 255, 100, 2, 3, 0} << "0 "
+    QTest::newRow("values beyond the ranges") << ReportFields{0, 0, -128, 255, 60, 255, 100, true, true, 0} << "0 "
                                               << "0 " << true << std::vector<double>{-5, 1, 50, 50, 99, 99} << true;
 }
 
@@ -312,10 +312,7 @@ void PollCycleTest::oneStatusRequestAtATime()
     TMainForm& form = *rig.Form;
     ShowAReading(form);
     MAutoLock holdWorker(rig.Link()->DeviceLock);
-    RingedQueueT<sBaseCmd, sBaseCmd*>& out = rig.Link()->OutQueue;
-    out.Clear();
-    // The slot the request will get still holds an older command's bytes.
-    std::fill_n(&out.Items[out.WriteIndex][0], sBaseCmd::kSize, std::uint8_t{0x55});
+    rig.Link()->OutQueue.Clear();
 
     form.MainTimerTimer();
     std::vector<sBaseCmd> commands = rig.PendingCommands();

@@ -35,8 +35,6 @@ TEST(WindowsApp, ManifestAsksForWhatTheWindowNeeds)
 
 TEST(WindowsApp, CarriesTheApplicationIcon)
 {
-    if constexpr (!SOTRA_APP_HAS_ICON)
-        GTEST_SKIP() << "packaging/icons/sotra-monitor.ico was not there at build time";
     EXPECT_FALSE(Resource(L"IDI_ICON1", kIconGroupType).empty());
     // Explorer and the task bar take the first icon group.
     EXPECT_NE(::LoadIconW(::GetModuleHandleW(nullptr), L"IDI_ICON1"), nullptr);

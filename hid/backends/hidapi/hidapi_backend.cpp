@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "errno_failure.h"
 #include "hidapi_handle.h"
 #include "hidraw_path.h"
 #include "log.h"
@@ -20,12 +21,12 @@ constexpr std::size_t kMaxListedDevices = 1024;
 
 bool IsDenied(int error)
 {
-    return error == EACCES || error == EPERM;
+    return ErrnoFailure(error) == HidFailure::NoAccess;
 }
 
 bool IsGone(int error)
 {
-    return error == ENOENT || error == ENODEV || error == ENXIO;
+    return ErrnoFailure(error) == HidFailure::Gone;
 }
 
 HidOpenResult OpenFailure(std::string reason, bool permissionDenied = false)
@@ -166,18 +167,12 @@ std::uint16_t HidapiBackend::FeatureReportByteLength(const std::string& path)
 
 void HidapiBackend::NoteUnknownLength(const std::string& path, const char* problem)
 {
-    {
-        std::lock_guard lock(unknownLengthLock_);
-        if (problem == nullptr) {
-            if (unknownLengthPath_ == path)
-                unknownLengthPath_.clear();
-            return;
-        }
-        if (unknownLengthPath_ == path)
-            return;
-        unknownLengthPath_ = path;
+    if (problem == nullptr) {
+        unknownLengthSaid_.Forget(path);
+        return;
     }
-    LogHidError("Feature report length of " + SplitDevicePath(path).Node + " unknown: " + problem);
+    if (unknownLengthSaid_.ShouldSay(path))
+        LogHidError("Feature report length of " + SplitDevicePath(path).Node + " unknown: " + problem);
 }
 
 std::unique_ptr<HidChangeWatch> HidapiBackend::WatchChanges(HidEventLoop& loop, std::function<void()> onChange)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hid_backend.h"
+#include "once_per_key.h"
 #include "hidapi_calls.h"
 #include "hidapi_session.h"
 #include "hidraw_nodes.h"
@@ -50,15 +51,13 @@ public:
 private:
     // Waits out the udev rule for a young node; returns open()'s errno.
     int CheckAccessWithRetry(const std::string& node);
-    // Logs why the length of path is unknown (problem not null), once until
-    // another path fails or this one gives a length: the worker asks again
-    // at every cycle while it holds a device whose length is unknown.
+    // Logs why the length of path is unknown (problem not null), once per
+    // device until it gives a length: every check-out asks again.
     void NoteUnknownLength(const std::string& path, const char* problem);
 
     std::shared_ptr<HidapiSession> session_;  // shared with open handles
     std::shared_ptr<HidrawNodes> nodes_;
     std::shared_ptr<UdevCalls> udev_;
     Pause pause_;
-    std::mutex unknownLengthLock_;
-    std::string unknownLengthPath_;  // the path whose unknown length was logged last
+    OncePerKey unknownLengthSaid_;
 };

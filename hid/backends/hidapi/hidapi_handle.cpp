@@ -3,41 +3,44 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base_cmd.h"
+#include "errno_failure.h"
 
 HidapiHandle::HidapiHandle(std::shared_ptr<HidapiSession> session, hid_device* device)
     : session_(std::move(session)), device_(device, Closer{session_.get()})
 {
 }
 
-int HidapiHandle::GetFeatureReport(std::uint8_t* data, std::size_t length)
+HidTransfer HidapiHandle::GetFeatureReport(std::uint8_t* data, std::size_t length)
 {
-    if (gone_ || data == nullptr || length == 0)
-        return -1;
+    if (gone_)
+        return FailedTransfer(ENODEV);
+    if (data == nullptr || length == 0)
+        return FailedTransfer(EINVAL);
     errno = 0;
     const int result = session_->Calls().GetFeatureReport(device_.get(), data, length);
     return Checked(result, errno, length);
 }
 
-int HidapiHandle::SendFeatureReport(const std::uint8_t* data, std::size_t length)
+HidTransfer HidapiHandle::SendFeatureReport(const std::uint8_t* data, std::size_t length)
 {
-    if (gone_ || data == nullptr || length == 0)
-        return -1;
+    if (gone_)
+        return FailedTransfer(ENODEV);
+    if (data == nullptr || length == 0)
+        return FailedTransfer(EINVAL);
     errno = 0;
     const int result = session_->Calls().SendFeatureReport(device_.get(), data, length);
     return Checked(result, errno, length);
 }
 
-int HidapiHandle::Checked(int result, int error, std::size_t length)
+HidTransfer HidapiHandle::Checked(int result, int error, std::size_t length)
 {
     if (result < 0) {
-        if (error == ENODEV)
+        HidTransfer failed = FailedTransfer(error);
+        if (failed.Failure == HidFailure::Gone)
             gone_ = true;
-        return -1;
+        return failed;
     }
-    // Fewer bytes than the report ID and a whole record is no transfer at all.
-    const auto moved = static_cast<std::size_t>(result);
-    if (moved < kMinFeatureReportLength)
-        return -1;
-    return static_cast<int>(std::min(moved, length));
+    // The kernel never reports more than the buffer; the cap keeps a
+    // misbehaving library from sending a caller past its end.
+    return HidTransfer::Moved(std::min(static_cast<std::size_t>(result), length));
 }

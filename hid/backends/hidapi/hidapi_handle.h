@@ -8,8 +8,7 @@
 #include "hidapi_session.h"
 
 // An open hidraw device. Feature reports travel with the report ID in byte 0;
-// for this device a whole report is 33 bytes on Linux as on Windows, so a
-// transfer that moved fewer bytes counts as failed.
+// the byte counts the kernel gives are passed on as they are.
 //
 // Once the device is gone (ENODEV) every later call fails at once without
 // asking the kernel again.
@@ -18,8 +17,8 @@ public:
     // Takes ownership of device, which session's calls opened.
     HidapiHandle(std::shared_ptr<HidapiSession> session, hid_device* device);
 
-    int GetFeatureReport(std::uint8_t* data, std::size_t length) override;
-    int SendFeatureReport(const std::uint8_t* data, std::size_t length) override;
+    HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) override;
+    HidTransfer SendFeatureReport(const std::uint8_t* data, std::size_t length) override;
 
 private:
     struct Closer {
@@ -27,7 +26,7 @@ private:
         void operator()(hid_device* device) const { Session->Calls().Close(device); }
     };
 
-    int Checked(int result, int error, std::size_t length);
+    HidTransfer Checked(int result, int error, std::size_t length);
 
     std::shared_ptr<HidapiSession> session_;  // declared first: outlives device_
     std::unique_ptr<hid_device, Closer> device_;

@@ -78,12 +78,12 @@ public:
     {
     }
 
-    int GetFeatureReport(std::uint8_t* data, std::size_t length) override
+    HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) override
     {
         return Transfer([&] { return sensor_->GetFeatureReport(data, length); });
     }
 
-    int SendFeatureReport(const std::uint8_t* data, std::size_t length) override
+    HidTransfer SendFeatureReport(const std::uint8_t* data, std::size_t length) override
     {
         return Transfer([&] { return sensor_->SendFeatureReport(data, length); });
     }
@@ -91,12 +91,16 @@ public:
 private:
     // The backend's lock is not held across the sensor call: the sensor's
     // OnNextTransfer action may unplug the device, which takes it.
-    template <typename Call> int Transfer(Call call)
+    template <typename Call> HidTransfer Transfer(Call call)
     {
         if (!sensor_ || !StillPlugged())
-            return -1;
+            return HidTransfer::Failed(HidFailure::Gone, "the simulated sensor is unplugged");
         const int result = call();
-        return StillPlugged() ? result : -1;
+        if (!StillPlugged())
+            return HidTransfer::Failed(HidFailure::Gone, "the simulated sensor is unplugged");
+        if (result < 0)
+            return HidTransfer::Failed(HidFailure::Io, "the simulated sensor failed the transfer");
+        return HidTransfer::Moved(static_cast<std::size_t>(result));
     }
 
     bool StillPlugged() const

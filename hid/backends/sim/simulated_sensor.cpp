@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "device_identity.h"
+#include "feature_report.h"
+
 namespace {
 
 int ClampToInt(std::size_t n)
@@ -17,10 +20,10 @@ int ClampToInt(std::size_t n)
 SimulatedSensor::SimulatedSensor(std::string path)
 {
     info_.Path = std::move(path);
-    info_.VendorID = 0x16C0;
-    info_.ProductID = 0x05DF;
-    info_.VendorName = u"morvena";
-    info_.ProductName = u"Sotra Sens";
+    info_.VendorID = DeviceIdentity::VendorID;
+    info_.ProductID = DeviceIdentity::ProductID;
+    info_.VendorName = DeviceIdentity::VendorName;
+    info_.ProductName = DeviceIdentity::ProductName;
     UpdateLevelOut();
 }
 
@@ -63,23 +66,11 @@ int SimulatedSensor::GetFeatureReport(std::uint8_t* data, std::size_t length)
     if (ConsumeFailure() || !data || length == 0 || data[0] != kReportId)
         return -1;
 
-    sBaseCmd record;
-    record.ComID = kComStatus;
-    record[StatusReport::Hum] = state_.Hum;
-    record[StatusReport::Temp] = state_.Temp;
-    record[StatusReport::Toffs] = static_cast<std::uint8_t>(state_.Toffs);
-    record[StatusReport::Ton] = state_.Ton;
-    record[StatusReport::Toff] = state_.Toff;
-    record[StatusReport::Hon] = state_.Hon;
-    record[StatusReport::Hoff] = state_.Hoff;
-    record[StatusReport::ActLevel] = state_.ActLevel;
-    record[StatusReport::LevelOut] = state_.LevelOut;
-    record[StatusReport::DispTime] = state_.DispTime;
+    sBaseCmd record = EncodeStatusReport(state_);
     record.Marker = wrongMarker_ ? kWrongMarker : sBaseCmd::kMarker;
 
-    std::uint8_t frame[kMinFeatureReportLength] = {};
-    frame[0] = kReportId;
-    std::memcpy(frame + 1, &record, sBaseCmd::kSize);
+    std::uint8_t frame[kMinFeatureReportLength];
+    FrameRecord(record, frame, sizeof frame);
 
     // Like hidraw: the device's report length, cut to the caller's buffer.
     const std::size_t n = std::min<std::size_t>(length, featureLength_);
@@ -94,20 +85,14 @@ int SimulatedSensor::SendFeatureReport(const std::uint8_t* data, std::size_t len
     RunNextTransferAction();
     std::lock_guard lock(lock_);
     ++writes_;
-    if (ConsumeFailure() || !data || length < kMinFeatureReportLength || data[0] != kReportId)
+    if (ConsumeFailure() || !data || !CanCarryRecord(length) || data[0] != kReportId)
         return -1;
 
     sBaseCmd record;
     std::memcpy(&record, data + 1, sBaseCmd::kSize);
     received_.push_back(record);
     if (record.ComID == kComSettings) {
-        state_.Ton = record[SettingsCommand::Ton];
-        state_.Toff = record[SettingsCommand::Toff];
-        state_.Toffs = static_cast<std::int8_t>(record[SettingsCommand::Toffs]);
-        state_.Hon = record[SettingsCommand::Hon];
-        state_.Hoff = record[SettingsCommand::Hoff];
-        state_.ActLevel = record[SettingsCommand::ActLevel];
-        state_.DispTime = record[SettingsCommand::DispTime];
+        state_.SetKeptSettings(DecodeSettingsCommand(record));
         UpdateLevelOut();
     }
     return ClampToInt(length);

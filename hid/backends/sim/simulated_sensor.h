@@ -10,19 +10,15 @@
 #include "base_cmd.h"
 #include "hid_backend.h"
 #include "level_output.h"
+#include "status_report.h"
 
-// What the simulated sensor measures and keeps.
-struct SensorState {
-    std::uint8_t Hum = 45;
-    std::uint8_t Temp = 22;
-    std::int8_t Toffs = 0;
-    std::uint8_t Ton = 10;
-    std::uint8_t Toff = 50;
-    std::uint8_t Hon = 10;
-    std::uint8_t Hoff = 90;
-    std::uint8_t ActLevel = 1;
-    std::uint8_t LevelOut = 0;
-    std::uint8_t DispTime = 5;
+// What the simulated sensor measures and keeps: what it reports. A new one
+// reads 22 °C and 45 % with the settings a sensor leaves the factory with.
+struct SensorState : StatusReport {
+    SensorState() noexcept : StatusReport{.Hum = 45, .Temp = 22, .Toffs = 0, .Ton = 10, .Toff = 50, .Hon = 10,
+                                          .Hoff = 90, .ActLevel = true, .LevelOut = false, .DispTime = 5}
+    {
+    }
 };
 
 // A device that behaves like the real sensor on the wire: it answers a

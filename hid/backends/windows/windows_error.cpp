@@ -17,10 +17,30 @@ std::string SystemErrorText(DWORD error)
     return words + " (error " + std::to_string(error) + ")";
 }
 
+HidFailure ErrorFailure(DWORD error) noexcept
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return HidFailure::NoAccess;
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NO_SUCH_DEVICE:
+        return HidFailure::Gone;
+    default:
+        return HidFailure::Io;
+    }
+}
+
+HidTransfer FailedTransfer(DWORD error)
+{
+    return HidTransfer::Failed(ErrorFailure(error), SystemErrorText(error));
+}
+
 HidOpenResult OpenFailure(const std::string& path, DWORD error)
 {
     HidOpenResult result;
-    result.PermissionDenied = error == ERROR_ACCESS_DENIED;
+    result.PermissionDenied = ErrorFailure(error) == HidFailure::NoAccess;
     result.Error = "cannot open " + path + ": " + SystemErrorText(error);
     if (result.PermissionDenied)
         result.Error += "; the system or another program holds the device for itself";

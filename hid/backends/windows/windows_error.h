@@ -12,6 +12,12 @@
 // line break, followed by its code: "Access is denied (error 5)".
 std::string SystemErrorText(DWORD error);
 
+// The one place this backend reads an error code's meaning: no access, gone,
+// or anything else.
+HidFailure ErrorFailure(DWORD error) noexcept;
+// A failed transfer with the system's words for error.
+HidTransfer FailedTransfer(DWORD error);
+
 // What a failed open of the device at path tells the controller; access
 // denied is singled out, since the user can do something about it.
 HidOpenResult OpenFailure(const std::string& path, DWORD error);

@@ -15,8 +15,8 @@ public:
 
     // Windows does not say how much the device delivered: a successful call
     // filled the whole buffer, so the result is the buffer's length.
-    int GetFeatureReport(std::uint8_t* data, std::size_t length) override;
-    int SendFeatureReport(const std::uint8_t* data, std::size_t length) override;
+    HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) override;
+    HidTransfer SendFeatureReport(const std::uint8_t* data, std::size_t length) override;
 
 private:
     UniqueHandle handle_;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "m_string.h"
 #include "hid_backend.h"
 #include "hid_platform.h"
 #include "log_routing.h"
@@ -59,6 +60,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    SetUpLocaleOnce();
     Arguments args;
     if (!Parse(argc, argv, args)) {
         std::fputs("usage: sotra-e2e-monitor --sensor SOCKET --second SOCKET\n"

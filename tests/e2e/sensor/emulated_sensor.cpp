@@ -38,15 +38,15 @@ std::optional<EmulatedSensor::Field> EmulatedSensor::FieldByName(std::string_vie
 void EmulatedSensor::Set(Field field, int value) {
     const auto byte = static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xFFu);
     switch (field) {
-    case Field::Hum: hum_ = byte; break;
-    case Field::Temp: temp_ = byte; break;
-    case Field::Toffs: toffs_ = byte; break;
-    case Field::Ton: ton_ = byte; break;
-    case Field::Toff: toff_ = byte; break;
-    case Field::Hon: hon_ = byte; break;
-    case Field::Hoff: hoff_ = byte; break;
-    case Field::ActLevel: actLevel_ = byte; break;
-    case Field::DispTime: dispTime_ = byte; break;
+    case Field::Hum: state_.Hum = byte; break;
+    case Field::Temp: state_.Temp = byte; break;
+    case Field::Toffs: state_.Toffs = static_cast<std::int8_t>(byte); break;
+    case Field::Ton: state_.Ton = byte; break;
+    case Field::Toff: state_.Toff = byte; break;
+    case Field::Hon: state_.Hon = byte; break;
+    case Field::Hoff: state_.Hoff = byte; break;
+    case Field::ActLevel: state_.ActLevel = byte != 0; break;
+    case Field::DispTime: state_.DispTime = byte; break;
     case Field::Marker: marker_ = byte; break;
     case Field::ComID: comId_ = byte; break;
     }
@@ -60,7 +60,7 @@ std::optional<sBaseCmd> EmulatedSensor::AnswerGetFeature() {
         return std::nullopt;
     }
     ++counters_.GetReports;
-    return StatusReport();
+    return CurrentReport();
 }
 
 bool EmulatedSensor::StallSetFeature() {
@@ -81,55 +81,38 @@ void EmulatedSensor::ReceiveSetFeature(const std::uint8_t* data, std::size_t len
     lastReceived_ = record;
     // Like the host, the device takes a record only with its marker.
     if (record.ComID != kComSettings || record.Marker != sBaseCmd::kMarker) return;
-    ton_ = record[SettingsCommand::Ton];
-    toff_ = record[SettingsCommand::Toff];
-    toffs_ = record[SettingsCommand::Toffs];
-    hon_ = record[SettingsCommand::Hon];
-    hoff_ = record[SettingsCommand::Hoff];
-    actLevel_ = record[SettingsCommand::ActLevel];
-    dispTime_ = record[SettingsCommand::DispTime];
+    state_.SetKeptSettings(DecodeSettingsCommand(record));
     ++counters_.SettingsCommands;
     lastSettings_ = record;
     UpdateLevelOut();
 }
 
-sBaseCmd EmulatedSensor::StatusReport() const {
-    sBaseCmd r;
+sBaseCmd EmulatedSensor::CurrentReport() const {
+    sBaseCmd r = EncodeStatusReport(state_);
     r.ComID = comId_;
-    r[StatusReport::Hum] = hum_;
-    r[StatusReport::Temp] = temp_;
-    r[StatusReport::Toffs] = toffs_;
-    r[StatusReport::Ton] = ton_;
-    r[StatusReport::Toff] = toff_;
-    r[StatusReport::Hon] = hon_;
-    r[StatusReport::Hoff] = hoff_;
-    r[StatusReport::ActLevel] = actLevel_;
-    r[StatusReport::LevelOut] = levelOut_;
-    r[StatusReport::DispTime] = dispTime_;
     r.Marker = marker_;
     return r;
 }
 
 void EmulatedSensor::UpdateLevelOut() {
-    levelOut_ = level_.Update(temp_, hum_, ton_, toff_, hon_, hoff_, actLevel_);
+    state_.LevelOut = level_.Update(state_.Temp, state_.Hum, state_.Ton, state_.Toff, state_.Hon, state_.Hoff,
+                                    state_.ActLevel) != 0;
 }
 
 std::vector<std::pair<std::string, std::string>> EmulatedSensor::Describe() const {
     std::vector<std::pair<std::string, std::string>> d;
-    const sBaseCmd report = StatusReport();
-    const auto field = [&](const char* name, std::size_t position) {
-        d.emplace_back(name, std::to_string(static_cast<int>(report[position])));
-    };
-    field("hum", StatusReport::Hum);
-    field("temp", StatusReport::Temp);
-    d.emplace_back("toffs", std::to_string(static_cast<int>(static_cast<std::int8_t>(toffs_))));
-    field("ton", StatusReport::Ton);
-    field("toff", StatusReport::Toff);
-    field("hon", StatusReport::Hon);
-    field("hoff", StatusReport::Hoff);
-    field("actlevel", StatusReport::ActLevel);
-    field("levelout", StatusReport::LevelOut);
-    field("disptime", StatusReport::DispTime);
+    const sBaseCmd report = CurrentReport();
+    const auto field = [&](const char* name, int value) { d.emplace_back(name, std::to_string(value)); };
+    field("hum", state_.Hum);
+    field("temp", state_.Temp);
+    field("toffs", state_.Toffs);
+    field("ton", state_.Ton);
+    field("toff", state_.Toff);
+    field("hon", state_.Hon);
+    field("hoff", state_.Hoff);
+    field("actlevel", state_.ActLevel ? 1 : 0);
+    field("levelout", state_.LevelOut ? 1 : 0);
+    field("disptime", state_.DispTime);
     d.emplace_back("marker", std::to_string(static_cast<int>(marker_)));
     d.emplace_back("comid", std::to_string(static_cast<int>(comId_)));
     d.emplace_back("report", RecordToHex(report));

@@ -11,6 +11,7 @@
 
 #include "base_cmd.h"
 #include "level_output.h"
+#include "status_report.h"
 
 // The device side of the emulated sensor: what it measures and keeps, how it
 // answers feature-report requests, and what a test can make it do. No I/O
@@ -59,8 +60,8 @@ public:
     // are padded with zeros, more are cut).
     void ReceiveSetFeature(const std::uint8_t* data, std::size_t length);
 
-    // The status report as the device would send it now.
-    sBaseCmd StatusReport() const;
+    // The status report record as the device would send it now.
+    sBaseCmd CurrentReport() const;
     // The last settings command stored and the last record received.
     const std::optional<sBaseCmd>& LastSettingsCommand() const { return lastSettings_; }
     const std::optional<sBaseCmd>& LastReceived() const { return lastReceived_; }
@@ -73,16 +74,9 @@ public:
 private:
     void UpdateLevelOut();
 
-    std::uint8_t hum_ = 45;
-    std::uint8_t temp_ = 23;
-    std::uint8_t toffs_ = 0xFE;  // -2
-    std::uint8_t ton_ = 25;
-    std::uint8_t toff_ = 22;
-    std::uint8_t hon_ = 70;
-    std::uint8_t hoff_ = 60;
-    std::uint8_t actLevel_ = 0;
-    std::uint8_t levelOut_ = 0;
-    std::uint8_t dispTime_ = 3;
+    StatusReport state_{.Hum = 45, .Temp = 23, .Toffs = -2, .Ton = 25, .Toff = 22, .Hon = 70, .Hoff = 60,
+                        .ActLevel = false, .LevelOut = false, .DispTime = 3};
+    // What a test may break on the wire beyond what a sensor's state says.
     std::uint8_t marker_ = sBaseCmd::kMarker;
     std::uint8_t comId_ = kComStatus;
     LevelOutput level_;

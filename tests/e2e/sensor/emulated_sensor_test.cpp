@@ -4,18 +4,16 @@
 
 namespace {
 
-sBaseCmd SettingsCommandRecord(std::uint8_t ton, std::uint8_t toff, std::uint8_t toffs, std::uint8_t hon,
-                               std::uint8_t hoff, std::uint8_t actLevel, std::uint8_t dispTime) {
-    sBaseCmd c;
-    c.ComID = kComSettings;
-    c[SettingsCommand::Ton] = ton;
-    c[SettingsCommand::Toff] = toff;
-    c[SettingsCommand::Toffs] = toffs;
-    c[SettingsCommand::Hon] = hon;
-    c[SettingsCommand::Hoff] = hoff;
-    c[SettingsCommand::ActLevel] = actLevel;
-    c[SettingsCommand::DispTime] = dispTime;
-    return c;
+sBaseCmd SettingsCommandRecord(std::uint8_t ton, std::uint8_t toff, std::int8_t toffs, std::uint8_t hon,
+                               std::uint8_t hoff, bool actLevel, std::uint8_t dispTime) {
+    return EncodeSettingsCommand(
+        {.Toffs = toffs, .DispTime = dispTime, .Ton = ton, .Toff = toff, .Hon = hon, .Hoff = hoff, .ActLevel = actLevel});
+}
+
+StatusReport Decoded(const sBaseCmd& record) {
+    const std::optional<StatusReport> report = DecodeStatusReport(record);
+    EXPECT_TRUE(report.has_value());
+    return report.value_or(StatusReport{});
 }
 
 void Send(EmulatedSensor& sensor, const sBaseCmd& record) {
@@ -30,31 +28,19 @@ TEST(EmulatedSensor, StatusReportCarriesReadingsAndSettingsAtTheirPositions) {
     const std::optional<sBaseCmd> report = sensor.AnswerGetFeature();
     ASSERT_TRUE(report);
     EXPECT_EQ(report->ComID, kComStatus);
-    EXPECT_EQ((*report)[StatusReport::Hum], 61);
-    EXPECT_EQ((*report)[StatusReport::Temp], 200);
-    EXPECT_EQ((*report)[StatusReport::Toffs], 0xFB);
-    EXPECT_EQ((*report)[StatusReport::Ton], 25);
-    EXPECT_EQ((*report)[StatusReport::Toff], 22);
-    EXPECT_EQ((*report)[StatusReport::Hon], 70);
-    EXPECT_EQ((*report)[StatusReport::Hoff], 60);
-    EXPECT_EQ((*report)[StatusReport::ActLevel], 0);
-    EXPECT_EQ((*report)[StatusReport::DispTime], 3);
+    EXPECT_EQ(Decoded(*report), (StatusReport{.Hum = 61, .Temp = 200, .Toffs = -5, .Ton = 25, .Toff = 22, .Hon = 70,
+                                              .Hoff = 60, .ActLevel = false, .LevelOut = Decoded(*report).LevelOut,
+                                              .DispTime = 3}));
     EXPECT_EQ(report->Marker, sBaseCmd::kMarker);
     for (std::size_t i = 11; i < 31; ++i) EXPECT_EQ((*report)[i], 0) << "byte " << i;
 }
 
 TEST(EmulatedSensor, SettingsCommandIsStoredAndReportedAtTheReportPositions) {
     EmulatedSensor sensor;
-    Send(sensor, SettingsCommandRecord(30, 28, 0xFB, 80, 75, 1, 9));
-    const sBaseCmd report = sensor.StatusReport();
-    EXPECT_EQ((*sensor.LastSettingsCommand())[SettingsCommand::Toffs], 0xFB);
-    EXPECT_EQ(report[StatusReport::Ton], 30);
-    EXPECT_EQ(report[StatusReport::Toff], 28);
-    EXPECT_EQ(report[StatusReport::Toffs], 0xFB);
-    EXPECT_EQ(report[StatusReport::Hon], 80);
-    EXPECT_EQ(report[StatusReport::Hoff], 75);
-    EXPECT_EQ(report[StatusReport::ActLevel], 1);
-    EXPECT_EQ(report[StatusReport::DispTime], 9);
+    Send(sensor, SettingsCommandRecord(30, 28, -5, 80, 75, true, 9));
+    EXPECT_EQ(DecodeSettingsCommand(*sensor.LastSettingsCommand()).Toffs, -5);
+    EXPECT_EQ(Decoded(sensor.CurrentReport()).KeptSettings(),
+              (Settings{.Toffs = -5, .DispTime = 9, .Ton = 30, .Toff = 28, .Hon = 80, .Hoff = 75, .ActLevel = true}));
     EXPECT_EQ(sensor.Count().SettingsCommands, 1);
 }
 
@@ -62,12 +48,12 @@ TEST(EmulatedSensor, OnlyMarkedSettingsCommandsChangeSettings) {
     EmulatedSensor sensor;
     sBaseCmd request;
     request.ComID = kComStatus;
-    request[SettingsCommand::Ton] = 44;
+    request[1] = 44;  // where a settings command carries Ton
     Send(sensor, request);
     sBaseCmd unmarked = SettingsCommandRecord(44, 40, 0, 50, 40, 1, 5);
     unmarked.Marker = 0;
     Send(sensor, unmarked);
-    EXPECT_EQ(sensor.StatusReport()[StatusReport::Ton], 25);
+    EXPECT_EQ(Decoded(sensor.CurrentReport()).Ton, 25);
     EXPECT_EQ(sensor.Count().SetReports, 2);
     EXPECT_EQ(sensor.Count().SettingsCommands, 0);
     EXPECT_FALSE(sensor.LastSettingsCommand());
@@ -91,7 +77,7 @@ TEST_P(EmulatedSensorLevel, FollowsReadingsAndSettings) {
                                        static_cast<std::uint8_t>(c.ActLevel), 5));
     sensor.Set(EmulatedSensor::Field::Temp, c.Temp);
     sensor.Set(EmulatedSensor::Field::Hum, c.Hum);
-    EXPECT_EQ(sensor.StatusReport()[StatusReport::LevelOut], c.LevelOut);
+    EXPECT_EQ(Decoded(sensor.CurrentReport()).LevelOut, c.LevelOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,13 +94,13 @@ TEST(EmulatedSensor, LevelKeepsItsStateBetweenThresholds) {
     EmulatedSensor sensor;  // temperature switch: on at >= 25, off at <= 22, active low
     sensor.Set(EmulatedSensor::Field::Hum, 10);
     sensor.Set(EmulatedSensor::Field::Temp, 26);
-    EXPECT_EQ(sensor.StatusReport()[StatusReport::LevelOut], 0);
+    EXPECT_EQ(Decoded(sensor.CurrentReport()).LevelOut, 0);
     sensor.Set(EmulatedSensor::Field::Temp, 23);
-    EXPECT_EQ(sensor.StatusReport()[StatusReport::LevelOut], 0);
+    EXPECT_EQ(Decoded(sensor.CurrentReport()).LevelOut, 0);
     sensor.Set(EmulatedSensor::Field::Temp, 22);
-    EXPECT_EQ(sensor.StatusReport()[StatusReport::LevelOut], 1);
+    EXPECT_EQ(Decoded(sensor.CurrentReport()).LevelOut, 1);
     sensor.Set(EmulatedSensor::Field::Temp, 24);
-    EXPECT_EQ(sensor.StatusReport()[StatusReport::LevelOut], 1);
+    EXPECT_EQ(Decoded(sensor.CurrentReport()).LevelOut, 1);
 }
 
 TEST(EmulatedSensor, StallsCountDownPerKind) {
@@ -134,9 +120,9 @@ TEST(EmulatedSensor, StallsCountDownPerKind) {
 TEST(EmulatedSensor, WrongMarkerAndShortDataAreReportedAsGiven) {
     EmulatedSensor sensor;
     sensor.Set(EmulatedSensor::Field::Marker, 0x1AB);  // modulo 256
-    EXPECT_EQ(sensor.StatusReport().Marker, 0xAB);
+    EXPECT_EQ(sensor.CurrentReport().Marker, 0xAB);
     sensor.Set(EmulatedSensor::Field::Marker, 0);
-    EXPECT_EQ(sensor.StatusReport().Marker, 0);
+    EXPECT_EQ(sensor.CurrentReport().Marker, 0);
     const std::uint8_t shortData[3] = {kComSettings, 1, 2};
     sensor.ReceiveSetFeature(shortData, sizeof(shortData));
     EXPECT_EQ(sensor.Count().SettingsCommands, 0);  // padded with zeros: no marker

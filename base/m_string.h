@@ -9,7 +9,7 @@
 // empty. When memory for the text cannot be had, the string is empty.
 //
 // The first MString made in the process sets the C library's locale to the
-// user's default, once.
+// user's default, once (SetUpLocaleOnce).
 class MString {
 public:
     MString() noexcept;
@@ -45,6 +45,11 @@ private:
     char16_t* text_ = nullptr;
     std::int32_t length_ = 0;
 };
+
+// Sets the C library's locale for all categories to the user's default, once
+// per process. setlocale is not thread-safe: each program's entry calls this
+// before it starts any thread, so the first MString finds it done.
+void SetUpLocaleOnce() noexcept;
 
 // Converts UTF-16 (as the device and the log speak) to UTF-8; unpaired
 // surrogates become U+FFFD.

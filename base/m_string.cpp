@@ -5,15 +5,11 @@
 #include <mutex>
 #include <new>
 
-namespace {
-
 void SetUpLocaleOnce() noexcept
 {
     static std::once_flag once;
     std::call_once(once, [] { std::setlocale(LC_ALL, ""); });
 }
-
-} // namespace
 
 MString::MString() noexcept
 {

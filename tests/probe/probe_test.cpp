@@ -7,29 +7,22 @@
 
 #include <gtest/gtest.h>
 
-#include "base_cmd.h"
+#include "feature_report.h"
 #include "probe_options.h"
 #include "probe_run.h"
+#include "status_report.h"
 
 namespace {
 
 // A report as the sensor sends it: report ID 0, then the status record.
 std::vector<std::uint8_t> Status(std::uint8_t temp, std::uint8_t hum, std::uint8_t offset, std::uint8_t marker = 0xAB)
 {
+    const StatusReport status{.Hum = hum, .Temp = temp, .Toffs = static_cast<std::int8_t>(offset), .Ton = 10,
+                              .Toff = 50, .Hon = 20, .Hoff = 90, .ActLevel = true, .LevelOut = true, .DispTime = 5};
+    sBaseCmd record = EncodeStatusReport(status);
+    record.Marker = marker;
     std::vector<std::uint8_t> report(33, 0);
-    std::uint8_t* record = report.data() + 1;
-    record[0] = kComStatus;
-    record[StatusReport::Hum] = hum;
-    record[StatusReport::Temp] = temp;
-    record[StatusReport::Toffs] = offset;
-    record[StatusReport::Ton] = 10;
-    record[StatusReport::Toff] = 50;
-    record[StatusReport::Hon] = 20;
-    record[StatusReport::Hoff] = 90;
-    record[StatusReport::ActLevel] = 1;
-    record[StatusReport::LevelOut] = 1;
-    record[StatusReport::DispTime] = 5;
-    record[31] = marker;
+    FrameRecord(record, report.data(), report.size());
     return report;
 }
 
@@ -76,20 +69,23 @@ private:
     class Handle final : public HidHandle {
     public:
         Handle(ScriptedBackend& backend, Device& device) : backend_(backend), device_(device) {}
-        int GetFeatureReport(std::uint8_t* data, std::size_t length) override
+        HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) override
         {
             ++backend_.ReadCalls;
             if (device_.Reads.empty())
-                return -1;
+                return HidTransfer::Failed(HidFailure::Io, "the script ran out");
             const std::vector<std::uint8_t> report = device_.Reads.front();
             device_.Reads.pop_front();
             if (report.empty())
-                return -1;
+                return HidTransfer::Failed(HidFailure::Io, "a failed read");
             const std::size_t n = std::min(length, report.size());
             std::copy_n(report.begin(), n, data);
-            return static_cast<int>(n);
+            return HidTransfer::Moved(n);
         }
-        int SendFeatureReport(const std::uint8_t*, std::size_t) override { return -1; }
+        HidTransfer SendFeatureReport(const std::uint8_t*, std::size_t) override
+        {
+            return HidTransfer::Failed(HidFailure::Io, "the probe never sends");
+        }
 
     private:
         ScriptedBackend& backend_;
