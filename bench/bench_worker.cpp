@@ -13,8 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "auto_lock.h"
-#include "base_cmd.h"
 #include "hid_platform.h"
 #include "link_timing.h"
 #include "manual_event_loop.h"
@@ -56,15 +54,9 @@ private:
 // The window's tick: a status request when none waits, every report taken.
 int Tick(MJvUSB& link)
 {
-    MAutoLock lock(link.DeviceLock);
-    if (link.OutQueue.Count.load() == 0) {
-        if (sBaseCmd* slot = link.OutQueue.Push()) {
-            *slot = sBaseCmd();
-            slot->ComID = kComStatus;
-        }
-    }
+    link.RequestStatus();
     int reports = 0;
-    while (link.InQueue.Count.load() > 0 && link.InQueue.Pop())
+    while (link.TakeRecord())
         ++reports;
     return reports;
 }
