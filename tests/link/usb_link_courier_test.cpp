@@ -27,13 +27,15 @@ protected:
     {
         MAutoLock lock(rig_.Link().DeviceLock);
         EXPECT_GT(rig_.Link().OutQueue.Count.load(), 0);
-        return *rig_.Link().OutQueue.Pop();
+        const sBaseCmd* slot = rig_.Link().OutQueue.Pop();
+        return slot ? *slot : sBaseCmd();
     }
 
     void PushReport(const sBaseCmd& record)
     {
         MAutoLock lock(rig_.Link().DeviceLock);
-        *rig_.Link().InQueue.Push() = record;
+        if (sBaseCmd* slot = rig_.Link().InQueue.Push())
+            *slot = record;
     }
 
     FakeLinkTiming timing_;

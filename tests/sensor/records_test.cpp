@@ -76,7 +76,7 @@ TEST(StatusReport, ReadsBytes1To10InTheReportOrder)
 
 TEST(StatusReport, OnlyComId2IsAStatusReport)
 {
-    for (std::uint8_t comId : {0, 1, 3, 0xAB, 0xFF})
+    for (std::uint8_t comId : std::initializer_list<std::uint8_t>{0, 1, 3, 0xAB, 0xFF})
         EXPECT_FALSE(DecodeStatusReport(Record({comId, 45, 22})).has_value()) << int(comId);
 }
 

@@ -50,10 +50,14 @@ std::vector<sBaseCmd> FormRig::PendingCommands()
     // Taken out and put back in order, under the lock the worker needs too.
     MAutoLock lock(Link()->DeviceLock);
     std::vector<sBaseCmd> commands;
-    while (Link()->OutQueue.Count > 0)
-        commands.push_back(*Link()->OutQueue.Pop());
-    for (const sBaseCmd& command : commands)
-        *Link()->OutQueue.Push() = command;
+    while (Link()->OutQueue.Count > 0) {
+        if (const sBaseCmd* slot = Link()->OutQueue.Pop())
+            commands.push_back(*slot);
+    }
+    for (const sBaseCmd& command : commands) {
+        if (sBaseCmd* slot = Link()->OutQueue.Push())
+            *slot = command;
+    }
     return commands;
 }
 

@@ -86,8 +86,8 @@ TEST(WindowsHidBackend, ListedDeviceOpensAndFailsFeatureReportsItDoesNotHave)
     HidOpenResult result = backend.Open(mouse->Path);
     ASSERT_NE(result.Handle, nullptr) << result.Error;
     std::uint8_t report[33] = {};
-    EXPECT_EQ(result.Handle->GetFeatureReport(report, sizeof report), -1);
-    EXPECT_EQ(result.Handle->SendFeatureReport(report, sizeof report), -1);
+    EXPECT_FALSE(result.Handle->GetFeatureReport(report, sizeof report).Ok());
+    EXPECT_FALSE(result.Handle->SendFeatureReport(report, sizeof report).Ok());
 }
 
 TEST(WindowsHidBackend, MissingDeviceFailsToOpenWithAReason)
@@ -125,8 +125,8 @@ TEST_F(ScratchFolder, HandleThatIsNoHidDeviceFailsEveryTransfer)
     HidOpenResult result = backend_.Open(WideToUtf8(file_));
     ASSERT_NE(result.Handle, nullptr) << result.Error;
     std::uint8_t report[33] = {};
-    EXPECT_EQ(result.Handle->GetFeatureReport(report, sizeof report), -1);
-    EXPECT_EQ(result.Handle->SendFeatureReport(report, sizeof report), -1);
+    EXPECT_FALSE(result.Handle->GetFeatureReport(report, sizeof report).Ok());
+    EXPECT_FALSE(result.Handle->SendFeatureReport(report, sizeof report).Ok());
     EXPECT_EQ(backend_.FeatureReportByteLength(WideToUtf8(file_)), 0);
 }
 

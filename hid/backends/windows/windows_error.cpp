@@ -25,7 +25,6 @@ HidFailure ErrorFailure(DWORD error) noexcept
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_NO_SUCH_DEVICE:
         return HidFailure::Gone;
     default:
         return HidFailure::Io;
