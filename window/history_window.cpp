@@ -11,12 +11,14 @@
 #include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
@@ -69,6 +71,44 @@ struct HistoryWindow::Lines {
     QString Name;
     std::vector<QLineSeries*> Series;
     std::size_t Used = 0;
+};
+
+// Paints the LEVEL bands over the plot's background, under its grid.
+class HistoryWindow::BandsItem final : public QGraphicsItem {
+public:
+    // Above the plot area's background (0), below the grid and the series.
+    static constexpr qreal kZ = 0.5;
+
+    explicit BandsItem(const HistoryWindow& window) : QGraphicsItem(window.chart_), window_(window)
+    {
+        setZValue(kZ);
+    }
+
+    void PlotAreaChanged()
+    {
+        prepareGeometryChange();
+        update();
+    }
+
+    QRectF boundingRect() const override { return window_.chart_->plotArea(); }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const QRectF plot = window_.chart_->plotArea();
+        const double span = static_cast<double>(window_.toMs_ - window_.fromMs_);
+        if (span <= 0)
+            return;
+        const auto x = [&](std::int64_t ms) {
+            return plot.left() + static_cast<double>(ms - window_.fromMs_) / span * plot.width();
+        };
+        for (const HistorySpan& band : window_.bandSpans_) {
+            const QRectF rect(QPointF(x(band.StartMs), plot.top()), QPointF(x(band.EndMs), plot.bottom()));
+            painter->fillRect(rect.intersected(plot), kLevelBandColour);
+        }
+    }
+
+private:
+    const HistoryWindow& window_;
 };
 
 std::int64_t HistoryWindow::RangeMs(Range range) noexcept
@@ -157,13 +197,18 @@ void HistoryWindow::BuildChart()
     bandAxis_->setVisible(false);
     chart_->addAxis(bandAxis_, Qt::AlignLeft);
 
-    levelBands_ = new QAreaSeries(new QLineSeries(chart_), new QLineSeries(chart_));
-    levelBands_->setName(QStringLiteral("Выход LEVEL включён"));
-    levelBands_->setColor(kLevelBandColour);
-    levelBands_->setBorderColor(Qt::transparent);
-    chart_->addSeries(levelBands_);
-    levelBands_->attachAxis(timeAxis_);
-    levelBands_->attachAxis(bandAxis_);
+    // The bands are painted by an item of their own under the grid; Qt
+    // Charts' area series takes some 30 ms to paint a day's worth of them.
+    // This empty one gives them their legend entry.
+    bandLegend_ = new QAreaSeries(new QLineSeries(chart_));
+    bandLegend_->setName(QStringLiteral("Выход LEVEL"));
+    bandLegend_->setColor(kLevelBandColour);
+    bandLegend_->setPen(Qt::NoPen);
+    chart_->addSeries(bandLegend_);
+    bandLegend_->attachAxis(timeAxis_);
+    bandLegend_->attachAxis(bandAxis_);
+    bandsItem_ = new BandsItem(*this);
+    connect(chart_, &QChart::plotAreaChanged, this, [this] { bandsItem_->PlotAreaChanged(); });
 
     temperature_ = std::make_unique<Lines>(Lines{kTemperatureColour, tempAxis_, QStringLiteral("Температура"), {}, 0});
     humidity_ = std::make_unique<Lines>(Lines{kHumidityColour, humAxis_, QStringLiteral("Влажность"), {}, 0});
@@ -295,18 +340,13 @@ void HistoryWindow::Redraw()
 void HistoryWindow::DrawLevelBands(int columns)
 {
     const std::int64_t columnMs = (toMs_ - fromMs_) / columns + 1;
-    const auto x = [](std::int64_t ms) { return static_cast<qreal>(ms); };
-    QList<QPointF> upper{{x(fromMs_), 0}};
-    for (const HistorySpan& band : history_.LevelBands(fromMs_, toMs_, columnMs)) {
-        // At least a column wide, so a single reading with the output on
-        // still shows.
-        const std::int64_t end = std::max(band.EndMs, band.StartMs + columnMs);
-        upper << QPointF(x(band.StartMs), 0) << QPointF(x(band.StartMs), 1) << QPointF(x(end), 1)
-              << QPointF(x(end), 0);
-    }
-    upper << QPointF(x(toMs_), 0);
-    levelBands_->upperSeries()->replace(upper);
-    levelBands_->lowerSeries()->replace(QList<QPointF>{{x(fromMs_), 0}, {x(toMs_), 0}});
+    // A hairline between two bands says less than it clutters.
+    bandSpans_ = history_.LevelBands(fromMs_, toMs_, 2 * columnMs);
+    // At least a column wide, so a single reading with the output on still
+    // shows.
+    for (HistorySpan& band : bandSpans_)
+        band.EndMs = std::max(band.EndMs, band.StartMs + columnMs);
+    bandsItem_->update();
 }
 
 void HistoryWindow::FitValueAxes(double tempLow, double tempHigh, double humLow, double humHigh)

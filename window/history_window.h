@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "reading_history.h"
+
 class QAreaSeries;
 class QButtonGroup;
 class QChart;
@@ -18,7 +20,6 @@ class QLineSeries;
 class QPushButton;
 class QTimer;
 class QValueAxis;
-class ReadingHistory;
 
 // The "История" window: the session's temperature and humidity over the last
 // 10 minutes, hour or day, the LEVEL output's thresholds and where the output
@@ -73,7 +74,8 @@ public:
     QLineSeries* ToffLine() const noexcept { return thresholds_[1]; }
     QLineSeries* HonLine() const noexcept { return thresholds_[2]; }
     QLineSeries* HoffLine() const noexcept { return thresholds_[3]; }
-    QAreaSeries* LevelBands() const noexcept { return levelBands_; }
+    // Where the LEVEL output is drawn on, each at least a column wide.
+    const std::vector<HistorySpan>& LevelBandSpans() const noexcept { return bandSpans_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +84,7 @@ protected:
 
 private:
     struct Lines;
+    class BandsItem;
     void BuildChart();
     void DrawLines(Lines& lines, const std::vector<std::vector<QPointF>>& segments);
     void DrawThresholds();
@@ -104,7 +107,9 @@ private:
     std::unique_ptr<Lines> temperature_;
     std::unique_ptr<Lines> humidity_;
     QLineSeries* thresholds_[4] = {};
-    QAreaSeries* levelBands_ = nullptr;
+    QAreaSeries* bandLegend_ = nullptr;
+    BandsItem* bandsItem_ = nullptr;
+    std::vector<HistorySpan> bandSpans_;
     QButtonGroup* rangeButtons_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QLabel* hoverLabel_ = nullptr;

@@ -3,7 +3,6 @@
 // saves.
 
 #include <QAction>
-#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
@@ -242,6 +241,15 @@ void HistoryWindowTest::linesStandWhereTheValuesSay()
         QCOMPARE(picture.Hits(green.x(), green.y() + 8, 4, IsGreen), 0);
     }
 
+    // The LEVEL band under the lines, and only where the output was on.
+    const auto isBand = [](QRgb c) {
+        return qRed(c) > 240 && qGreen(c) > 215 && qGreen(c) < 250 && qBlue(c) > 150 && qBlue(c) < 220;
+    };
+    const QPoint inBand = picture.At(kNowMs - 3 * kMinuteMs, 24, temperature);
+    const QPoint outOfBand = picture.At(kNowMs - 8 * kMinuteMs, 24, temperature);
+    QVERIFY2(isBand(picture.image.pixel(inBand)), qPrintable(QColor(picture.image.pixel(inBand)).name()));
+    QVERIFY(!isBand(picture.image.pixel(outOfBand)));
+
     // No line across the gap.
     const QPoint inGap = picture.At(kNowMs - 6 * kMinuteMs - 30'000, 22, temperature);
     QCOMPARE(picture.Hits(inGap.x(), inGap.y(), 3, IsRed), 0);
@@ -286,10 +294,9 @@ void HistoryWindowTest::rangesAndGaps()
     QCOMPARE(window.TonLine()->count(), 2);
     QCOMPARE(window.TonLine()->at(0).y(), 28.0);
     // The band: from the output's first reading on to its first off.
-    const QList<QPointF> band = window.LevelBands()->upperSeries()->points();
-    QCOMPARE(band.size(), 6);
-    QCOMPARE(static_cast<std::int64_t>(band[1].x()), kNowMs - 4 * kMinuteMs + 1000);
-    QCOMPARE(band[2].y(), 1.0);
+    QCOMPARE(window.LevelBandSpans().size(), std::size_t{1});
+    QCOMPARE(window.LevelBandSpans()[0].StartMs, kNowMs - 4 * kMinuteMs + 1000);
+    QCOMPARE(window.LevelBandSpans()[0].EndMs, kNowMs - 2 * kMinuteMs);
 }
 
 void HistoryWindowTest::hoverShowsTimeAndBothValues()
