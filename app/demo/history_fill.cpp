@@ -8,6 +8,13 @@
 #include "level_output.h"
 #include "reading_history.h"
 
+namespace {
+// Five seconds away are less than a pixel of an hour's chart; a longer
+// outage now and then shows what a gap looks like at every range.
+constexpr std::int64_t kLongOutageEveryMs = 20 * 60 * 1000;
+constexpr std::int64_t kLongOutageMs = 2 * 60 * 1000;
+} // namespace
+
 void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minutes, bool flaky,
                      std::int64_t endMs, std::string_view sensor)
 {
@@ -29,7 +36,9 @@ void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minut
     const std::int64_t startMs = endMs - static_cast<std::int64_t>(seconds) * 1000;
     for (int k = 0; k < seconds; ++k) {
         const std::int64_t timeMs = startMs + static_cast<std::int64_t>(k) * 1000;
-        if (flaky && timeMs % FlakyConnection::kUnplugEveryMs < FlakyConnection::kUnpluggedForMs) {
+        const bool unplugged = timeMs % FlakyConnection::kUnplugEveryMs < FlakyConnection::kUnpluggedForMs ||
+                               timeMs % kLongOutageEveryMs < kLongOutageMs;
+        if (flaky && unplugged) {
             history.AppendGap(timeMs);
             continue;
         }
