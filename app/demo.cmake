@@ -5,6 +5,8 @@ add_executable(sotra-monitor-demo
   ${CMAKE_CURRENT_LIST_DIR}/demo/bench_report.h
   ${CMAKE_CURRENT_LIST_DIR}/demo/flaky_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demo/flaky_connection.h
+  ${CMAKE_CURRENT_LIST_DIR}/demo/history_fill.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/demo/history_fill.h
   ${CMAKE_CURRENT_LIST_DIR}/demo/reading_drift.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demo/reading_drift.h)
 set_target_properties(sotra-monitor-demo PROPERTIES AUTOMOC ON)

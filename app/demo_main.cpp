@@ -12,6 +12,7 @@
 #include "application.h"
 #include "demo/bench_report.h"
 #include "demo/flaky_connection.h"
+#include "demo/history_fill.h"
 #include "demo/reading_drift.h"
 #include "log_routing.h"
 #include "main_form.h"
@@ -23,6 +24,7 @@ namespace {
 struct DemoOptions {
     bool Flaky = false;
     bool BenchReport = false;
+    int HistoryMinutes = 0;
     std::optional<int> QuitAfterMs;
 };
 
@@ -37,6 +39,10 @@ DemoOptions ParseOptions(const QCoreApplication& app)
     const QCommandLineOption flaky(QStringLiteral("flaky"),
                                    QStringLiteral("Unplug the sensor now and then (5 s in every 30 s) and let transfers fail."));
     parser.addOption(flaky);
+    const QCommandLineOption historyMinutes(QStringLiteral("history-minutes"),
+                                            QStringLiteral("Start with N minutes of made-up history and open the chart."),
+                                            QStringLiteral("N"));
+    parser.addOption(historyMinutes);
     // For benchmarking only (bench/app-bench.sh), so kept out of --help.
     QCommandLineOption benchReport(QStringLiteral("bench-report"),
                                    QStringLiteral("Print timestamps of start, first frame, first reading and close."));
@@ -57,6 +63,13 @@ DemoOptions ParseOptions(const QCoreApplication& app)
         if (!ok || ms < 0)
             parser.showHelp(2);
         options.QuitAfterMs = ms;
+    }
+    if (parser.isSet(historyMinutes)) {
+        bool ok = false;
+        const int minutes = parser.value(historyMinutes).toInt(&ok);
+        if (!ok || minutes < 0 || minutes > 24 * 60)
+            parser.showHelp(2);
+        options.HistoryMinutes = minutes;
     }
     return options;
 }
@@ -105,6 +118,11 @@ int main(int argc, char** argv)
         const int result = RunMainForm(app, backend, [&](TMainForm& form) {
             if (options.BenchReport)
                 report.Watch(form);
+            if (options.HistoryMinutes > 0) {
+                FillDemoHistory(form.History(), sensor->State(), options.HistoryMinutes, options.Flaky,
+                                form.HistoryClock(), sensor->Info().Path);
+                QTimer::singleShot(0, &form, [&form] { form.ShowHistory(); });
+            }
             if (options.QuitAfterMs) {
                 QTimer::singleShot(*options.QuitAfterMs, &form, [&form, &options] {
                     if (options.BenchReport)

@@ -1,8 +1,12 @@
-# The monitor window: the form, its poll cycle, the application object and
-# the glue between the HID layer and Qt's event loop.
+# The monitor window: the form, its poll cycle, the history window, the
+# application object and the glue between the HID layer and Qt's event loop.
 add_library(sotra_window STATIC
   application.cpp
   application.h
+  history_csv.cpp
+  history_csv.h
+  history_window.cpp
+  history_window.h
   log_routing.cpp
   log_routing.h
   main_form.cpp
@@ -11,12 +15,14 @@ add_library(sotra_window STATIC
   main_form_poll.cpp
   qt_hid_event_loop.cpp
   qt_hid_event_loop.h
+  reading_history.cpp
+  reading_history.h
   run_main_form.cpp
   run_main_form.h
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_link Qt6::Widgets)
+target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_link Qt6::Widgets Qt6::Charts)
 sotra_warnings(sotra_window)
 # main_form.h derives from the generated Ui::MainForm, so its users need the
 # folder that AUTOUIC writes ui_main_form.h to.

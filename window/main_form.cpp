@@ -1,6 +1,8 @@
 #include "main_form.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFont>
 #include <QIcon>
@@ -12,6 +14,8 @@
 #include <QUrl>
 
 #include "application.h"
+#include "history_window.h"
+#include "reading_history.h"
 #include "usb_link.h"
 
 TMainForm* MainForm = nullptr;
@@ -24,7 +28,10 @@ constexpr int kWindowFontPx = 11;
 constexpr int kUnitFontPx = 48;  // the "°С" and "%" beside the displays
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent),
+      HistoryClock([] { return QDateTime::currentMSecsSinceEpoch(); }),
+      history_(std::make_unique<ReadingHistory>())
 {
     setupUi(this);
     // A fixed window with close and minimise only, as a dialog-like tool.
@@ -42,6 +49,14 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent)
         connect(edit, &SpinEdit::bottomClick, this, &TMainForm::ToffsEditClick);
     }
     connect(ActLevelCB, &MouseUpCheckBox::mouseUp, this, &TMainForm::ActLevelCBMouseUp);
+
+    for (QWidget* display : {static_cast<QWidget*>(TempDisp), static_cast<QWidget*>(HumDisp)}) {
+        display->installEventFilter(this);
+        auto* chart = new QAction(QStringLiteral("График…"), display);
+        connect(chart, &QAction::triggered, this, &TMainForm::ShowHistory);
+        display->addAction(chart);
+        display->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
 
     MainTimer = new QTimer(this);
     MainTimer->setInterval(kTickMs);
@@ -90,6 +105,8 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (historyWindow_)
+        historyWindow_->close();
     FormClose();
     QWidget::closeEvent(event);
 }
@@ -100,6 +117,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && SiteLabel->rect().contains(mouse->position().toPoint()))
             SiteLabelClick();
+    }
+    if ((watched == TempDisp || watched == HumDisp) && event->type() == QEvent::MouseButtonDblClick) {
+        ShowHistory();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -136,4 +157,21 @@ void TMainForm::SiteLabelClick()
 {
     // Nothing to tell the user when no browser can be started.
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(DeveloperSiteAddress)));
+}
+
+HistoryWindow* TMainForm::ShowHistory()
+{
+    if (!historyWindow_) {
+        historyWindow_ = new HistoryWindow(*history_, HistoryClock, this);
+        historyWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    historyWindow_->show();
+    historyWindow_->raise();
+    historyWindow_->activateWindow();
+    return historyWindow_;
+}
+
+HistoryWindow* TMainForm::OpenHistoryWindow() const noexcept
+{
+    return historyWindow_;
 }

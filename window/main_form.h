@@ -1,14 +1,19 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include "ui_main_form.h"
 
+class HistoryWindow;
 class MJvUSB;
+class ReadingHistory;
 struct SensorStatus;
 struct StatusReport;
 
@@ -49,6 +54,15 @@ public:
     // Shows every report waiting in InQueue; called by MainTimerTimer.
     void ApplyReports();
 
+    // The readings of this session, fed by the poll cycle, and the clock
+    // that stamps them (UTC, ms since the epoch); tests set their own.
+    ReadingHistory& History() noexcept { return *history_; }
+    std::function<std::int64_t()> HistoryClock;
+    // Opens the history window ("График…", a double-click on a display), or
+    // raises it when open; it closes with this window.
+    HistoryWindow* ShowHistory();
+    HistoryWindow* OpenHistoryWindow() const noexcept;
+
     // What the displays' tooltip says when a link reports this status, or
     // when there is no link at all (nullptr).
     static QString NoReadingText(const SensorStatus* status);
@@ -70,6 +84,8 @@ private:
     void ShowStatusReport(const StatusReport& report);
 
     std::unique_ptr<MJvUSB> UsbLink_;
+    std::unique_ptr<ReadingHistory> history_;
+    QPointer<HistoryWindow> historyWindow_;
     bool shownOnce_ = false;
 };
 

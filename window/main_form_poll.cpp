@@ -8,6 +8,7 @@
 
 #include "log.h"
 #include "main_form.h"
+#include "reading_history.h"
 #include "settings.h"
 #include "status_report.h"
 #include "usb_link.h"
@@ -46,6 +47,7 @@ void TMainForm::MainTimerTimer()
         TempDisp->setText(kNoReading);
         HumDisp->setText(kNoReading);
         SettingsGB->setEnabled(false);
+        history_->AppendGap(HistoryClock());
         return;
     }
     SettingsGB->setEnabled(true);
@@ -112,6 +114,7 @@ void TMainForm::ShowStatusReport(const StatusReport& report)
     HonEdit->setValue(report.Hon);
     HoffEdit->setValue(report.Hoff);
     ActLevelCB->setChecked(report.ActLevel);
+    history_->Append(HistoryClock(), report, UsbLink_ ? UsbLink_->Status().Detail : std::string());
 }
 
 void TMainForm::ToffsEditClick()

@@ -16,7 +16,7 @@ constexpr int kHumMoveChance = 40;
 
 // Moves value one up or down with the given chance, turning back at the
 // bounds.
-std::uint8_t Walk(std::uint8_t value, int low, int high, int chance)
+std::uint8_t WalkOne(std::uint8_t value, int low, int high, int chance)
 {
     QRandomGenerator& random = *QRandomGenerator::global();
     if (random.bounded(100) >= chance)
@@ -41,7 +41,12 @@ ReadingDrift::ReadingDrift(std::shared_ptr<SimulatedSensor> sensor, QObject* par
 
 void ReadingDrift::Step()
 {
-    temp_ = Walk(temp_, kTempMin, kTempMax, kTempMoveChance);
-    hum_ = Walk(hum_, kHumMin, kHumMax, kHumMoveChance);
+    Walk(temp_, hum_);
     sensor_->SetReading(temp_, hum_);
+}
+
+void ReadingDrift::Walk(std::uint8_t& temp, std::uint8_t& hum)
+{
+    temp = WalkOne(temp, kTempMin, kTempMax, kTempMoveChance);
+    hum = WalkOne(hum, kHumMin, kHumMax, kHumMoveChance);
 }

@@ -21,6 +21,8 @@ public:
 
     // One step of the walk; the timer calls it.
     void Step();
+    // One step of the walk from these readings.
+    static void Walk(std::uint8_t& temp, std::uint8_t& hum);
 
 private:
     std::shared_ptr<SimulatedSensor> sensor_;

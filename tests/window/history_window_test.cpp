@@ -1,0 +1,356 @@
+// The history window: how it is opened and closed from the main window, what
+// the poll cycle feeds it, where its lines stand on the picture, and what it
+// saves.
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdint>
+#include <functional>
+
+#include "auto_lock.h"
+#include "form_rig.h"
+#include "history_csv.h"
+#include "history_window.h"
+#include "reading_history.h"
+#include "test_application.h"
+
+namespace {
+// 2026-01-01 12:00:00 UTC, the end of every drawn range here.
+constexpr std::int64_t kNowMs = 1'767'268'800'000;
+constexpr std::int64_t kMinuteMs = 60'000;
+
+// Ten minutes of readings every second up to kNowMs: 22 °C, 70 %, the LEVEL
+// output on in the middle two minutes, no sensor from -7 to -6 min.
+void FillTenMinutes(ReadingHistory& history)
+{
+    StatusReport report;
+    report.Temp = 22;
+    report.Hum = 70;
+    report.Ton = 28;
+    report.Toff = 18;
+    report.Hon = 80;
+    report.Hoff = 40;
+    for (std::int64_t t = kNowMs - 10 * kMinuteMs; t <= kNowMs; t += 1000) {
+        if (t > kNowMs - 7 * kMinuteMs && t < kNowMs - 6 * kMinuteMs) {
+            history.AppendGap(t);
+            continue;
+        }
+        report.LevelOut = t > kNowMs - 4 * kMinuteMs && t < kNowMs - 2 * kMinuteMs;
+        history.Append(t, report, "sim:sensor0");
+    }
+}
+
+bool IsRed(QRgb c)
+{
+    return qRed(c) > 150 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+bool IsGreen(QRgb c)
+{
+    return qGreen(c) > 110 && qRed(c) < 90 && qBlue(c) < 90;
+}
+bool IsTemperatureThreshold(QRgb c)
+{
+    const QColor want = HistoryWindow::kTemperatureThresholdColour;
+    return std::abs(qRed(c) - want.red()) < 40 && std::abs(qGreen(c) - want.green()) < 40 &&
+           std::abs(qBlue(c) - want.blue()) < 40;
+}
+
+// The picture of the chart and where values land on it.
+struct Picture {
+    explicit Picture(const HistoryWindow& window)
+        : view(*window.ChartView()), chart(*window.Chart()), image(view.grab().toImage())
+    {
+    }
+
+    // Where (time, value) of a series' axes lands in the picture.
+    QPoint At(std::int64_t timeMs, double value, QLineSeries* series) const
+    {
+        const QPointF inChart = chart.mapToPosition(QPointF(static_cast<qreal>(timeMs), value), series);
+        return view.mapFromScene(chart.mapToScene(inChart));
+    }
+    // The rows of column x, within `reach` of y, whose pixel passes `is`.
+    int Hits(int x, int y, int reach, const std::function<bool(QRgb)>& is) const
+    {
+        int hits = 0;
+        for (int row = std::max(0, y - reach); row <= std::min(image.height() - 1, y + reach); ++row)
+            hits += is(image.pixel(x, row)) ? 1 : 0;
+        return hits;
+    }
+    // The share of row y's pixels from x0 to x1 passing `is`.
+    double RowShare(int y, int x0, int x1, const std::function<bool(QRgb)>& is) const
+    {
+        int hits = 0;
+        for (int x = x0; x <= x1; ++x)
+            hits += is(image.pixel(x, y)) ? 1 : 0;
+        return static_cast<double>(hits) / (x1 - x0 + 1);
+    }
+
+    QChartView& view;
+    QChart& chart;
+    QImage image;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(HistoryWindow::Range)
+
+class HistoryWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensFromADisplay_data();
+    void opensFromADisplay();
+    void closesWithTheMainWindow();
+    void pollCycleFeedsTheHistory();
+    void linesStandWhereTheValuesSay();
+    void rangesAndGaps_data();
+    void rangesAndGaps();
+    void hoverShowsTimeAndBothValues();
+    void savesTheShownRange();
+};
+
+void HistoryWindowTest::opensFromADisplay_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("double-click on the temperature") << "TempDisp" << false;
+    QTest::newRow("double-click on the humidity") << "HumDisp" << false;
+    QTest::newRow("menu of the temperature") << "TempDisp" << true;
+    QTest::newRow("menu of the humidity") << "HumDisp" << true;
+}
+
+void HistoryWindowTest::opensFromADisplay()
+{
+    QFETCH(QString, display);
+    QFETCH(bool, byMenu);
+
+    TMainForm form;
+    form.MainTimer->stop();
+    QWidget* target = form.findChild<QWidget*>(display);
+    QVERIFY(target);
+    const auto open = [&] {
+        if (!byMenu) {
+            QTest::mouseDClick(target, Qt::LeftButton);
+            return;
+        }
+        QCOMPARE(target->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(target->actions().size(), 1);
+        QAction* chart = target->actions().constFirst();
+        QCOMPARE(chart->text(), QStringLiteral("График…"));
+        chart->trigger();
+    };
+    QVERIFY(!form.OpenHistoryWindow());
+    open();
+    HistoryWindow* window = form.OpenHistoryWindow();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isWindow());
+    QCOMPARE(window->windowTitle(), QStringLiteral("История"));
+    QCOMPARE(window->ShownRange(), HistoryWindow::Range::Hour);
+
+    // One window: opening again raises the same one.
+    window->SetRange(HistoryWindow::Range::Day);
+    open();
+    QCOMPARE(form.OpenHistoryWindow(), window);
+    QCOMPARE(form.findChildren<HistoryWindow*>().size(), 1);
+    QCOMPARE(window->ShownRange(), HistoryWindow::Range::Day);
+}
+
+void HistoryWindowTest::closesWithTheMainWindow()
+{
+    TMainForm form;
+    form.MainTimer->stop();
+    form.HistoryClock = [] { return kNowMs; };
+    HistoryWindow* first = form.ShowHistory();
+    first->SetRange(HistoryWindow::Range::Day);
+    form.close();
+    QTRY_VERIFY(!form.OpenHistoryWindow());  // deleted, so nothing is kept
+
+    HistoryWindow* second = form.ShowHistory();
+    QCOMPARE(second->ShownRange(), HistoryWindow::Range::Hour);
+}
+
+void HistoryWindowTest::pollCycleFeedsTheHistory()
+{
+    FormRig rig;
+    TMainForm& form = *rig.Form;
+    std::int64_t now = kNowMs;
+    form.HistoryClock = [&now] { return now; };
+    form.FormShow();
+
+    form.MainTimerTimer();  // no sensor yet: a gap
+    QCOMPARE(form.History().Size(), std::size_t{1});
+    QVERIFY(!form.History().Back().HasReading());
+
+    QVERIFY(rig.PlugAndWaitHeld());
+    {
+        MAutoLock holdWorker(rig.Link()->DeviceLock);
+        rig.PutReport(MakeStatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, true, 7}));
+        now += 1000;
+        form.MainTimerTimer();
+    }
+    QCOMPARE(form.History().Size(), std::size_t{2});
+    const HistorySample& sample = form.History().Back();
+    QCOMPARE(sample.TimeMs, now);
+    QVERIFY(sample.HasReading());
+    QCOMPARE(sample.Report, (StatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, true, 7})));
+    QCOMPARE(QString::fromStdString(form.History().SensorName(sample.Sensor)),
+             QString::fromStdString(rig.Sensor->Info().Path));
+
+    QVERIFY(rig.UnplugAndWaitGone());
+    now += 1000;
+    form.MainTimerTimer();
+    QCOMPARE(form.History().Size(), std::size_t{3});
+    QVERIFY(!form.History().Back().HasReading());
+}
+
+void HistoryWindowTest::linesStandWhereTheValuesSay()
+{
+    ReadingHistory history;
+    FillTenMinutes(history);
+    HistoryWindow window(history, [] { return kNowMs; });
+    window.SetRange(HistoryWindow::Range::TenMinutes);
+    window.resize(900, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Redraw();  // with the plot laid out
+
+    QCOMPARE(window.TemperatureLines().size(), std::size_t{2});  // broken at the gap
+    QCOMPARE(window.HumidityLines().size(), std::size_t{2});
+    QLineSeries* temperature = window.TemperatureLines().front();
+    QLineSeries* humidity = window.HumidityLines().front();
+
+    const Picture picture(window);
+    const QRectF plot = window.Chart()->plotArea();
+    for (const std::int64_t t : {kNowMs - 9 * kMinuteMs, kNowMs - 3 * kMinuteMs, kNowMs - kMinuteMs}) {
+        const QPoint red = picture.At(t, 22, temperature);
+        const QPoint green = picture.At(t, 70, humidity);
+        QVERIFY2(std::abs(red.y() - green.y()) > 10, "lines apart enough to tell");
+        QVERIFY2(picture.Hits(red.x(), red.y(), 2, IsRed) > 0, qPrintable(QString::number(t)));
+        QCOMPARE(picture.Hits(red.x(), red.y() - 8, 4, IsRed), 0);
+        QVERIFY2(picture.Hits(green.x(), green.y(), 2, IsGreen) > 0, qPrintable(QString::number(t)));
+        QCOMPARE(picture.Hits(green.x(), green.y() + 8, 4, IsGreen), 0);
+    }
+
+    // The LEVEL band under the lines, and only where the output was on.
+    const auto isBand = [](QRgb c) {
+        return qRed(c) > 240 && qGreen(c) > 215 && qGreen(c) < 250 && qBlue(c) > 150 && qBlue(c) < 220;
+    };
+    const QPoint inBand = picture.At(kNowMs - 3 * kMinuteMs, 24, temperature);
+    const QPoint outOfBand = picture.At(kNowMs - 8 * kMinuteMs, 24, temperature);
+    QVERIFY2(isBand(picture.image.pixel(inBand)), qPrintable(QColor(picture.image.pixel(inBand)).name()));
+    QVERIFY(!isBand(picture.image.pixel(outOfBand)));
+
+    // No line across the gap.
+    const QPoint inGap = picture.At(kNowMs - 6 * kMinuteMs - 30'000, 22, temperature);
+    QCOMPARE(picture.Hits(inGap.x(), inGap.y(), 3, IsRed), 0);
+
+    // The dashed Ton line at 28 °C: many of its row's pixels, none a little
+    // off it.
+    const QPoint ton = picture.At(kNowMs - 5 * kMinuteMs, 28, window.TonLine());
+    const int x0 = static_cast<int>(plot.left()) + 5;
+    const int x1 = static_cast<int>(plot.right()) - 5;
+    double best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        best = std::max(best, picture.RowShare(ton.y() + dy, x0, x1, IsTemperatureThreshold));
+    QVERIFY2(best > 0.3, qPrintable(QString::number(best)));
+    QCOMPARE(picture.RowShare(ton.y() - 6, x0, x1, IsTemperatureThreshold), 0.0);
+}
+
+void HistoryWindowTest::rangesAndGaps_data()
+{
+    QTest::addColumn<HistoryWindow::Range>("range");
+    QTest::addColumn<qint64>("spanMs");
+    QTest::addColumn<int>("segments");
+    QTest::newRow("10 minutes") << HistoryWindow::Range::TenMinutes << qint64{10 * kMinuteMs} << 2;
+    QTest::newRow("1 hour") << HistoryWindow::Range::Hour << qint64{60 * kMinuteMs} << 2;
+    // A day in 800 columns: the minute's gap is narrower than a column
+    // (108 s), too narrow to see, so the line goes on.
+    QTest::newRow("24 hours") << HistoryWindow::Range::Day << qint64{24 * 60 * kMinuteMs} << 1;
+}
+
+void HistoryWindowTest::rangesAndGaps()
+{
+    QFETCH(HistoryWindow::Range, range);
+    QFETCH(qint64, spanMs);
+    QFETCH(int, segments);
+
+    ReadingHistory history;
+    FillTenMinutes(history);
+    HistoryWindow window(history, [] { return kNowMs; });
+    window.SetRange(range);
+    QCOMPARE(window.ToMs(), kNowMs);
+    QCOMPARE(window.ToMs() - window.FromMs(), spanMs);
+    QCOMPARE(static_cast<int>(window.TemperatureLines().size()), segments);
+    QCOMPARE(window.TonLine()->count(), 2);
+    QCOMPARE(window.TonLine()->at(0).y(), 28.0);
+    // The band: from the output's first reading on to its first off.
+    QCOMPARE(window.LevelBandSpans().size(), std::size_t{1});
+    QCOMPARE(window.LevelBandSpans()[0].StartMs, kNowMs - 4 * kMinuteMs + 1000);
+    QCOMPARE(window.LevelBandSpans()[0].EndMs, kNowMs - 2 * kMinuteMs);
+}
+
+void HistoryWindowTest::hoverShowsTimeAndBothValues()
+{
+    ReadingHistory history;
+    FillTenMinutes(history);
+    HistoryWindow window(history, [] { return kNowMs; });
+    window.SetRange(HistoryWindow::Range::TenMinutes);
+    window.resize(900, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.Redraw();
+
+    const std::int64_t t = kNowMs - 3 * kMinuteMs;
+    const QString time = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("dd.MM HH:mm:ss"));
+    QCOMPARE(window.HoverText(t), time + QStringLiteral("   22 °С   70 %"));
+    QVERIFY(window.HoverText(kNowMs - 6 * kMinuteMs - 30'000).endsWith(QStringLiteral("нет данных")));
+
+    Picture picture(window);
+    const QPoint where = picture.At(t, 22, window.TemperatureLines().front());
+    QMouseEvent move(QEvent::MouseMove, where, window.ChartView()->viewport()->mapToGlobal(where), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.ChartView()->viewport(), &move);
+    QVERIFY2(window.HoverLabel()->text().contains(QStringLiteral("22 °С   70 %")),
+             qPrintable(window.HoverLabel()->text()));
+}
+
+void HistoryWindowTest::savesTheShownRange()
+{
+    ReadingHistory history;
+    FillTenMinutes(history);
+    HistoryWindow window(history, [] { return kNowMs; });
+    window.SetRange(HistoryWindow::Range::TenMinutes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    const QString csvPath = dir.filePath(QStringLiteral("h.csv"));
+    QVERIFY(window.SaveCsv(csvPath));
+    QFile csv(csvPath);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    QCOMPARE(lines.first(), QByteArray(kHistoryCsvHeader));
+    QCOMPARE(lines.size(), 1 + 601 - 59 + 1);  // header, readings, the empty end
+    QCOMPARE(lines[1], QByteArray("2026-01-01T11:50:00.000Z,sim:sensor0,22,70,0,0,0,28,18,80,40,0"));
+
+    const QString pngPath = dir.filePath(QStringLiteral("h.png"));
+    QVERIFY(window.SavePng(pngPath));
+    QImage png(pngPath);
+    QCOMPARE(png.size(), window.ChartView()->size() * window.ChartView()->devicePixelRatio());
+
+    QString error;
+    QVERIFY(!window.SaveCsv(dir.filePath(QStringLiteral("missing/h.csv")), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+SOTRA_WINDOW_TEST_MAIN(HistoryWindowTest)
+#include "history_window_test.moc"

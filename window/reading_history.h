@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings.h"
+#include "status_report.h"
+
+// One poll tick's worth of history: the report shown then, or none.
+struct HistorySample {
+    static constexpr std::uint8_t kNoSensor = 0xFF;
+
+    std::int64_t TimeMs = 0;  // UTC, milliseconds since the epoch
+    StatusReport Report;      // zero when no sensor was held
+    std::uint8_t Sensor = kNoSensor;  // index of the sensor's name, or kNoSensor
+
+    bool HasReading() const noexcept { return Sensor != kNoSensor; }
+};
+
+// A point of a line drawn from the history.
+struct HistoryPoint {
+    std::int64_t TimeMs = 0;
+    int Value = 0;
+    friend bool operator==(const HistoryPoint&, const HistoryPoint&) = default;
+};
+using HistorySegment = std::vector<HistoryPoint>;
+
+// A stretch of time, from StartMs to EndMs.
+struct HistorySpan {
+    std::int64_t StartMs = 0;
+    std::int64_t EndMs = 0;
+    friend bool operator==(const HistorySpan&, const HistorySpan&) = default;
+};
+
+// A stretch over which the sensor reported the same settings.
+struct SettingsRun {
+    HistorySpan Span;
+    Settings Kept;
+};
+
+enum class HistoryChannel { Temperature, Humidity };
+
+// The readings of this session, at most the last 24 hours of them, oldest
+// first. Times come from the caller, so nothing here reads a clock.
+//
+// A missing reading is a gap: either a sample without one (no sensor held)
+// or more than kGapAfterMs between two readings (the poll cycle stalled).
+class ReadingHistory {
+public:
+    static constexpr std::int64_t kDefaultSpanMs = 24LL * 60 * 60 * 1000;
+    // One tick is a second; a late tick is not yet a missing reading.
+    static constexpr std::int64_t kGapAfterMs = 2500;
+
+    explicit ReadingHistory(std::int64_t spanMs = kDefaultSpanMs);
+
+    // A reading from the named sensor (its device path). A time earlier than
+    // the last sample's means the clock was set back: the history starts
+    // afresh rather than run backwards.
+    void Append(std::int64_t timeMs, const StatusReport& report, std::string_view sensor);
+    // No reading at this time. Several in a row are kept as one.
+    void AppendGap(std::int64_t timeMs);
+    void Clear();
+
+    std::int64_t SpanMs() const noexcept { return spanMs_; }
+    std::size_t Size() const noexcept { return samples_.size(); }
+    bool Empty() const noexcept { return samples_.empty(); }
+    const HistorySample& Front() const { return samples_.front(); }
+    const HistorySample& Back() const { return samples_.back(); }
+    const std::string& SensorName(std::uint8_t index) const;
+    // Bytes the samples take, containers included.
+    std::size_t MemoryBytes() const noexcept;
+
+    using Samples = std::deque<HistorySample>;
+    struct Range {
+        Samples::const_iterator Begin;
+        Samples::const_iterator End;
+        Samples::const_iterator begin() const { return Begin; }
+        Samples::const_iterator end() const { return End; }
+        std::size_t size() const { return static_cast<std::size_t>(End - Begin); }
+    };
+    // The samples from fromMs to toMs, both included.
+    Range Between(std::int64_t fromMs, std::int64_t toMs) const;
+    // The reading nearest to timeMs, if one lies within kGapAfterMs of it.
+    const HistorySample* ReadingNear(std::int64_t timeMs) const;
+
+    // The channel's line from fromMs to toMs for a plot `columns` pixels
+    // wide: per column at most its lowest and highest value, in the order
+    // they came, so a spike survives. The line breaks at gaps; gaps shorter
+    // than a column are joined, being too narrow to see.
+    std::vector<HistorySegment> Decimate(std::int64_t fromMs, std::int64_t toMs, int columns,
+                                         HistoryChannel channel) const;
+    // Where the LEVEL output was on; bands nearer each other than joinMs
+    // are drawn as one.
+    std::vector<HistorySpan> LevelBands(std::int64_t fromMs, std::int64_t toMs, std::int64_t joinMs = 0) const;
+    // Where the reported settings stayed the same; the last reported values
+    // hold across gaps until the sensor reports others.
+    std::vector<SettingsRun> SettingsRuns(std::int64_t fromMs, std::int64_t toMs) const;
+
+private:
+    std::uint8_t SensorIndex(std::string_view sensor);
+    void DropOld();
+
+    std::int64_t spanMs_;
+    Samples samples_;
+    std::vector<std::string> sensorNames_;
+};
