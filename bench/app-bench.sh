@@ -3,11 +3,12 @@
 # and prints, for sotra-monitor-demo against two floors - an empty Qt window
 # of the same size, and the plain form: the same window made of stock Qt
 # widgets with the same geometry, fonts and texts and no link - the time from
-# start to the first painted frame and the peak memory, as medians of N runs
-# taken in turn and as ratios (goals: within 1.05 of the plain form); then
-# the demo's CPU use over 30 s with the simulated sensor held (goal: under
-# 1 % of one core; --cpu-seconds 0 leaves it out), the time from plugging the
-# sensor to the first reading shown, and the time to close.
+# start to the first painted frame (and the CPU time the process used to
+# paint it, which other load on the machine sways less) and the peak memory,
+# as medians of N runs taken in turn and as ratios (goals: within 1.05 of the
+# plain form); then the demo's CPU use over 30 s with the simulated sensor
+# held (goal: under 1 % of one core; --cpu-seconds 0 leaves it out), the time
+# from plugging the sensor to the first reading shown, and the time to close.
 #
 # Usage: bench/app-bench.sh [--runs N (default 9)] [--cpu-seconds S]
 # Runs under Xvfb when there is no display (xvfb-run), else on the display;
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --cpu-seconds) cpu_seconds=$2; shift 2 ;;
     --inner) inner=1; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "app-bench: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -54,7 +55,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
-stamp() { awk -v e="$2" '$1 == "bench:" && $2 == e { print $3; exit }' "$1"; }
+stamp() { awk -v e="$2" -v f="${3:-3}" '$1 == "bench:" && $2 == e { print $f; exit }' "$1"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ms() { awk -v us="$1" 'BEGIN { printf "%.0f", us / 1000 }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
@@ -71,6 +72,7 @@ measure() {
   local frame; frame=$(stamp "$err" first-frame)
   [ -n "$frame" ] || { echo "app-bench: $tag painted no frame" >&2; cat "$err" >&2; exit 1; }
   echo $((frame - launched)) >>"$work/$tag.start"
+  stamp "$err" first-frame 4 >>"$work/$tag.cpu"
   tail -n1 "$rss" >>"$work/$tag.rss"
   local closing closed; closing=$(stamp "$err" closing); closed=$(stamp "$err" closed)
   echo $((closed - closing)) >>"$work/$tag.close"
@@ -95,6 +97,7 @@ row() {  # row WHAT FIGURE UNIT FORMAT: the three medians and the demo's ratios 
 }
 printf '\n%-30s %10s %10s %10s %11s %11s\n' "medians of $runs" demo "plain form" "empty" "demo/plain" "demo/empty"
 row "start to first painted frame" start ms ms
+row "  CPU time to it, all threads" cpu ms ms
 row "peak memory (max RSS)" rss MB mb
 printf '%-30s %s (time), %s (memory); goals for the demo: within 1.05 of the plain form\n' "plain form/empty window" \
   "$(ratio "$(median <"$work/plain.start")" "$(median <"$work/empty.start")")" \

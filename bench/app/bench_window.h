@@ -2,10 +2,12 @@
 
 // What the floors of the application benchmark share with the demo: its
 // options (--bench-report, --quit-after MS) and its "bench: <event>
-// <microseconds since the epoch>" lines on stderr.
+// <microseconds since the epoch> <microseconds of CPU time used>" lines on
+// stderr.
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,7 +21,8 @@ inline void Report(const char* event)
 {
     const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    std::fprintf(stderr, "bench: %s %lld\n", event, static_cast<long long>(now.count()));
+    const auto cpu = static_cast<long long>(static_cast<double>(std::clock()) * 1e6 / CLOCKS_PER_SEC);
+    std::fprintf(stderr, "bench: %s %lld %lld\n", event, static_cast<long long>(now.count()), cpu);
     std::fflush(stderr);
 }
 
