@@ -64,5 +64,6 @@ count=$(grep -c '^Inst ' <<<"$plan") || true
 bytes=$(LC_ALL=C apt-get install -qq --print-uris --no-install-recommends "${missing[@]}" 2>/dev/null |
         awk '{ n += $3 } END { print n + 0 }')
 echo "install-deps: installing ${missing[*]}" \
-     "($count packages with what they need, $(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }') to download)"
+     "($count package$([[ $count == 1 ]] || echo s) with what they need," \
+     "$(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }') to download)"
 quietly "apt-get install" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
