@@ -23,6 +23,7 @@
 namespace {
 struct DemoOptions {
     bool Flaky = false;
+    bool Verbose = false;
     bool BenchReport = false;
     int HistoryMinutes = 0;
     std::optional<int> QuitAfterMs;
@@ -34,7 +35,8 @@ DemoOptions ParseOptions(const QCoreApplication& app)
     parser.setApplicationDescription(QStringLiteral(
         "Sotra Monitor on a simulated Sotra Sens sensor: readings drift slowly, the LEVEL output\n"
         "follows the thresholds set in the window, and the settings stick in the simulated device.\n"
-        "The log (sotra.* categories) goes to stderr; QT_LOGGING_RULES overrides it."));
+        "Errors go to stderr; --verbose adds the information messages. QT_LOGGING_RULES\n"
+        "(categories sotra.*) overrides both."));
     parser.addHelpOption();
     const QCommandLineOption flaky(QStringLiteral("flaky"),
                                    QStringLiteral("Unplug the sensor now and then (5 s in every 30 s) and let transfers fail."));
@@ -43,6 +45,9 @@ DemoOptions ParseOptions(const QCoreApplication& app)
                                             QStringLiteral("Start with N minutes of made-up history and open the chart."),
                                             QStringLiteral("N"));
     parser.addOption(historyMinutes);
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Also show the link's information messages (sotra.*.info)."));
+    parser.addOption(verbose);
     // For benchmarking only (bench/app-bench.sh), so kept out of --help.
     QCommandLineOption benchReport(QStringLiteral("bench-report"),
                                    QStringLiteral("Print timestamps of start, first frame, first reading and close."));
@@ -56,6 +61,7 @@ DemoOptions ParseOptions(const QCoreApplication& app)
 
     DemoOptions options;
     options.Flaky = parser.isSet(flaky);
+    options.Verbose = parser.isSet(verbose);
     options.BenchReport = parser.isSet(benchReport);
     if (parser.isSet(quitAfter)) {
         bool ok = false;
@@ -97,7 +103,8 @@ int main(int argc, char** argv)
     const DemoOptions options = ParseOptions(app);
     if (options.BenchReport)
         BenchReport::Print("start");
-    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+    // QT_LOGGING_RULES still has the last word over these rules.
+    if (options.Verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("sotra.*.info=true"));
     InstallLogRouting();
 

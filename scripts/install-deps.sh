@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, only those missing.
 #   scripts/install-deps.sh          what building and running the monitor needs
-#   scripts/install-deps.sh --test   also what the whole test suite needs
+#   scripts/install-deps.sh --test   also what the whole test suite and the
+#                                    benchmarks need
+# Says in one line what it installs and how much that downloads; apt's own
+# output goes to a log that is shown only when apt fails.
 set -euo pipefail
 
+# One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev)
-test_pkgs=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-           xvfb xauth librsvg2-bin desktop-file-utils appstream dpkg-dev file
-           qemu-system-x86 busybox-static cpio kmod
-           g++-mingw-w64-x86-64-posix wine64)
+unit_test_pkgs=(libgtest-dev libbenchmark-dev)
+fuzz_pkgs=(clang libclang-rt-14-dev)
+package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
+e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
+windows_pkgs=(g++-mingw-w64-x86-64-posix wine64)
+bench_pkgs=(time xvfb xauth)
 
 pkgs=("${build_pkgs[@]}")
-[[ "${1:-}" == "--test" ]] && pkgs+=("${test_pkgs[@]}")
+case "${1:-}" in
+  "") ;;
+  --test) pkgs+=("${unit_test_pkgs[@]}" "${fuzz_pkgs[@]}" "${package_check_pkgs[@]}"
+                 "${e2e_pkgs[@]}" "${windows_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -20,11 +31,39 @@ for p in "${pkgs[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-sudo=""
+as_root=()
 if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
-  sudo="sudo"
+  command -v sudo >/dev/null || { echo "install-deps: need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
+  as_root=(sudo)
 fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# sudo drops the caller's environment, so the front end is set behind it;
+# without it debconf falls back to asking on the terminal.
+apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C
+     apt-get -qq -o Dpkg::Use-Pty=0 -o APT::Color=0 -o DPkg::Lock::Timeout=300)
+
+log=$(mktemp "${TMPDIR:-/tmp}/install-deps.XXXXXX.log")
+trap 'rm -f "$log"' EXIT
+quietly() {  # quietly WHAT COMMAND...: runs apt into the log; shows it on failure
+  local what=$1; shift
+  if ! "$@" >>"$log" 2>&1; then
+    cat "$log" >&2
+    echo "install-deps: $what failed (apt's output above)" >&2
+    exit 1
+  fi
+}
+
+quietly "apt-get update" "${apt[@]}" update
+# What apt would install with what they need, and what it has to download
+# for that (packages already in apt's cache cost nothing).
+if ! plan=$(LC_ALL=C apt-get install -s --no-install-recommends "${missing[@]}" 2>&1); then
+  printf '%s\n' "$plan" >&2
+  echo "install-deps: apt cannot install ${missing[*]} (above)" >&2
+  exit 1
+fi
+count=$(grep -c '^Inst ' <<<"$plan") || true
+bytes=$(LC_ALL=C apt-get install -qq --print-uris --no-install-recommends "${missing[@]}" 2>/dev/null |
+        awk '{ n += $3 } END { print n + 0 }')
+echo "install-deps: installing ${missing[*]}" \
+     "($count package$([[ $count == 1 ]] || echo s) with what they need," \
+     "$(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }') to download)"
+quietly "apt-get install" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

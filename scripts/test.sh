@@ -2,16 +2,21 @@
 # Builds and runs every test: the unit and window tests, the link and HID
 # tests under ThreadSanitizer and AddressSanitizer+UBSan, a short fuzz run of
 # the report-descriptor parser, the Windows build's tests under Wine, and the
-# end-to-end run against a real kernel HID stack in QEMU (needs root; skipped
-# otherwise).
+# end-to-end run against a real kernel HID stack in QEMU (needs root: run
+# through sudo when it works without a password, else skipped with the
+# command that runs it).
 #
 #   scripts/test.sh            everything
-#   scripts/test.sh --quick    unit and window tests only
+#   scripts/test.sh --quick    unit and window tests only (about a minute
+#                              once built)
 #   scripts/test.sh --package  also build the .deb, install it, check it and
 #                              remove it again (CI does; needs root)
-# SOTRA_WERROR=ON turns warnings into errors (CI does).
+# SOTRA_WERROR=ON turns warnings into errors (CI does). Every stage listed
+# below runs: a stage whose script is missing fails; one that cannot run here
+# is named with its reason at the end. The last line is
+# "tests: N passed, N failed, N skipped".
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 top=$PWD
 jobs=$(nproc)
 quick=0; package=0
@@ -26,7 +31,7 @@ werror=${SOTRA_WERROR:-OFF}
 
 scripts/install-deps.sh --test || exit 1
 
-stages_failed=0; failures=()
+stages_failed=0; failures=(); skips=()
 tests_passed=0; tests_failed=0; tests_skipped=0
 log_dir=$(mktemp -d); trap 'rm -rf "$log_dir"' EXIT
 
@@ -60,8 +65,33 @@ stage() {  # stage NAME COMMAND...: runs one stage; exit 77 means skipped
   "$@" 2>&1 | tee "$log"; local rc=${PIPESTATUS[0]}
   count_tests "$log" "$rc"
   if [[ $rc -eq 0 ]]; then echo "=== $name: passed ($((SECONDS-t0)) s)"
-  elif [[ $rc -eq 77 ]]; then echo "=== $name: skipped ($((SECONDS-t0)) s)"
+  elif [[ $rc -eq 77 ]]; then
+    # The stage's own word on why it could not run: its line saying so, else its last.
+    local why; why=$(grep -iE 'skip' "$log" | tail -n 1)
+    [[ -n $why ]] || why=$(grep -v '^[[:space:]]*$' "$log" | tail -n 1)
+    skips+=("$name${why:+ ($why)}")
+    echo "=== $name: skipped ($((SECONDS-t0)) s)"
   else stages_failed=$((stages_failed+1)); failures+=("$name"); echo "=== $name: FAILED (exit $rc, $((SECONDS-t0)) s)"; fi
+}
+
+run_script() {  # run_script PATH ARGS...: runs a stage's script, which must be there
+  local path=$1; shift
+  if [[ ! -e $path ]]; then echo "test.sh: FAILED: the stage's script $path is missing" >&2; return 1; fi
+  if [[ ! -x $path ]]; then echo "test.sh: FAILED: the stage's script $path is not executable (chmod +x $path)" >&2; return 1; fi
+  "$path" "$@"
+}
+
+as_root() {  # as_root PATH ARGS...: runs a stage's script as root, through sudo when that needs no password
+  local path=$1; shift
+  if [[ $(id -u) -eq 0 ]]; then run_script "$path" "$@"; return; fi
+  if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    [[ -x $path ]] || { run_script "$path" "$@"; return; }
+    local keep; mapfile -t keep < <(env | grep -E '^SOTRA_[A-Z0-9_]*=')  # sudo drops the environment
+    sudo -n env "${keep[@]}" "$path" "$@"; return
+  fi
+  local command; command=$(printf '%q ' sudo "$top/$path" "$@")
+  echo "test.sh: skipped: needs root; run it with: ${command% }"
+  return 77
 }
 
 unit_tests() {
@@ -77,19 +107,39 @@ sanitized() {  # sanitized PRESET
   ctest --preset "$preset" -j"$jobs" --label-exclude e2e
 }
 
-stage "unit and window tests" unit_tests
-if [[ $quick -eq 0 ]]; then
-  stage "link and hid tests under ThreadSanitizer" sanitized tsan
-  stage "link and hid tests under AddressSanitizer+UBSan" sanitized asan
-  [[ -x tests/fuzz/run-fuzz.sh ]] && stage "report descriptor fuzzing" tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"
-  [[ -x scripts/test-windows.sh ]] && stage "Windows build under Wine" scripts/test-windows.sh
-  [[ -x tests/e2e/run-e2e.sh ]] && stage "end-to-end in QEMU" tests/e2e/run-e2e.sh "$top/build/default"
-fi
-if [[ $package -eq 1 && -x scripts/check-package.sh ]]; then
-  stage "Debian package: install, check, remove" scripts/check-package.sh
-fi
+fuzzing() { run_script tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"; }
+end_to_end() { as_root tests/e2e/run-e2e.sh "$top/build/default"; }
 
+# The stages, in order: "WHEN|NAME|COMMAND ARGS...", WHEN being "quick" (always),
+# "full" (without --quick) or "package" (with --package). Words of the command
+# are split on spaces; a command that needs quoting is a function above.
+stages=(
+  "quick|unit and window tests|unit_tests"
+  "full|link and hid tests under ThreadSanitizer|sanitized tsan"
+  "full|link and hid tests under AddressSanitizer+UBSan|sanitized asan"
+  "full|report descriptor fuzzing|fuzzing"
+  "full|Windows build under Wine|run_script scripts/test-windows.sh"
+  "full|end-to-end in QEMU|end_to_end"
+  "package|Debian package: install, check, remove|as_root scripts/check-package.sh"
+)
+
+left_out=()
+for entry in "${stages[@]}"; do
+  IFS='|' read -r when name command <<<"$entry"
+  case $when in
+    quick) ;;
+    full) [[ $quick -eq 0 ]] || { left_out+=("$name"); continue; } ;;
+    package) [[ $package -eq 1 ]] || continue ;;
+    *) echo "test.sh: stage \"$name\" has an unknown WHEN \"$when\"" >&2; exit 2 ;;
+  esac
+  read -r -a words <<<"$command"
+  stage "$name" "${words[@]}"
+done
+
+joined() { local IFS=$'\037' all; all="$*"; echo "${all//$'\037'/, }"; }
 echo
-[[ $stages_failed -gt 0 ]] && echo "failed stages: ${failures[*]}"
+[[ ${#left_out[@]} -gt 0 ]] && echo "not run with --quick: $(joined "${left_out[@]}")"
+for skipped in "${skips[@]}"; do echo "skipped stage: $skipped"; done
+[[ $stages_failed -gt 0 ]] && echo "failed stages: $(joined "${failures[@]}")"
 echo "tests: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
 [[ $stages_failed -eq 0 ]]

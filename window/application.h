@@ -7,7 +7,8 @@
 
 // The application object. An exception that escapes an event handler while
 // the event loop runs (a tick, a click, a device event) is shown in the error
-// box and the loop goes on.
+// box and the loop goes on. It gives the program its icon (each size read
+// when first shown) and makes the window's font every widget's default.
 class Application : public QApplication {
     Q_OBJECT
 

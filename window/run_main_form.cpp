@@ -1,5 +1,7 @@
 #include "run_main_form.h"
 
+#include <QIcon>
+
 #include "application.h"
 #include "hid_platform.h"
 #include "main_form.h"
@@ -33,6 +35,12 @@ int RunMainForm(Application& app, HidBackend& backend, const std::function<void(
     MainFormRegistration registration(form);
     if (beforeShow)
         beforeShow(form);
+    // The window has an icon of its own. Were the program's set while the
+    // window's native window is made, Qt would first render every size of
+    // it for that window, only to replace them.
+    const QIcon programIcon = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon());
     form.show();
+    QApplication::setWindowIcon(programIcon);
     return app.exec();
 }

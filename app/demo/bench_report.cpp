@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include <QEvent>
 #include <QTimer>
@@ -14,7 +15,10 @@ void BenchReport::Print(const char* event)
 {
     const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    std::fprintf(stderr, "bench: %s %lld\n", event, static_cast<long long>(now.count()));
+    // Then the CPU time the process has used, all threads: less swayed than
+    // the clock by whatever else the machine runs.
+    const auto cpu = static_cast<long long>(static_cast<double>(std::clock()) * 1e6 / CLOCKS_PER_SEC);
+    std::fprintf(stderr, "bench: %s %lld %lld\n", event, static_cast<long long>(now.count()), cpu);
     std::fflush(stderr);
 }
 

@@ -5,7 +5,7 @@
 class TMainForm;
 
 // For benchmarking (app-bench.sh): prints to stderr, as "bench: <event>
-// <microseconds since the epoch>", when the program starts, the sensor is
+// <microseconds since the epoch> <microseconds of CPU time used>", when the program starts, the sensor is
 // plugged, the window's first frame is painted, the first reading is shown,
 // and when the window closes and the program is done.
 class BenchReport : public QObject {

@@ -1,7 +1,12 @@
-// The application object: the error box's caption and text, and exceptions
-// that escape a handler while the event loop runs.
+// The application object: the error box's caption and text, exceptions
+// that escape a handler while the event loop runs, the program's icon and
+// its default font.
 
 #include <QEvent>
+#include <QFile>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QTest>
 
 #include <stdexcept>
@@ -41,6 +46,11 @@ private slots:
     void title();
     void exceptionInAHandlerIsShownAndTheLoopGoesOn_data();
     void exceptionInAHandlerIsShownAndTheLoopGoesOn();
+    void iconOffersItsFourSizes();
+    void iconPixmapFitsTheSizeAskedFor_data();
+    void iconPixmapFitsTheSizeAskedFor();
+    void iconIsReadWithoutImageFormatPlugins();
+    void defaultFontIsTheWindowsFace();
 };
 
 void ApplicationTest::errorText_data()
@@ -110,6 +120,55 @@ void ApplicationTest::exceptionInAHandlerIsShownAndTheLoopGoesOn()
     QCOMPARE(app.ErrorTexts, QStringList{text});
     QCOMPARE(app.ErrorTitles, QStringList{app.Title()});
     QCOMPARE(app.Title(), QStringLiteral("window_application_test"));
+}
+
+void ApplicationTest::iconOffersItsFourSizes()
+{
+    const QList<QSize> sizes{{16, 16}, {32, 32}, {48, 48}, {256, 256}};
+    QCOMPARE(QApplication::windowIcon().availableSizes(), sizes);
+}
+
+void ApplicationTest::iconPixmapFitsTheSizeAskedFor_data()
+{
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("side");
+    QTest::newRow("smallest") << 16 << 16;
+    QTest::newRow("between: the next larger, scaled down") << 24 << 24;
+    QTest::newRow("exact") << 48 << 48;
+    QTest::newRow("largest") << 256 << 256;
+    QTest::newRow("above the largest: never scaled up") << 512 << 256;
+}
+
+void ApplicationTest::iconPixmapFitsTheSizeAskedFor()
+{
+    QFETCH(int, asked);
+    QFETCH(int, side);
+    const QIcon icon = QApplication::windowIcon();
+    const QPixmap pixmap = icon.pixmap(QSize(asked, asked));
+    QCOMPARE(pixmap.size(), QSize(side, side));
+    QCOMPARE(icon.actualSize(QSize(asked, asked)), QSize(side, side));
+}
+
+// Asked to read a file by name alone, Qt's image reader loads every
+// image-format plugin to ask whether it reads it; the icon is only ever PNG.
+void ApplicationTest::iconIsReadWithoutImageFormatPlugins()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("needs /proc/self/maps");
+    for (int side : {16, 32, 48, 256})
+        QVERIFY(!QApplication::windowIcon().pixmap(QSize(side, side)).isNull());
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("/imageformats/"), "an image-format plugin was loaded");
+}
+
+// Every widget starts in the window's face, so none lays its text out twice
+// and no other face is opened.
+void ApplicationTest::defaultFontIsTheWindowsFace()
+{
+    const QFont font = QApplication::font();
+    QCOMPARE(font.families(), (QStringList{QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}));
+    QCOMPARE(font.pixelSize(), 11);
 }
 
 SOTRA_WINDOW_TEST_MAIN(ApplicationTest)
