@@ -1,0 +1,37 @@
+# The window as Windows shows it, run under Wine on an X display (the tests
+# labelled wine-display need DISPLAY; scripts/test-windows.sh starts Xvfb):
+#
+# - window_on_windows: client area, font and plug/unplug through the Windows
+#   messages on the windows platform plugin (a Qt Test);
+# - windows.demo_screenshot: the demo on the windows platform plugin, its
+#   screenshot compared pixel by pixel with the Linux demo's;
+# - windows.zip_in_fresh_prefix: the CPack zip unpacked into a new Wine
+#   prefix, the demo started from it.
+#
+# The Linux demo is the host build's (the default preset's); set
+# SOTRA_LINUX_DEMO to use another.
+
+add_executable(window_on_windows_test window_on_windows_test.cpp)
+set_target_properties(window_on_windows_test PROPERTIES AUTOMOC ON)
+target_link_libraries(window_on_windows_test PRIVATE sotra_window_test_rig sotra_hid_windows)
+sotra_warnings(window_on_windows_test)
+add_test(NAME windows.window_on_windows COMMAND window_on_windows_test)
+set_tests_properties(windows.window_on_windows PROPERTIES
+  ENVIRONMENT "QT_QPA_PLATFORM=windows"
+  LABELS "gui;wine-display")
+
+set(SOTRA_LINUX_DEMO "${PROJECT_SOURCE_DIR}/build/default/app/sotra-monitor-demo" CACHE FILEPATH
+    "The Linux demo whose screenshot the Windows demo's is compared with")
+string(JOIN " " sotra_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+add_test(NAME windows.demo_screenshot
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/demo-screenshot.sh
+          $<TARGET_FILE:sotra-monitor-demo> ${SOTRA_LINUX_DEMO} ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
+set_tests_properties(windows.demo_screenshot PROPERTIES
+  ENVIRONMENT "SOTRA_WINE_RUN=${sotra_emulator}"
+  LABELS "gui;wine-display" RUN_SERIAL ON)
+
+add_test(NAME windows.zip_in_fresh_prefix
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zip-in-fresh-prefix.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/zip-check)
+set_tests_properties(windows.zip_in_fresh_prefix PROPERTIES
+  ENVIRONMENT "SOTRA_WINE=${SOTRA_WINE}"
+  LABELS "gui;wine-display;packaging" RUN_SERIAL ON)
