@@ -20,15 +20,15 @@ endif()
 set(sotra_qt_sha256 3eb7c4531ddb4565f83e6a75e333f28b98bc088cc4dbfef70093c8e9ab8a82c5)
 get_filename_component(sotra_repo "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 
-if(NOT SOTRA_QT_MINGW_TARBALL)
-  if(DEFINED ENV{SOTRA_QT_MINGW_TARBALL} AND NOT "$ENV{SOTRA_QT_MINGW_TARBALL}" STREQUAL "")
-    set(SOTRA_QT_MINGW_TARBALL "$ENV{SOTRA_QT_MINGW_TARBALL}")
-  else()
-    get_filename_component(SOTRA_QT_MINGW_TARBALL
-      "${sotra_repo}/../shared/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz" ABSOLUTE)
-  endif()
+# The environment wins over the cache, so a script can point a configured
+# build elsewhere.
+if(DEFINED ENV{SOTRA_QT_MINGW_TARBALL} AND NOT "$ENV{SOTRA_QT_MINGW_TARBALL}" STREQUAL "")
+  set(SOTRA_QT_MINGW_TARBALL "$ENV{SOTRA_QT_MINGW_TARBALL}" CACHE FILEPATH "Qt 6 for MinGW-w64 (tar.xz)" FORCE)
+elseif(NOT SOTRA_QT_MINGW_TARBALL)
+  get_filename_component(sotra_qt_default
+    "${sotra_repo}/../shared/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz" ABSOLUTE)
+  set(SOTRA_QT_MINGW_TARBALL "${sotra_qt_default}" CACHE FILEPATH "Qt 6 for MinGW-w64 (tar.xz)")
 endif()
-set(SOTRA_QT_MINGW_TARBALL "${SOTRA_QT_MINGW_TARBALL}" CACHE FILEPATH "Qt 6 for MinGW-w64 (tar.xz)")
 
 if(NOT EXISTS "${SOTRA_QT_MINGW_TARBALL}")
   message(FATAL_ERROR "Qt for MinGW-w64 not found at ${SOTRA_QT_MINGW_TARBALL}.\n"

@@ -6,7 +6,9 @@
 # - windows.demo_screenshot: the demo on the windows platform plugin, its
 #   screenshot compared pixel by pixel with the Linux demo's;
 # - windows.zip_in_fresh_prefix: the CPack zip unpacked into a new Wine
-#   prefix, the demo started from it.
+#   prefix, the demo started from it;
+# - windows.qt_tarball_checked: a missing or damaged Qt tarball stops the
+#   configure (needs no display).
 #
 # The Linux demo is the host build's (the default preset's); set
 # SOTRA_LINUX_DEMO to use another.
@@ -35,3 +37,8 @@ add_test(NAME windows.zip_in_fresh_prefix
 set_tests_properties(windows.zip_in_fresh_prefix PROPERTIES
   ENVIRONMENT "SOTRA_WINE=${SOTRA_WINE}"
   LABELS "gui;wine-display;packaging" RUN_SERIAL ON)
+
+# No silent fallback to a window-less build.
+add_test(NAME windows.qt_tarball_checked
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/qt-tarball-check.sh ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/qt-tarball-check)
+set_tests_properties(windows.qt_tarball_checked PROPERTIES LABELS packaging)
