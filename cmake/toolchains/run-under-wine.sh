@@ -54,6 +54,10 @@ if [ "${QT_QPA_PLATFORM:-}" = offscreen ] && [ -z "${QT_QPA_FONTDIR:-}" ]; then
     QT_QPA_FONTDIR="Z:$WINEPREFIX/drive_c/windows/Fonts"
     export QT_QPA_FONTDIR
 fi
+# Without a console window Qt sends its messages, and Qt Test its results,
+# to the debugger rather than to our output.
+: "${QT_FORCE_STDERR_LOGGING:=1}"
+export QT_FORCE_STDERR_LOGGING
 # Wine keeps the Unix environment's QT_* variables from Windows programs (so
 # a desktop's Qt settings do not reach them) but passes WINEQT_* on as QT_*:
 # the tests' QT_QPA_PLATFORM and the like go that way.
