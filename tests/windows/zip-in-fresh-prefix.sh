@@ -41,7 +41,8 @@ trap '"$server" -k >/dev/null 2>&1' EXIT
 
 (cd "$build" && cpack -G ZIP -B "$work/package" >"$work/cpack.log" 2>&1)
 zip=$(find "$work/package" -maxdepth 1 -name 'sotra-monitor-*-win64.zip' | head -n 1)
-check "cpack -G ZIP made the zip" test -n "$zip" || { cat "$work/cpack.log"; finish; }
+check "cpack -G ZIP made the zip" test -n "$zip"
+[ -n "$zip" ] || { sed 's/^/  | /' "$work/cpack.log"; finish; }
 echo "zip: $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
