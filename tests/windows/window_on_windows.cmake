@@ -18,9 +18,11 @@ set_target_properties(window_on_windows_test PROPERTIES AUTOMOC ON)
 target_link_libraries(window_on_windows_test PRIVATE sotra_window_test_rig sotra_hid_windows)
 sotra_warnings(window_on_windows_test)
 add_test(NAME windows.window_on_windows COMMAND window_on_windows_test)
+# The tests that show windows on the display take turns: they find the form
+# by its title.
 set_tests_properties(windows.window_on_windows PROPERTIES
   ENVIRONMENT "QT_QPA_PLATFORM=windows"
-  LABELS "gui;wine-display")
+  LABELS "gui;wine-display" RESOURCE_LOCK x_display)
 
 set(SOTRA_LINUX_DEMO "${PROJECT_SOURCE_DIR}/build/default/app/sotra-monitor-demo" CACHE FILEPATH
     "The Linux demo whose screenshot the Windows demo's is compared with")
@@ -30,13 +32,13 @@ add_test(NAME windows.demo_screenshot
           $<TARGET_FILE:sotra-monitor-demo> ${SOTRA_LINUX_DEMO} ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
 set_tests_properties(windows.demo_screenshot PROPERTIES
   ENVIRONMENT "SOTRA_WINE_RUN=${sotra_emulator}"
-  LABELS "gui;wine-display" RUN_SERIAL ON)
+  LABELS "gui;wine-display" RESOURCE_LOCK x_display)
 
 add_test(NAME windows.zip_in_fresh_prefix
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zip-in-fresh-prefix.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/zip-check)
 set_tests_properties(windows.zip_in_fresh_prefix PROPERTIES
   ENVIRONMENT "SOTRA_WINE=${SOTRA_WINE}"
-  LABELS "gui;wine-display;packaging" RUN_SERIAL ON)
+  LABELS "gui;wine-display;packaging" RESOURCE_LOCK x_display)
 
 # No silent fallback to a window-less build.
 add_test(NAME windows.qt_tarball_checked
