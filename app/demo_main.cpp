@@ -26,6 +26,7 @@ struct DemoOptions {
     bool Verbose = false;
     bool BenchReport = false;
     int HistoryMinutes = 0;
+    bool Steady = false;
     std::optional<int> QuitAfterMs;
 };
 
@@ -57,12 +58,17 @@ DemoOptions ParseOptions(const QCoreApplication& app)
                                  QStringLiteral("MS"));
     quitAfter.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(quitAfter);
+    // For screenshots that are compared across platforms.
+    QCommandLineOption steady(QStringLiteral("steady"), QStringLiteral("Keep the readings where they start."));
+    steady.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(steady);
     parser.process(app);
 
     DemoOptions options;
     options.Flaky = parser.isSet(flaky);
     options.Verbose = parser.isSet(verbose);
     options.BenchReport = parser.isSet(benchReport);
+    options.Steady = parser.isSet(steady);
     if (parser.isSet(quitAfter)) {
         bool ok = false;
         const int ms = parser.value(quitAfter).toInt(&ok);
@@ -112,7 +118,9 @@ int main(int argc, char** argv)
         SimulatedBackend backend;
         auto sensor = std::make_shared<SimulatedSensor>();
         sensor->SetState(DemoStartState());
-        ReadingDrift drift(sensor);
+        std::unique_ptr<ReadingDrift> drift;
+        if (!options.Steady)
+            drift = std::make_unique<ReadingDrift>(sensor);
         std::unique_ptr<FlakyConnection> flaky;
         if (options.Flaky)
             flaky = std::make_unique<FlakyConnection>(backend, sensor);

@@ -14,7 +14,7 @@ unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
-windows_pkgs=(g++-mingw-w64-x86-64-posix wine64)
+windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
 bench_pkgs=(time xvfb xauth)
 
 pkgs=("${build_pkgs[@]}")

@@ -1,54 +1,102 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows core (device link, HID layer, Windows HID backend,
-# sotra-probe) with MinGW-w64, runs its tests under Wine, and checks that
-# sotra-probe.exe finds no sensor here (exit code 1).
+# Cross-builds everything for Windows with MinGW-w64, the window included
+# (against the Qt for MinGW kept in ../shared/toolchains, see
+# cmake/toolchains/qt6-mingw.cmake), and checks it under Wine on an Xvfb
+# display: every test of the cross-build (the link, HID, widget and window
+# tests on the offscreen platform; the window on the windows platform; the
+# demo's screenshot against the Linux demo's; the CPack zip started in a
+# fresh Wine prefix), then that sotra-probe.exe finds no sensor here.
 #
 #   scripts/test-windows.sh [extra ctest arguments]
 #
-# Needs Debian's g++-mingw-w64-x86-64-posix and wine64. Exits 77 when they
-# are missing, non-zero on any failure, 0 when everything passed. Builds in
-# build/windows-cross (the windows-cross preset); the Wine prefix lives there
-# too. The GUI is not built: Qt for Windows is not available here.
+# Needs Debian's g++-mingw-w64-x86-64-posix, wine64, xvfb, x11-utils and
+# imagemagick (scripts/install-deps.sh --test); exits 77 when they are
+# missing. A missing or damaged Qt tarball fails the configure: there is no
+# window-less fallback. Builds in build/windows-cross (the windows-cross
+# preset), where the Wine prefix lives too; the Linux demo the screenshot is
+# compared with is the default preset's (built here if it is not yet).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/windows-cross"
+host_build="$root/build/default"
 wine=/usr/lib/wine/wine64
 jobs="${SOTRA_JOBS:-2}"
 
 say() { printf 'test-windows: %s\n' "$*"; }
 fail() { say "FAILED: $*" >&2; exit 1; }
 
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ]; then
-    say "skipped: needs g++-mingw-w64-x86-64-posix and wine64 (apt-get install g++-mingw-w64-x86-64-posix wine64)" >&2
-    exit 77
-fi
+for tool in x86_64-w64-mingw32-g++-posix Xvfb xwininfo compare; do
+    if ! command -v "$tool" >/dev/null || [ ! -x "$wine" ]; then
+        say "skipped: $tool or wine64 missing (apt-get install g++-mingw-w64-x86-64-posix wine64 xvfb x11-utils imagemagick)" >&2
+        exit 77
+    fi
+done
 
 cd "$root"
-say "configuring (preset windows-cross)"
-cmake --preset windows-cross -DSOTRA_WERROR=ON >/dev/null || fail "configure"
+mkdir -p "$build"
+say "configuring (preset windows-cross, with the window)"
+if ! cmake --preset windows-cross -DSOTRA_WERROR=ON -DSOTRA_LINUX_DEMO="$host_build/app/sotra-monitor-demo" \
+        >"$build/configure.log" 2>&1; then
+    sed -n '/CMake Error/,$p' "$build/configure.log" >&2
+    fail "configure (full log: $build/configure.log)"
+fi
+grep -q '^SOTRA_BUILD_GUI:BOOL=ON' "$build/CMakeCache.txt" || fail "the cross-build has no window (SOTRA_BUILD_GUI is off)"
 
 say "building with -j$jobs"
 cmake --build --preset windows-cross -j"$jobs" >"$build/build.log" 2>&1 || {
     tail -n 60 "$build/build.log" >&2
     fail "build (full log: $build/build.log)"
 }
+for program in sotra-monitor sotra-monitor-demo sotra-probe; do
+    [ -f "$build/app/$program.exe" ] || fail "$program.exe was not built"
+done
 
-# The emulator the toolchain set up starts Wine's server for the prefix and
-# keeps it 30 s after the last program; stop it when we are done, whatever
-# happens, so nothing of ours lingers.
+# The Linux demo, for the screenshot comparison: the unit stage has built it
+# already when the whole suite runs.
+if [ ! -f "$host_build/CMakeCache.txt" ]; then
+    cmake --preset default -DSOTRA_WERROR="${SOTRA_WERROR:-OFF}" >/dev/null || fail "configure the Linux build"
+fi
+cmake --build --preset default -j"$jobs" --target sotra-monitor-demo >"$build/host-demo.log" 2>&1 || {
+    tail -n 40 "$build/host-demo.log" >&2
+    fail "build the Linux demo"
+}
+
+# One X display for every program the tests start. Wine's prefix services
+# bind to the display they are started on, so the server the build started
+# (with no display) is stopped first; it is stopped again at the end, with
+# the display, so nothing of ours lingers.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
-stop_wine() { "$(dirname "$wine")/wineserver" -k >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
+server="$(dirname "$wine")/wineserver"
+xvfb_pid=""
+cleanup() {
+    "$server" -k >/dev/null 2>&1 || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+"$server" -k >/dev/null 2>&1 || true
+rm -f "$build/xvfb.display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$build/xvfb.display" 2>"$build/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$build/xvfb.display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -s "$build/xvfb.display" ] || fail "Xvfb did not start (see $build/xvfb.log)"
+export DISPLAY=":$(head -n 1 "$build/xvfb.display")"
+say "X display $DISPLAY (Xvfb)"
+
+# Start the prefix's server and services on the display now: test discovery
+# under Wine waits only a few seconds for a program to answer.
+timeout 120 "$root/cmake/toolchains/run-under-wine.sh" cmd /c exit >/dev/null 2>&1 || fail "Wine did not start"
 
 say "running the tests under Wine"
-ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 120 "$@" || fail "tests"
+ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 180 "$@" || fail "tests"
 
-probe="$build/app/sotra-probe.exe"
-[ -f "$probe" ] || fail "sotra-probe.exe was not built"
 say "running sotra-probe.exe under Wine"
 set +e
-output="$(timeout 60 "$root/cmake/toolchains/run-under-wine.sh" "$probe" 2>&1)"
+output="$(timeout 60 "$root/cmake/toolchains/run-under-wine.sh" "$build/app/sotra-probe.exe" 2>&1)"
 status=$?
 set -e
 printf '%s\n' "$output" | sed 's/^/  | /'

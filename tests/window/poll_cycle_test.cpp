@@ -17,7 +17,11 @@ namespace {
 const QString kDashes = QStringLiteral("--");
 const QString kNoLinkTip = QStringLiteral("Нет связи с датчиком");
 const QString kNoSensorTip = QStringLiteral("Датчик не подключён");
+#ifdef _WIN32
+const QString kNoAccessTip = QStringLiteral("Нет доступа к датчику: закройте программы, которые его заняли");
+#else
 const QString kNoAccessTip = QStringLiteral("Нет доступа к датчику: установите правило udev 70-sotra-sens.rules");
+#endif
 const QString kUnusableTip = QStringLiteral("Датчик не поддерживается: неверная длина отчёта");
 
 enum class Setup { NoLink, NoSensor, AccessDenied, ShortReports, Held };
