@@ -5,8 +5,6 @@ add_library(sotra_window STATIC
   application.h
   history_csv.cpp
   history_csv.h
-  history_window.cpp
-  history_window.h
   log_routing.cpp
   log_routing.h
   main_form.cpp
@@ -22,7 +20,12 @@ add_library(sotra_window STATIC
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_link Qt6::Widgets Qt6::Charts)
+target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_link Qt6::Widgets)
+if(SOTRA_BUILD_HISTORY_CHART)
+  target_sources(sotra_window PRIVATE history_window.cpp history_window.h)
+  target_compile_definitions(sotra_window PUBLIC SOTRA_HISTORY_CHART=1)
+  target_link_libraries(sotra_window PUBLIC Qt6::Charts)
+endif()
 sotra_warnings(sotra_window)
 # main_form.h derives from the generated Ui::MainForm, so its users need the
 # folder that AUTOUIC writes ui_main_form.h to.

@@ -14,7 +14,9 @@
 #include <QUrl>
 
 #include "application.h"
+#ifdef SOTRA_HISTORY_CHART
 #include "history_window.h"
+#endif
 #include "reading_history.h"
 #include "usb_link.h"
 
@@ -50,6 +52,7 @@ TMainForm::TMainForm(QWidget* parent)
     }
     connect(ActLevelCB, &MouseUpCheckBox::mouseUp, this, &TMainForm::ActLevelCBMouseUp);
 
+#ifdef SOTRA_HISTORY_CHART
     for (QWidget* display : {static_cast<QWidget*>(TempDisp), static_cast<QWidget*>(HumDisp)}) {
         display->installEventFilter(this);
         auto* chart = new QAction(QStringLiteral("График…"), display);
@@ -57,6 +60,7 @@ TMainForm::TMainForm(QWidget* parent)
         display->addAction(chart);
         display->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
+#endif
 
     MainTimer = new QTimer(this);
     MainTimer->setInterval(kTickMs);
@@ -105,8 +109,10 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+#ifdef SOTRA_HISTORY_CHART
     if (historyWindow_)
         historyWindow_->close();
+#endif
     FormClose();
     QWidget::closeEvent(event);
 }
@@ -161,6 +167,9 @@ void TMainForm::SiteLabelClick()
 
 HistoryWindow* TMainForm::ShowHistory()
 {
+#ifndef SOTRA_HISTORY_CHART
+    return nullptr;  // built without Qt Charts: no chart to show
+#else
     if (!historyWindow_) {
         historyWindow_ = new HistoryWindow(*history_, HistoryClock, this);
         historyWindow_->setAttribute(Qt::WA_DeleteOnClose);
@@ -169,9 +178,14 @@ HistoryWindow* TMainForm::ShowHistory()
     historyWindow_->raise();
     historyWindow_->activateWindow();
     return historyWindow_;
+#endif
 }
 
 HistoryWindow* TMainForm::OpenHistoryWindow() const noexcept
 {
+#ifdef SOTRA_HISTORY_CHART
     return historyWindow_;
+#else
+    return nullptr;
+#endif
 }
