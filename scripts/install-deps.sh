@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
-            libhidapi-dev libudev-dev fonts-liberation)
+            libhidapi-dev libudev-dev fonts-liberation qt6-translations-l10n)
 test_pkgs=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
            xvfb xauth librsvg2-bin desktop-file-utils appstream dpkg-dev file
            qemu-system-x86 busybox-static cpio kmod

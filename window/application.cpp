@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include "qt_translations.h"
+
 // The icons live in the sotra_window library; a static library's resources
 // are registered by hand, from the global namespace.
 static void RegisterResources()
@@ -14,6 +16,7 @@ static void RegisterResources()
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     RegisterResources();
+    InstallQtTranslations(*this);
     QIcon icon;
     for (int size : {16, 32, 48, 256})
         icon.addFile(QStringLiteral(":/icons/sotra-monitor-%1.png").arg(size), QSize(size, size));

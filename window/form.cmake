@@ -11,6 +11,8 @@ add_library(sotra_window STATIC
   main_form_poll.cpp
   qt_hid_event_loop.cpp
   qt_hid_event_loop.h
+  qt_translations.cpp
+  qt_translations.h
   run_main_form.cpp
   run_main_form.h
   resources.qrc)
