@@ -77,10 +77,17 @@ sanitized() {  # sanitized PRESET
   ctest --preset "$preset" -j"$jobs" --label-exclude e2e
 }
 
+gui_sanitized() {  # the window and widget tests, offscreen, under ASan+UBSan+LSan
+  cmake --preset asan-gui -DSOTRA_WERROR="$werror" >/dev/null &&
+  cmake --build --preset asan-gui -j"$jobs" &&
+  ctest --preset asan-gui -j"$jobs"
+}
+
 stage "unit and window tests" unit_tests
 if [[ $quick -eq 0 ]]; then
   stage "link and hid tests under ThreadSanitizer" sanitized tsan
   stage "link and hid tests under AddressSanitizer+UBSan" sanitized asan
+  stage "window and widget tests under AddressSanitizer+UBSan+LSan" gui_sanitized
   [[ -x tests/fuzz/run-fuzz.sh ]] && stage "report descriptor fuzzing" tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"
   [[ -x scripts/test-windows.sh ]] && stage "Windows build under Wine" scripts/test-windows.sh
   [[ -x tests/e2e/run-e2e.sh ]] && stage "end-to-end in QEMU" tests/e2e/run-e2e.sh "$top/build/default"
