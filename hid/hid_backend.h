@@ -64,6 +64,10 @@ struct HidOpenResult {
     std::unique_ptr<HidHandle> Handle;  // null when the open failed
     std::string Error;                  // why, for the user, when it failed
     bool PermissionDenied = false;
+    // Denied for now only: the node is new and its udev rule may not have
+    // run yet, so another try shortly may succeed. The caller tries again
+    // from its event loop; a backend never waits for it.
+    bool MayBeGrantedSoon = false;
 };
 
 // Keeps a device-change watch alive; destroying it stops the watch.

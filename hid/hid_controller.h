@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct HidCheckOutFailure {
     std::string Path;
     std::string Reason;
     bool PermissionDenied = false;
+    // Access may yet be granted: the controller tries again shortly (see
+    // SetOnAccessRetry) and has not logged the failure.
+    bool AccessPending = false;
 };
 
 // Lists the HID devices of a backend, tells of arrivals and departures, and
@@ -30,6 +34,12 @@ struct HidCheckOutFailure {
 // appended to the list and reported through OnArrival. Without a change
 // watch from the backend the controller looks for changes every second.
 //
+// A device whose open was denied for now (the backend expects access soon,
+// as when a udev rule has not run yet) is offered again through OnAccessRetry
+// from a timer and after each device change, never by waiting, until it is
+// checked out, its denial becomes final, it has been tried for
+// kAccessRetryWindowMs, or the handler lets it be.
+//
 // Handlers may call Enumerate, CheckOutByIndex, CheckIn and DeviceChange; a
 // device is never freed while a handler that was given it runs (one freed by
 // a handler is freed once the outermost pass over the list ends).
@@ -37,6 +47,10 @@ class HidController {
 public:
     using EnumerateEvent = std::function<bool(HidDevice& device, int index)>;
     using DeviceEvent = std::function<void(HidDevice& device)>;
+    using RetryEvent = std::function<void(HidDevice& device, int index)>;
+
+    static constexpr int kAccessRetryMs = 200;
+    static constexpr int kAccessRetryWindowMs = 3000;
 
     // Uses HidPlatform's backend and loop; with none installed it finds no
     // devices.
@@ -52,6 +66,10 @@ public:
     void SetOnArrival(DeviceEvent handler) { onArrival_ = std::move(handler); }
     // Also hands the handler to the devices already listed.
     void SetOnDeviceUnplug(DeviceEvent handler);
+    // Offers a device whose access was pending for another check-out; the
+    // handler calls CheckOutByIndex if it still wants the device. Without a
+    // handler nothing is tried again.
+    void SetOnAccessRetry(RetryEvent handler) { onAccessRetry_ = std::move(handler); }
 
     // Calls OnEnumerate for each listed device that is plugged in, in list
     // order, until the handler returns false.
@@ -90,6 +108,11 @@ private:
     // outermost pass over the list ends.
     void Drop(HidDevice* device);
     void RecordCheckOutFailure(const std::string& path, HidOpenResult failure);
+    // Keeps path for another try unless its tries are used up; true if kept.
+    bool KeepForAccessRetry(const std::string& path);
+    // Offers each device waiting for access to OnAccessRetry once.
+    void RetryAccess();
+    void ForgetAccessRetry(const std::string& path);
 
     HidBackend& backend_;
     HidEventLoop& loop_;
@@ -97,9 +120,13 @@ private:
     EnumerateEvent onEnumerate_;
     DeviceEvent onArrival_;
     DeviceEvent onDeviceUnplug_;
+    RetryEvent onAccessRetry_;
     std::unique_ptr<HidChangeWatch> watch_;
     HidEventLoop::Handle firstListing_ = 0;
     HidEventLoop::Handle pollTimer_ = 0;
+    HidEventLoop::Handle accessRetryTimer_ = 0;  // runs while accessWaiting_ has any
+    std::vector<std::string> accessWaiting_;    // paths to offer at the next retry
+    std::map<std::string, int> accessTries_;     // tries so far, per waiting path
     bool inDeviceChange_ = false;
     bool changePending_ = false;
     std::unique_ptr<HidCheckOutFailure> lastFailure_;

@@ -32,6 +32,7 @@ MJvUSB::MJvUSB(WorkerMode mode) : timing_(CurrentLinkTiming())
     Controller->SetOnEnumerate([this](HidDevice& device, int index) { return HandleEnumerate(device, index); });
     Controller->SetOnDeviceUnplug([this](HidDevice& device) { HandleUnplug(device); });
     Controller->SetOnArrival([this](HidDevice& device) { HandleArrival(device); });
+    Controller->SetOnAccessRetry([this](HidDevice& device, int index) { HandleAccessRetry(device, index); });
     if (mode == WorkerMode::Thread)
         Threads.StartThread(this, TransferLoop, false);
 }
@@ -138,15 +139,40 @@ bool MJvUSB::HandleEnumerate(HidDevice& device, int index)
         Controller->CheckOutByIndex(Device, index);
         NoteHeldDevice();
     }
-    if (!Device) {
-        const HidCheckOutFailure* failure = Controller->LastCheckOutFailure();
-        if (failure && failure->Path == device.Path())
-            accessFailure_ = *failure;
-    }
+    NoteCheckOutFailure(device);
     LogMessage(u"Enumerate have found " + ProductText(device), kLogInfo, LogSource::Link);
     if (OnDeviceFound)
         OnDeviceFound();
     return true;
+}
+
+void MJvUSB::HandleAccessRetry(HidDevice& device, int index)
+{
+    // A sensor taken meanwhile stays held.
+    if (Device || !MatchDevice(device))
+        return;
+    {
+        MAutoLock lock(DeviceLock);
+        Controller->CheckOutByIndex(Device, index);
+        NoteHeldDevice();
+    }
+    NoteCheckOutFailure(device);
+    if (!Device)
+        return;
+    LogMessage(u"Enumerate have found " + ProductText(device), kLogInfo, LogSource::Link);
+    if (OnDeviceFound)
+        OnDeviceFound();
+}
+
+void MJvUSB::NoteCheckOutFailure(const HidDevice& device)
+{
+    if (Device)
+        return;
+    // While access is pending the sensor is not known to be out of reach:
+    // the controller offers it again in a moment.
+    const HidCheckOutFailure* failure = Controller->LastCheckOutFailure();
+    if (failure && failure->Path == device.Path() && !failure->AccessPending)
+        accessFailure_ = *failure;
 }
 
 void MJvUSB::HandleUnplug(HidDevice& device)

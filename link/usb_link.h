@@ -69,6 +69,9 @@ public:
     bool HandleEnumerate(HidDevice& device, int index);
     void HandleUnplug(HidDevice& device);
     void HandleArrival(HidDevice& device);
+    // A sensor whose access was pending is offered again: taken if none is
+    // held.
+    void HandleAccessRetry(HidDevice& device, int index);
 
     // The held device's feature report length, found once at check-out (0
     // when unknown or none is held). Written on the UI thread under
@@ -94,6 +97,8 @@ private:
     // Asks the device just checked out how long its reports are; the caller
     // holds DeviceLock.
     void NoteHeldDevice();
+    // Keeps why device could not be checked out, once the refusal is final.
+    void NoteCheckOutFailure(const HidDevice& device);
 
     LinkTiming& timing_;
     std::uint16_t heldFeatureLength_ = 0;

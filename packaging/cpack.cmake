@@ -38,6 +38,10 @@ else()
       "libqt6widgets6, libqt6charts6, libhidapi-hidraw0, libudev1, fonts-liberation")
 endif()
 
+# Qt's own texts (standard buttons, context menus) in Russian; without it
+# they are English and the program runs all the same.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_LIST_DIR}/linux/debian/postinst
     ${CMAKE_CURRENT_LIST_DIR}/linux/debian/postrm)

@@ -9,7 +9,8 @@ set -euo pipefail
 
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
-            libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev)
+            libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
+            qt6-translations-l10n)
 unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)

@@ -100,7 +100,7 @@ unit_tests() {
   QT_QPA_PLATFORM=offscreen ctest --preset default -j"$jobs" --label-exclude e2e
 }
 
-sanitized() {  # sanitized PRESET
+sanitized() {  # sanitized PRESET: the link and HID tests, without the window
   local preset=$1
   cmake --preset "$preset" -DSOTRA_WERROR="$werror" -DSOTRA_BUILD_GUI=OFF >/dev/null &&
   cmake --build --preset "$preset" -j"$jobs" &&
@@ -109,6 +109,11 @@ sanitized() {  # sanitized PRESET
 
 fuzzing() { run_script tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"; }
 end_to_end() { as_root tests/e2e/run-e2e.sh "$top/build/default"; }
+address_sanitized() {  # every test but the end-to-end rig, the window's offscreen
+  cmake --preset asan -DSOTRA_WERROR="$werror" >/dev/null &&
+  cmake --build --preset asan -j"$jobs" &&
+  ctest --preset asan -j"$jobs" --label-exclude e2e
+}
 
 # The stages, in order: "WHEN|NAME|COMMAND ARGS...", WHEN being "quick" (always),
 # "full" (without --quick) or "package" (with --package). Words of the command
@@ -116,8 +121,8 @@ end_to_end() { as_root tests/e2e/run-e2e.sh "$top/build/default"; }
 stages=(
   "quick|unit and window tests|unit_tests"
   "full|link and hid tests under ThreadSanitizer|sanitized tsan"
-  "full|link and hid tests under AddressSanitizer+UBSan|sanitized asan"
-  "full|report descriptor fuzzing|fuzzing"
+  "full|link, hid, window and widget tests under AddressSanitizer+UBSan+LSan|address_sanitized"
+  "full|fuzzing the descriptor parser and the sensor decoders|fuzzing"
   "full|Windows build under Wine|run_script scripts/test-windows.sh"
   "full|end-to-end in QEMU|end_to_end"
   "package|Debian package: install, check, remove|as_root scripts/check-package.sh"

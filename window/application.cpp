@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "qt_translations.h"
+
 // The icons live in the sotra_window library; a static library's resources
 // are registered by hand, from the global namespace.
 static void RegisterResources()
@@ -94,6 +96,7 @@ private:
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     RegisterResources();
+    InstallQtTranslations(*this);
     std::map<int, QString> files;
     for (int side : {16, 32, 48, 256})
         files[side] = QStringLiteral(":/icons/sotra-monitor-%1.png").arg(side);

@@ -15,6 +15,8 @@ add_library(sotra_window STATIC
   qt_hid_event_loop.h
   reading_history.cpp
   reading_history.h
+  qt_translations.cpp
+  qt_translations.h
   run_main_form.cpp
   run_main_form.h
   resources.qrc)

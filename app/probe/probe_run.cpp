@@ -104,6 +104,11 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
             << "  sensor: " << (sensor ? "yes" : "no") << "\n";
 
         HidOpenResult opened = backend.Open(info.Path);
+        // A command-line tool may wait for the rule, the window does not.
+        for (int attempt = 1; !opened.Handle && opened.MayBeGrantedSoon && attempt < kProbeAccessAttempts; ++attempt) {
+            pause(kProbeAccessRetryPause);
+            opened = backend.Open(info.Path);
+        }
         if (opened.Handle)
             out << "  open: ok\n";
         else if (!sensor && opened.PermissionDenied)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -380,6 +381,118 @@ TEST_F(HidControllerTest, DefaultControllerUsesThePlatformOrFindsNothing)
         EXPECT_EQ(controller.Count(), 0);
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(log.Lines()[0].Level, kLogError);
+    }
+}
+
+// A node whose udev rule has not run yet: the controller offers the device
+// again from its loop, never by waiting, and says nothing until the refusal
+// is final. Events as in HidControllerTest, and "?path" for an offer; the
+// handler checks the device out unless told to let it be.
+struct AccessRetryRig {
+    AccessRetryRig()
+    {
+        backend.Plug(std::make_shared<SimulatedSensor>("sim:a"));
+        controller.SetOnArrival([this](HidDevice& d) { events.push_back("+" + d.Path()); });
+        controller.SetOnDeviceUnplug([this](HidDevice& d) { events.push_back("-" + d.Path()); });
+        controller.SetOnAccessRetry([this](HidDevice& d, int index) {
+            events.push_back("?" + d.Path());
+            if (takeOffers)
+                controller.CheckOutByIndex(held, index);
+        });
+        loop.RunPending();
+        events.clear();
+        backend.DenyOpenForNow("sim:a", "Permission denied");
+        HidDevice* device = nullptr;
+        EXPECT_FALSE(controller.CheckOutByIndex(device, 0));
+    }
+
+    LogCapture log;
+    SimulatedBackend backend;
+    ManualEventLoop loop;
+    HidController controller{backend, loop};
+    std::vector<std::string> events;
+    HidDevice* held = nullptr;
+    bool takeOffers = true;
+};
+
+constexpr int kRetryMs = HidController::kAccessRetryMs;
+
+TEST(HidControllerAccessRetryTest, PendingAccessIsNotLoggedAndIsOfferedFromATimer)
+{
+    AccessRetryRig r;
+    const HidCheckOutFailure* failure = r.controller.LastCheckOutFailure();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->PermissionDenied);
+    EXPECT_TRUE(failure->AccessPending);
+    EXPECT_TRUE(r.log.Lines().empty());
+    EXPECT_EQ(r.loop.TimerCount(), 1u);
+
+    r.loop.AdvanceTime(kRetryMs);
+    EXPECT_EQ(r.events, (Events{"?sim:a"}));
+    EXPECT_EQ(r.held, nullptr);
+
+    r.backend.DenyOpen("sim:a", "");  // the rule has run
+    r.loop.AdvanceTime(kRetryMs);
+    EXPECT_EQ(r.events, (Events{"?sim:a", "?sim:a"}));
+    ASSERT_NE(r.held, nullptr);
+    EXPECT_TRUE(r.held->IsCheckedOut());
+    EXPECT_EQ(r.controller.LastCheckOutFailure(), nullptr);
+    EXPECT_TRUE(r.log.Lines().empty());
+    EXPECT_EQ(r.loop.TimerCount(), 0u);
+}
+
+TEST(HidControllerAccessRetryTest, TheDeviceChangeAfterTheRuleTriesAtOnce)
+{
+    AccessRetryRig r;
+    r.backend.DenyOpen("sim:a", "");
+    r.backend.PlugOther(Mouse("sim:mouse"));  // udev tells of the node the rule has changed
+    r.loop.RunPending();
+
+    EXPECT_EQ(r.events, (Events{"+sim:mouse", "?sim:a"}));
+    ASSERT_NE(r.held, nullptr);
+    EXPECT_EQ(r.loop.TimerCount(), 0u);
+}
+
+TEST(HidControllerAccessRetryTest, RefusalPastTheWindowBecomesFinalAndIsLoggedOnce)
+{
+    AccessRetryRig r;
+    r.loop.AdvanceTime(HidController::kAccessRetryWindowMs + 5 * kRetryMs);
+
+    // One offer per step of the window; the last one finds the refusal final.
+    EXPECT_EQ(r.events.size(), static_cast<std::size_t>(HidController::kAccessRetryWindowMs / kRetryMs));
+    EXPECT_EQ(r.held, nullptr);
+    const HidCheckOutFailure* failure = r.controller.LastCheckOutFailure();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(failure->AccessPending);
+    const auto lines = r.log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].Text.find("70-sotra-sens.rules"), std::string::npos) << lines[0].Text;
+    EXPECT_EQ(r.loop.TimerCount(), 0u);
+}
+
+TEST(HidControllerAccessRetryTest, OffersStopWhenTheDeviceIsNotWantedOrNotThere)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AccessRetryRig&)> meanwhile;
+        Events expected;
+        std::size_t logged;
+    };
+    const Case cases[] = {
+        {"declined", [](AccessRetryRig& r) { r.takeOffers = false; }, {"?sim:a"}, 0},
+        {"unplugged", [](AccessRetryRig& r) { r.backend.Unplug("sim:a"); }, {"-sim:a"}, 0},
+        {"denied for good", [](AccessRetryRig& r) { r.backend.DenyOpen("sim:a", "Permission denied"); }, {"?sim:a"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccessRetryRig r;
+        c.meanwhile(r);
+        r.loop.RunPending();
+        r.loop.AdvanceTime(HidController::kAccessRetryWindowMs);
+        EXPECT_EQ(r.events, c.expected);
+        EXPECT_EQ(r.held, nullptr);
+        EXPECT_EQ(r.log.Lines().size(), c.logged);
+        EXPECT_EQ(r.loop.TimerCount(), 0u);
     }
 }
 

@@ -1,6 +1,6 @@
 #include <cerrno>
-#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,8 +13,6 @@
 #include "log_capture.h"
 #include "manual_event_loop.h"
 #include "param_name.h"
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -41,7 +39,6 @@ protected:
         HidapiBackend::System system;
         system.Hidapi = hidapi_;
         system.Nodes = nodes_;
-        system.PauseFor = [this](std::chrono::milliseconds pause) { pauses_.push_back(pause); };
         return std::make_unique<HidapiBackend>(std::move(system));
     }
 
@@ -54,7 +51,6 @@ protected:
 
     std::shared_ptr<FakeHidapiCalls> hidapi_ = std::make_shared<FakeHidapiCalls>();
     std::shared_ptr<FakeHidrawNodes> nodes_ = std::make_shared<FakeHidrawNodes>();
-    std::vector<std::chrono::milliseconds> pauses_;
 };
 
 TEST_F(HidapiBackendTest, EnumerateCopiesEachDeviceAndNamesItsInstance)
@@ -100,20 +96,20 @@ TEST_F(HidapiBackendTest, NodeNameReusedByAnotherDeviceGivesANewPath)
 
 struct OpenCase {
     const char* Name;
-    std::deque<int> Access;        // successive open() results
-    std::optional<double> Age;     // seconds since the node changed
+    int Access;                 // open()'s result on the node
+    std::optional<double> Age;  // seconds since the node changed
     bool HidapiFails;
-    std::size_t ExpectedPauses;
-    const char* ExpectedError;     // empty: opened
+    const char* ExpectedError;  // empty: opened
     bool ExpectedDenied;
+    bool ExpectedSoon;          // access may be granted soon
 };
 
 class HidapiBackendOpen : public HidapiBackendTest, public testing::WithParamInterface<OpenCase> {};
 
-TEST_P(HidapiBackendOpen, GivesAHandleOrAReason)
+TEST_P(HidapiBackendOpen, GivesAHandleOrAReasonAtOnce)
 {
     const OpenCase& c = GetParam();
-    nodes_->Nodes[kNode].Access = c.Access;
+    nodes_->Nodes[kNode].Access = {c.Access};
     nodes_->Nodes[kNode].Age = c.Age;
     hidapi_->OpenFails = c.HidapiFails;
     const auto backend = MakeBackend();
@@ -123,28 +119,47 @@ TEST_P(HidapiBackendOpen, GivesAHandleOrAReason)
     EXPECT_EQ(result.Error, c.ExpectedError);
     EXPECT_EQ(static_cast<bool>(result.Handle), std::string(c.ExpectedError).empty());
     EXPECT_EQ(result.PermissionDenied, c.ExpectedDenied);
-    EXPECT_EQ(pauses_.size(), c.ExpectedPauses);
-    for (const auto pause : pauses_)
-        EXPECT_EQ(pause, HidapiBackend::kDeniedRetryStep);
+    EXPECT_EQ(result.MayBeGrantedSoon, c.ExpectedSoon);
+    EXPECT_EQ(nodes_->AccessChecks, 1) << "one look at the node, no waiting for the rule";
 }
 
 constexpr const char* kDenied = "permission denied on /dev/hidraw3: install the udev rule 70-sotra-sens.rules";
-constexpr auto kFullRetry = static_cast<std::size_t>(HidapiBackend::kDeniedRetryWindow / HidapiBackend::kDeniedRetryStep);
+constexpr double kYoung = HidapiBackend::kYoungNodeSeconds;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HidapiBackendOpen,
     testing::Values(
-        OpenCase{"Allowed", {0}, 3600.0, false, 0, "", false},
-        OpenCase{"DeniedLongAgoFailsAtOnce", {EACCES}, 60.0, false, 0, kDenied, true},
-        OpenCase{"DeniedAgeUnknownFailsAtOnce", {EACCES}, std::nullopt, false, 0, kDenied, true},
-        OpenCase{"DeniedYoungUntilTheRuleRuns", {EACCES, EACCES, EPERM, 0}, 0.2, false, 3, "", false},
-        OpenCase{"DeniedYoungForGood", {EPERM}, 0.2, false, kFullRetry, kDenied, true},
-        OpenCase{"GoneWhileWaiting", {EACCES, ENODEV}, 1.0, false, 1, "/dev/hidraw3 is gone: the device was unplugged",
-                 false},
-        OpenCase{"NodeMissing", {ENOENT}, 3600.0, false, 0, "/dev/hidraw3 is gone: the device was unplugged", false},
-        OpenCase{"Busy", {EBUSY}, 3600.0, false, 0, "cannot open /dev/hidraw3: Device or resource busy", false},
-        OpenCase{"HidapiFails", {0}, 3600.0, true, 0, "cannot open /dev/hidraw3: hidapi could not open it", false}),
+        OpenCase{"Allowed", 0, 3600.0, false, "", false, false},
+        OpenCase{"AllowedYoung", 0, 0.2, false, "", false, false},
+        OpenCase{"DeniedLongAgoIsFinal", EACCES, 60.0, false, kDenied, true, false},
+        OpenCase{"DeniedAgeUnknownIsFinal", EACCES, std::nullopt, false, kDenied, true, false},
+        OpenCase{"DeniedJustPastYoungIsFinal", EACCES, kYoung + 0.1, false, kDenied, true, false},
+        OpenCase{"DeniedYoungMayBeGrantedSoon", EACCES, 0.2, false, kDenied, true, true},
+        OpenCase{"NotPermittedYoungMayBeGrantedSoon", EPERM, kYoung, false, kDenied, true, true},
+        OpenCase{"NodeMissing", ENOENT, 3600.0, false, "/dev/hidraw3 is gone: the device was unplugged", false, false},
+        OpenCase{"GoneYoung", ENODEV, 0.2, false, "/dev/hidraw3 is gone: the device was unplugged", false, false},
+        OpenCase{"Busy", EBUSY, 3600.0, false, "cannot open /dev/hidraw3: Device or resource busy", false, false},
+        OpenCase{"HidapiFails", 0, 3600.0, true, "cannot open /dev/hidraw3: hidapi could not open it", false, false}),
     ParamName());
+
+// A young node waits for its rule in the caller's event loop, one quick
+// try at a time: each denied open returns at once, and the first open after
+// the rule has run gives the handle.
+TEST_F(HidapiBackendTest, YoungNodeOpensOnceTheRuleHasRun)
+{
+    nodes_->Nodes[kNode].Access = {EACCES, EPERM, 0};
+    nodes_->Nodes[kNode].Age = 0.5;
+    const auto backend = MakeBackend();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const HidOpenResult denied = backend->Open(kSensorPath);
+        EXPECT_FALSE(denied.Handle);
+        EXPECT_TRUE(denied.PermissionDenied);
+        EXPECT_TRUE(denied.MayBeGrantedSoon);
+    }
+    EXPECT_TRUE(OpenSensor(*backend));
+    EXPECT_EQ(nodes_->AccessChecks, 3);
+}
 
 struct TransferCase {
     const char* Name;

@@ -79,6 +79,31 @@ std::vector<StatusCase> StatusCases()
              rig.Run();
          },
          SensorAvailability::Held, "sim:sensor0"},
+        {"access_pending_is_not_yet_no_access",
+         [](LinkRig& rig) {
+             rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
+             rig.PlugSensor();
+             rig.Run();
+         },
+         SensorAvailability::NoSensor, ""},
+        {"access_pending_then_granted_by_the_rule",
+         [](LinkRig& rig) {
+             rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
+             rig.PlugSensor();
+             rig.Run();
+             rig.Loop.AdvanceTime(HidController::kAccessRetryMs);
+             rig.Backend.DenyOpen("sim:sensor0", "");
+             rig.Loop.AdvanceTime(HidController::kAccessRetryMs);
+         },
+         SensorAvailability::Held, "sim:sensor0"},
+        {"access_pending_past_the_window",
+         [](LinkRig& rig) {
+             rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
+             rig.PlugSensor();
+             rig.Run();
+             rig.Loop.AdvanceTime(HidController::kAccessRetryWindowMs);
+         },
+         SensorAvailability::NoAccess, "sim:sensor0: Permission denied"},
         {"short_feature_reports",
          [](LinkRig& rig) {
              rig.PlugSensor()->SetFeatureReportByteLength(8);

@@ -147,6 +147,29 @@ std::vector<HotPlugCase> HotPlugCases()
          },
          {kArrival, kFound},
          ""},
+        {"young_node_held_once_the_rule_has_run",
+         [](LinkRig& rig, FakeLinkTiming&) {
+             rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
+             rig.PlugSensor();
+             Start(rig);
+             rig.Loop.AdvanceTime(3 * HidController::kAccessRetryMs);
+             rig.Backend.DenyOpen("sim:sensor0", "");
+             rig.Loop.AdvanceTime(HidController::kAccessRetryMs);
+         },
+         {kArrival, kFound, kFound},
+         "sim:sensor0"},
+        {"access_pending_other_sensor_held_meanwhile",
+         [](LinkRig& rig, FakeLinkTiming&) {
+             rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
+             rig.PlugSensor("sim:sensor0");
+             Start(rig);
+             rig.PlugSensor("sim:sensor1");
+             rig.Run();
+             rig.Backend.DenyOpen("sim:sensor0", "");
+             rig.Loop.AdvanceTime(HidController::kAccessRetryWindowMs);
+         },
+         {kArrival, kFound, kArrival, kFound, kFound},
+         "sim:sensor1"},
         {"one_enumeration_meets_two_sensors_last_held",
          [](LinkRig& rig, FakeLinkTiming&) {
              rig.Backend.DenyOpen("sim:sensor0", "Permission denied");

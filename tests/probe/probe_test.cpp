@@ -34,6 +34,7 @@ public:
         HidDeviceInfo Info;
         std::string OpenError;  // empty: opens
         bool Denied = false;
+        int DeniedForNow = 0;  // opens refused before the udev rule has run
         std::uint16_t Length = 33;
         std::deque<std::vector<std::uint8_t>> Reads;  // empty vector: a failed read
     };
@@ -53,7 +54,12 @@ public:
     {
         HidOpenResult result;
         Device& device = Find(path);
-        if (!device.OpenError.empty()) {
+        if (device.DeniedForNow > 0) {
+            --device.DeniedForNow;
+            result.Error = "permission denied on " + path + ": install the udev rule 70-sotra-sens.rules";
+            result.PermissionDenied = true;
+            result.MayBeGrantedSoon = true;
+        } else if (!device.OpenError.empty()) {
             result.Error = device.OpenError;
             result.PermissionDenied = device.Denied;
         } else {
@@ -245,6 +251,34 @@ TEST(SotraProbe, ReadDecodesTheFirstUsableSensorsStatus)
                              "  Hon: 20 %", "  Hoff: 90 %", "  active-high: yes",
                              "result: sensor read (device 2)"});
     EXPECT_EQ(run.Pauses, (std::vector<std::chrono::milliseconds>(2, kProbeReadRetryPause)));
+}
+
+TEST(SotraProbe, YoungNodeIsOpenedOnceItsRuleHasRun)
+{
+    struct Case {
+        const char* Name;
+        int DeniedForNow;
+        int ExpectedExit;
+        std::size_t ExpectedPauses;
+        const char* ExpectedLine;
+    };
+    const Case cases[] = {
+        {"rule runs after three tries", 3, kProbeSensorOk, 3, "  open: ok"},
+        {"rule never runs", 1000, kProbeSensorUnusable, kProbeAccessAttempts - 1,
+         "  open: failed: permission denied on /dev/hidraw3: install the udev rule 70-sotra-sens.rules"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScriptedBackend backend;
+        backend.Devices = {Sensor("/dev/hidraw3")};
+        backend.Devices[0].DeniedForNow = c.DeniedForNow;
+
+        const ProbeRun run = RunOn(backend, false);
+
+        EXPECT_EQ(run.Exit, c.ExpectedExit);
+        ExpectLines(run.Output, {c.ExpectedLine});
+        EXPECT_EQ(run.Pauses, std::vector<std::chrono::milliseconds>(c.ExpectedPauses, kProbeAccessRetryPause));
+    }
 }
 
 TEST(SotraProbe, ReadGivesUpAfterAFewAttempts)

@@ -2,15 +2,24 @@
 // that escape a handler while the event loop runs, the program's icon and
 // its default font.
 
+#include <QAction>
 #include <QEvent>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
+#include "qt_translations.h"
 #include "test_application.h"
 
 namespace {
@@ -51,6 +60,10 @@ private slots:
     void iconPixmapFitsTheSizeAskedFor();
     void iconIsReadWithoutImageFormatPlugins();
     void defaultFontIsTheWindowsFace();
+    void qtsOwnTextsAreRussian_data();
+    void qtsOwnTextsAreRussian();
+    void stockWidgetsSpeakRussian();
+    void withoutTheFileNothingChanges();
 };
 
 void ApplicationTest::errorText_data()
@@ -169,6 +182,51 @@ void ApplicationTest::defaultFontIsTheWindowsFace()
     const QFont font = QApplication::font();
     QCOMPARE(font.families(), (QStringList{QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}));
     QCOMPARE(font.pixelSize(), 11);
+// The application object loaded Qt's Russian texts from Qt's translations
+// folder, where Debian's qt6-translations-l10n puts them.
+void ApplicationTest::qtsOwnTextsAreRussian_data()
+{
+    QTest::addColumn<QString>("context");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("russian");
+    QTest::newRow("Cancel button") << "QPlatformTheme" << "Cancel" << QStringLiteral("Отмена");
+    QTest::newRow("copy in a line edit") << "QLineEdit" << "&Copy" << QStringLiteral("&Копировать");
+    QTest::newRow("spin edit step up") << "QAbstractSpinBox" << "&Step up" << QStringLiteral("Шаг вв&ерх");
+    QTest::newRow("spin edit step down") << "QAbstractSpinBox" << "Step &down" << QStringLiteral("Шаг вн&из");
+}
+
+void ApplicationTest::qtsOwnTextsAreRussian()
+{
+    QFETCH(QString, context);
+    QFETCH(QString, source);
+    QFETCH(QString, russian);
+    QVERIFY2(QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")),
+             "qtbase_ru.qm is missing: install qt6-translations-l10n");
+    QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData()), russian);
+}
+
+void ApplicationTest::stockWidgetsSpeakRussian()
+{
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+    QLineEdit edit;
+    const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text().section(QLatin1Char('\t'), 0, 0);  // without the shortcut
+    QVERIFY2(texts.contains(QStringLiteral("&Копировать")), qPrintable(texts.join(QLatin1Char('|'))));
+}
+
+void ApplicationTest::withoutTheFileNothingChanges()
+{
+    const QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const QString before = QCoreApplication::translate("QPlatformTheme", "Cancel");
+
+    QCOMPARE(InstallQtTranslations(TestApp(), empty.path()), nullptr);
+    QCOMPARE(TestApp().findChildren<QTranslator*>().size(), 1);  // the one the application loaded
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), before);
 }
 
 SOTRA_WINDOW_TEST_MAIN(ApplicationTest)

@@ -3,6 +3,7 @@
 // the queues as the tick left them, it holds DeviceLock, which keeps the
 // worker out for as long (the lock is re-entrant, so the tick still runs).
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -87,6 +88,7 @@ private slots:
     void changeMarkedWhileAwayIsSentWhenHeldAgain();
     void nestedTickOnlyUpdatesTheConnectionDisplay();
     void readingsAndSettingsEndToEnd();
+    void ticksKeepTheirPaceWhileAccessIsPending();
 };
 
 void PollCycleTest::connectionDisplay_data()
@@ -439,6 +441,45 @@ void PollCycleTest::readingsAndSettingsEndToEnd()
     }
     QCOMPARE(form.TonEdit->value(), 26.0);
     QVERIFY(!form.SettingsDirty);
+}
+
+// A sensor whose node waits for its udev rule: the controller tries it again
+// from the event loop while the window's timer keeps ticking each second,
+// and the sensor is held once the rule has run. The real timer runs here,
+// since its pace is what is checked.
+void PollCycleTest::ticksKeepTheirPaceWhileAccessIsPending()
+{
+    constexpr qint64 kTickMs = 1000;
+    FormRig rig;
+    TMainForm& form = *rig.Form;
+    form.FormShow();
+    QElapsedTimer clock;
+    std::vector<qint64> ticks;
+    connect(form.MainTimer, &QTimer::timeout, &form, [&] { ticks.push_back(clock.elapsed()); });
+    rig.Backend.DenyOpenForNow(rig.Sensor->Info().Path, "Permission denied");
+    rig.Backend.Plug(rig.Sensor);
+    clock.start();
+    ticks.push_back(0);
+    form.MainTimer->start();
+
+    QVERIFY(QTest::qWaitFor([&ticks] { return ticks.size() >= 3; }, 4 * kTickMs));
+    QVERIFY(!rig.Link()->IsConnected());
+    QCOMPARE(form.TempDisp->toolTip(), kNoSensorTip);  // not "no access" while the rule may still run
+    rig.Backend.DenyOpen(rig.Sensor->Info().Path, "");  // the rule has run
+    QVERIFY(QTest::qWaitFor([&rig] { return rig.Link()->IsConnected(); }, 2 * kTickMs));
+    QVERIFY(QTest::qWaitFor([&ticks] { return ticks.size() >= 4; }, 2 * kTickMs));
+    form.MainTimer->stop();
+
+    // A UI thread held up by a retry would stretch a gap towards 2 s. A
+    // coarse timer may move a tick by 5 %, and one that came late is followed
+    // by a shorter gap, as the timer keeps its schedule.
+    for (std::size_t k = 1; k < ticks.size(); ++k) {
+        const qint64 gap = ticks[k] - ticks[k - 1];
+        QVERIFY2(gap >= kTickMs * 7 / 10 && gap <= kTickMs * 14 / 10,
+                 qPrintable(QStringLiteral("tick %1 came %2 ms after the one before").arg(k).arg(gap)));
+    }
+    QVERIFY(rig.Log.Lines(LogSource::Hid).empty());  // no refusal was final
+    QCOMPARE(form.TempDisp->toolTip(), QString());
 }
 
 SOTRA_WINDOW_TEST_MAIN(PollCycleTest)

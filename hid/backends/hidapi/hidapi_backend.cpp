@@ -58,8 +58,7 @@ struct EnumerationRelease {
 HidapiBackend::HidapiBackend(System system)
     : session_(std::make_shared<HidapiSession>(std::move(system.Hidapi))),
       nodes_(std::move(system.Nodes)),
-      udev_(std::move(system.Udev)),
-      pause_(std::move(system.PauseFor))
+      udev_(std::move(system.Udev))
 {
     if (!session_->IsReady())
         LogHidError("hidapi could not be initialised: no HID device can be listed");
@@ -107,9 +106,15 @@ HidOpenResult HidapiBackend::Open(const std::string& path)
     if (!device.Instance.empty() && nodes_->InstanceName(node) != device.Instance)
         return OpenFailure(GoneReason(node));
 
-    const int error = CheckAccessWithRetry(node);
-    if (IsDenied(error))
-        return OpenFailure("permission denied on " + node + ": install the udev rule 70-sotra-sens.rules", true);
+    // Never waits: a young node still waiting for its rule is reported as
+    // such, and the caller tries again from its event loop.
+    const int error = nodes_->CheckAccess(node);
+    if (IsDenied(error)) {
+        HidOpenResult denied =
+            OpenFailure("permission denied on " + node + ": install the udev rule 70-sotra-sens.rules", true);
+        denied.MayBeGrantedSoon = IsYoung(node);
+        return denied;
+    }
     if (IsGone(error))
         return OpenFailure(GoneReason(node));
     if (error != 0)
@@ -127,23 +132,12 @@ HidOpenResult HidapiBackend::Open(const std::string& path)
     return result;
 }
 
-int HidapiBackend::CheckAccessWithRetry(const std::string& node)
+bool HidapiBackend::IsYoung(const std::string& node) const
 {
-    int error = nodes_->CheckAccess(node);
-    if (!IsDenied(error) || !pause_)
-        return error;
     // Only a node made or changed moments ago may still be waiting for the
-    // udev rule; one that has been root's for long stays so, and the UI
-    // thread must not freeze for it.
+    // udev rule; one that has been root's for long stays so.
     const std::optional<double> age = nodes_->SecondsSinceChange(node);
-    if (!age || *age > kYoungNodeSeconds)
-        return error;
-    for (auto waited = std::chrono::milliseconds{0}; IsDenied(error) && waited < kDeniedRetryWindow;
-         waited += kDeniedRetryStep) {
-        pause_(kDeniedRetryStep);
-        error = nodes_->CheckAccess(node);
-    }
-    return error;
+    return age && *age <= kYoungNodeSeconds;
 }
 
 std::uint16_t HidapiBackend::FeatureReportByteLength(const std::string& path)

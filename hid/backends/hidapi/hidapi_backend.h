@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,14 +21,9 @@
 // FeatureReportByteLength may run on the worker at the same time.
 class HidapiBackend final : public HidBackend {
 public:
-    using Pause = std::function<void(std::chrono::milliseconds)>;
-
-    // How long a denied open is tried again while the node is young: a udev
-    // rule may not have granted access yet right after plug-in.
-    static constexpr std::chrono::milliseconds kDeniedRetryWindow{2000};
-    static constexpr std::chrono::milliseconds kDeniedRetryStep{100};
-    // A node whose status changed longer ago than this is not waiting for a
-    // rule any more, so a denied open fails at once.
+    // A denied node whose status changed less than this long ago may still
+    // be waiting for its udev rule: Open says access may be granted soon.
+    // An older one stays root's, so its denial is final.
     static constexpr double kYoungNodeSeconds = 3.0;
 
     // What the backend talks to. Udev may be null (no hot-plug watch).
@@ -37,7 +31,6 @@ public:
         std::shared_ptr<HidapiCalls> Hidapi;
         std::shared_ptr<HidrawNodes> Nodes;
         std::shared_ptr<UdevCalls> Udev;
-        Pause PauseFor;  // waits between tries of a denied open
     };
 
     explicit HidapiBackend(System system);
@@ -49,8 +42,9 @@ public:
     std::unique_ptr<HidChangeWatch> WatchChanges(HidEventLoop& loop, std::function<void()> onChange) override;
 
 private:
-    // Waits out the udev rule for a young node; returns open()'s errno.
-    int CheckAccessWithRetry(const std::string& node);
+    // True when node changed so recently that a udev rule may still grant
+    // access to it.
+    bool IsYoung(const std::string& node) const;
     // Logs why the length of path is unknown (problem not null), once per
     // device until it gives a length: every check-out asks again.
     void NoteUnknownLength(const std::string& path, const char* problem);
@@ -58,6 +52,5 @@ private:
     std::shared_ptr<HidapiSession> session_;  // shared with open handles
     std::shared_ptr<HidrawNodes> nodes_;
     std::shared_ptr<UdevCalls> udev_;
-    Pause pause_;
     OncePerKey unknownLengthSaid_;
 };

@@ -1,5 +1,3 @@
-#include <thread>
-
 #include "hidapi_backend.h"
 #include "platform_backend.h"
 
@@ -9,6 +7,5 @@ std::unique_ptr<HidBackend> MakePlatformBackend()
     system.Hidapi = MakeHidapiLibraryCalls();
     system.Nodes = MakeSysfsHidrawNodes();
     system.Udev = MakeLibudevCalls();
-    system.PauseFor = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); };
     return std::make_unique<HidapiBackend>(std::move(system));
 }

@@ -30,6 +30,7 @@ struct SimulatedBackendState {
     struct Denial {
         std::string Error;
         bool PermissionDenied;
+        bool MayBeGrantedSoon;
     };
 
     std::mutex Lock;
@@ -184,7 +185,13 @@ void SimulatedBackend::DenyOpen(const std::string& path, std::string error, bool
     if (error.empty())
         state_->Denied.erase(path);
     else
-        state_->Denied[path] = {std::move(error), permissionDenied};
+        state_->Denied[path] = {std::move(error), permissionDenied, false};
+}
+
+void SimulatedBackend::DenyOpenForNow(const std::string& path, std::string error)
+{
+    std::lock_guard lock(state_->Lock);
+    state_->Denied[path] = {std::move(error), true, true};
 }
 
 std::vector<HidDeviceInfo> SimulatedBackend::Enumerate()
@@ -201,10 +208,10 @@ HidOpenResult SimulatedBackend::Open(const std::string& path)
 {
     std::lock_guard lock(state_->Lock);
     if (const auto denied = state_->Denied.find(path); denied != state_->Denied.end())
-        return {nullptr, denied->second.Error, denied->second.PermissionDenied};
+        return {nullptr, denied->second.Error, denied->second.PermissionDenied, denied->second.MayBeGrantedSoon};
     const State::Entry* entry = state_->Find(path);
     if (!entry)
-        return {nullptr, "No such device", false};
+        return {nullptr, "No such device", false, false};
     return {std::make_unique<SimulatedHandle>(state_, path, entry->Plugging, entry->Sensor), {}, false};
 }
 

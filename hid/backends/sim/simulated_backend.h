@@ -37,6 +37,10 @@ public:
     // Makes Open fail for this path (as with a hidraw node of root's); empty
     // error clears it.
     void DenyOpen(const std::string& path, std::string error, bool permissionDenied = true);
+    // Makes Open fail as for a node just made whose udev rule has not run
+    // yet: permission denied, but access may be granted soon. DenyOpen with
+    // an empty error grants it (the rule has run).
+    void DenyOpenForNow(const std::string& path, std::string error);
 
     std::vector<HidDeviceInfo> Enumerate() override;
     HidOpenResult Open(const std::string& path) override;
