@@ -10,7 +10,7 @@
 #   scripts/test-windows.sh [extra ctest arguments]
 #
 # Needs Debian's g++-mingw-w64-x86-64-posix, wine64, xvfb, x11-utils and
-# imagemagick (scripts/install-deps.sh --test); exits 77 when they are
+# imagemagick (scripts/install-deps.sh --test); fails when they are
 # missing. A missing or damaged Qt tarball fails the configure: there is no
 # window-less fallback. Builds in build/windows-cross (the windows-cross
 # preset), where the Wine prefix lives too; the Linux demo the screenshot is
@@ -28,8 +28,8 @@ fail() { say "FAILED: $*" >&2; exit 1; }
 
 for tool in x86_64-w64-mingw32-g++-posix Xvfb xwininfo compare; do
     if ! command -v "$tool" >/dev/null || [ ! -x "$wine" ]; then
-        say "skipped: $tool or wine64 missing (apt-get install g++-mingw-w64-x86-64-posix wine64 xvfb x11-utils imagemagick)" >&2
-        exit 77
+        say "cannot run: $tool or wine64 missing (apt-get install g++-mingw-w64-x86-64-posix wine64 xvfb x11-utils imagemagick)" >&2
+        exit 1
     fi
 done
 

@@ -10,7 +10,7 @@
 # Builds each target with clang 14 (AddressSanitizer and UBSan on) in
 # BUILD_DIR (default: build/fuzz in the source tree), starts from its seeds in
 # tests/fuzz/seeds/TARGET, and exits 0 when nothing crashed; a crashing input
-# is left in BUILD_DIR/TARGET. Exits 77 when clang 14 with libFuzzer is not
+# is left in BUILD_DIR/TARGET. Fails when clang 14 with libFuzzer is not
 # installed.
 set -euo pipefail
 
@@ -22,7 +22,7 @@ build_dir=${2:-$source_dir/build/fuzz}
 compiler=$(command -v clang++-14 || command -v clang++ || true)
 if [ -z "$compiler" ]; then
     echo "run-fuzz.sh: clang++ 14 not found (Debian: clang-14, libclang-rt-14-dev)" >&2
-    exit 77
+    exit 1
 fi
 
 # Each target: its sources beside the fuzz target, then its include folders.
@@ -60,7 +60,7 @@ build() {  # build TARGET: (re)builds BUILD_DIR/TARGET/TARGET_fuzz when a source
     if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
         "$compiler" -x c++ -fsanitize=fuzzer - -o "$build_dir/probe-libfuzzer" 2>/dev/null; then
         echo "run-fuzz.sh: $compiler cannot link libFuzzer (Debian: libclang-rt-14-dev)" >&2
-        exit 77
+        exit 1
     fi
     exit 1
 }
