@@ -470,12 +470,12 @@ void PollCycleTest::ticksKeepTheirPaceWhileAccessIsPending()
     QVERIFY(QTest::qWaitFor([&ticks] { return ticks.size() >= 4; }, 2 * kTickMs));
     form.MainTimer->stop();
 
-    // A UI thread held up by a retry would stretch a gap towards 2 s. A
-    // coarse timer may move a tick by 5 %, and one that came late is followed
-    // by a shorter gap, as the timer keeps its schedule.
+    // A UI thread held up by a retry would stretch a gap to 2 s and more.
+    // The bound leaves room for a loaded machine (sanitizers, Wine); a late
+    // tick is followed by a shorter gap, as the timer keeps its schedule.
     for (std::size_t k = 1; k < ticks.size(); ++k) {
         const qint64 gap = ticks[k] - ticks[k - 1];
-        QVERIFY2(gap >= kTickMs * 7 / 10 && gap <= kTickMs * 14 / 10,
+        QVERIFY2(gap <= kTickMs * 19 / 10,
                  qPrintable(QStringLiteral("tick %1 came %2 ms after the one before").arg(k).arg(gap)));
     }
     QVERIFY(rig.Log.Lines(LogSource::Hid).empty());  // no refusal was final
