@@ -114,6 +114,7 @@ public:
                 awaiting_ = false;
                 std::lock_guard state(stateLock_);
                 last_ = SensorReading{*report, unixSeconds};
+                lastUnix_ = unixSeconds;
                 lastReadingUs_ = nowUs;
                 ++readings_;
             }
@@ -139,6 +140,7 @@ public:
         shot.Serial = serial_;
         shot.Held = held_;
         shot.Readings = readings_;
+        shot.LastUnixSeconds = lastUnix_;
         if (last_ && nowUs - lastReadingUs_ <= SensorFleet::kStaleSeconds * 1e6)
             shot.Last = last_;
         return shot;
@@ -179,6 +181,7 @@ private:
     std::string serial_;
     bool held_ = false;
     std::optional<SensorReading> last_;
+    std::optional<double> lastUnix_;
     double lastReadingUs_ = 0.0;
     std::uint64_t readings_ = 0;
 

@@ -30,6 +30,7 @@ struct SensorSnapshot {
     std::string Serial;      // empty when the device reports none
     bool Held = false;       // plugged in and held
     std::optional<SensorReading> Last;  // the newest reading, none once stale or unplugged
+    std::optional<double> LastUnixSeconds;  // when the newest reading came, kept after it went stale
     std::uint64_t Readings = 0;    // readings taken so far (tells a new one)
     std::uint64_t ReadErrors = 0;  // transfers that failed on every attempt
 };
