@@ -6,10 +6,12 @@ set -euo pipefail
 
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation)
+build_pkgs+=(libmicrohttpd-dev)
 test_pkgs=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
            xvfb xauth librsvg2-bin desktop-file-utils appstream dpkg-dev file
            qemu-system-x86 busybox-static cpio kmod
            g++-mingw-w64-x86-64-posix wine64)
+test_pkgs+=(prometheus curl systemd)
 
 pkgs=("${build_pkgs[@]}")
 [[ "${1:-}" == "--test" ]] && pkgs+=("${test_pkgs[@]}")
