@@ -65,7 +65,9 @@ int main(int argc, char** argv)
             std::cerr << "<3>sotra-exporter: " << error << std::endl;
             status = kExporterCannotListen;
         } else {
-            std::cerr << "<6>sotra-exporter: listening on " << options.Listen.Host << ":" << server.Port()
+            const std::string host =
+                options.Listen.IsIpv6 ? "[" + options.Listen.Host + "]" : options.Listen.Host;
+            std::cerr << "<6>sotra-exporter: listening on " << host << ":" << server.Port()
                       << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
             session.Run([] { return g_stop != 0; }, {});
             server.Stop();

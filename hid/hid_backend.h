@@ -20,8 +20,8 @@ struct HidDeviceInfo {
     // Where the device is plugged in, such as "usb-1-1.4" (bus and port
     // chain): the same again after unplug and replug into the same port.
     // Empty when the backend cannot tell.
-    std::string PortId;
-    std::string Serial;  // USB serial number string; empty when none
+    std::string PortId{};
+    std::string Serial{};  // USB serial number string; empty when none
 };
 
 // Why a transfer failed, as far as the user can act on it.
