@@ -15,6 +15,7 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+bool g_verbose = false;  // set before the sink is installed
 
 void RequestStop(int)
 {
@@ -27,6 +28,10 @@ void LogToStderr(const MString& message, std::uint8_t level, LogSource source)
     static std::mutex lock;
     const char* from = source == LogSource::Hid ? "hid" : (source == LogSource::Link ? "link" : "app");
     std::string text = message.ToUtf8();
+    // The worker's line for each command sent comes once a second per
+    // sensor: the journal gets it only when asked.
+    if (!g_verbose && level == kLogInfo && text.rfind("Host->Device OK", 0) == 0)
+        return;
     for (char& c : text) {
         if (c == '\r' || c == '\n')
             c = ' ';  // one event, one line in the journal
@@ -54,6 +59,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGPIPE, SIG_IGN);
+    g_verbose = options.Verbose;
     SetLogSink(LogToStderr);
 
     int status = 0;

@@ -11,6 +11,10 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
             options.Help = true;
             continue;
         }
+        if (arg == "--verbose" || arg == "-v") {
+            options.Verbose = true;
+            continue;
+        }
         if (arg != "--listen" && arg != "--simulate") {
             error = "unknown argument '" + std::string(arg) + "'";
             return false;
@@ -42,7 +46,7 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
 
 std::string_view ExporterUsage()
 {
-    return R"(Usage: sotra-exporter [--listen ADDRESS:PORT] [--simulate N] [--help]
+    return R"(Usage: sotra-exporter [--listen ADDRESS:PORT] [--simulate N] [--verbose] [--help]
 
 Serves the readings of every Sotra Sens sensor on this machine to
 Prometheus: GET /metrics in the text exposition format. It only reads the
@@ -56,9 +60,12 @@ Options:
                           the default.
   --simulate N            N simulated sensors (1 to 64) instead of real
                           ones, to try it without hardware
+  -v, --verbose           also log every status request sent (one line a
+                          second per sensor)
   -h, --help              show this text
 
-Log lines go to stderr (the journal, under systemd).
+Log lines go to stderr (the journal, under systemd): sensors held and
+unplugged, and every error of the link and the HID layer.
 
 Exit status: 0 after SIGINT or SIGTERM, 1 when it cannot listen, 3 for a bad
 command line.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "exporter_options.h"
 #include "metrics_server.h"
 #include "metrics_text.h"
 
@@ -230,5 +231,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListenAddressTest,
                                          AddressCase{"::1:9873", false, "", 0, false},
                                          AddressCase{"[::1]9873", false, "", 0, false},
                                          AddressCase{"", false, "", 0, false}));
+
+} // namespace
+
+namespace {
+
+struct ExporterArgsCase {
+    std::vector<std::string_view> Args;
+    bool Ok;
+    const char* Host;
+    int Port;
+    int Simulate;
+};
+
+class ExporterOptionsTest : public testing::TestWithParam<ExporterArgsCase> {};
+
+TEST_P(ExporterOptionsTest, ParsesOrRefuses)
+{
+    const ExporterArgsCase& c = GetParam();
+    ExporterOptions options;
+    std::string error;
+    ASSERT_EQ(ParseExporterOptions(c.Args, options, error), c.Ok) << error;
+    if (c.Ok) {
+        EXPECT_EQ(options.Listen.Host, c.Host);
+        EXPECT_EQ(options.Listen.Port, c.Port);
+        EXPECT_EQ(options.Simulate, c.Simulate);
+    } else {
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExporterOptionsTest,
+    testing::Values(ExporterArgsCase{{}, true, "127.0.0.1", kExporterDefaultPort, 0},
+                    ExporterArgsCase{{"--listen", "[::1]:9100", "--simulate", "8"}, true, "::1", 9100, 8},
+                    ExporterArgsCase{{"--simulate", "64", "-v"}, true, "127.0.0.1", kExporterDefaultPort, 64},
+                    ExporterArgsCase{{"--simulate", "0"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--simulate", "65"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--simulate", "x"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--simulate"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--listen", "example.org:80"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--port", "1"}, false, "", 0, 0}));
 
 } // namespace
