@@ -1,5 +1,6 @@
 // sotra-probe: tells a user whose monitor shows "--" what this computer sees
 // of HID devices and of the sensor, and why a sensor cannot be used.
+#include <csignal>
 #include <iostream>
 #include <string_view>
 #include <thread>
@@ -11,6 +12,18 @@
 #include "probe_options.h"
 #include "probe_run.h"
 #include "utf8_console.h"
+#include "watch_printer.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void RequestStop(int)
+{
+    g_stop = 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,6 +39,16 @@ int main(int argc, char** argv)
     if (options.Help) {
         std::cout << ProbeUsage();
         return 0;
+    }
+
+    if (options.Watch) {
+        std::signal(SIGINT, RequestStop);
+        std::signal(SIGTERM, RequestStop);
+        constexpr int kSimulatedSensors = 3;
+        return RunWatch(options.Simulate ? kSimulatedSensors : 0, options.IntervalSeconds,
+                        options.Format == ProbeOptions::WatchFormat::Csv ? ReadingFormat::Csv
+                                                                         : ReadingFormat::JsonLines,
+                        std::cout, std::cerr, [] { return g_stop != 0; });
     }
 
     const std::unique_ptr<HidBackend> backend = MakePlatformBackend();

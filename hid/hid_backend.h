@@ -17,6 +17,11 @@ struct HidDeviceInfo {
     std::uint16_t ProductID = 0;
     std::u16string VendorName;   // USB manufacturer string
     std::u16string ProductName;  // USB product string
+    // Where the device is plugged in, such as "usb-1-1.4" (bus and port
+    // chain): the same again after unplug and replug into the same port.
+    // Empty when the backend cannot tell.
+    std::string PortId{};
+    std::string Serial{};  // USB serial number string; empty when none
 };
 
 // Why a transfer failed, as far as the user can act on it.

@@ -46,6 +46,8 @@ public:
     // USB strings, read once when the device was listed and remembered.
     const std::u16string& VendorName() const noexcept { return info_.VendorName; }
     const std::u16string& ProductName() const noexcept { return info_.ProductName; }
+    const std::string& PortId() const noexcept { return info_.PortId; }
+    const std::string& Serial() const noexcept { return info_.Serial; }
 
     bool IsPluggedIn() const noexcept { return pluggedIn_.load(); }
     bool IsCheckedOut() const noexcept { return checkedOut_; }

@@ -40,14 +40,48 @@ void LogLastFailure(const char* what, const HidDevice& device, const HidTransfer
     LogMessage(MString(Utf8ToUtf16(text)), kLogError, LogSource::Link);
 }
 
+// The window's link seen as an endpoint.
+class LinkEndpoint final : public TransferEndpoint {
+public:
+    explicit LinkEndpoint(MJvUSB& link) noexcept : link_(link) {}
+    MCriticalSection& DeviceLock() override { return link_.DeviceLock; }
+    HidDevice* UsableDevice() override { return link_.HeldDeviceCarriesRecords() ? link_.Device : nullptr; }
+    std::size_t FeatureLength() override { return link_.HeldFeatureLength(); }
+    Queue& InQueue() override { return link_.InQueue; }
+    Queue& OutQueue() override { return link_.OutQueue; }
+    StopSignal& Stopping() override { return link_.Stopping; }
+    LinkTiming& Timing() override { return link_.Timing(); }
+
+private:
+    MJvUSB& link_;
+};
+
+// Runs turns until the endpoint is stopping.
+std::int32_t RunTurns(TransferWorker& worker, TransferEndpoint& endpoint)
+{
+    while (!endpoint.Stopping().IsSet())
+        worker.Turn();
+    return 0;
+}
+
 } // namespace
+
+int TransferEndpoint::IdlePauseMs() const
+{
+    return TransferWorker::kIdlePauseMs;
+}
+
+TransferWorker::TransferWorker(MJvUSB& link)
+    : adapter_(std::make_unique<LinkEndpoint>(link)), link_(*adapter_)
+{
+}
 
 void TransferWorker::Turn()
 {
     const std::uint32_t now = NowMs();
     // Unsigned difference: the count wrapping at 2^32 does not disturb it.
     if (static_cast<std::uint32_t>(now - last_) < kCycleSpacingMs) {
-        link_.Timing().Pause(kIdlePauseMs, &link_.Stopping);
+        link_.Timing().Pause(link_.IdlePauseMs(), &link_.Stopping());
         return;
     }
     Cycle(now);
@@ -55,19 +89,21 @@ void TransferWorker::Turn()
 
 void TransferWorker::Cycle(std::uint32_t now)
 {
-    MAutoLock lock(link_.DeviceLock);
+    MAutoLock lock(link_.DeviceLock());
     // Measured from before the wait for the lock, so that wait counts toward
     // the spacing.
     last_ = now;
     // Whether the held device's reports can carry a record was settled when
     // it was checked out; nothing is asked of it here.
-    if (link_.HeldDeviceCarriesRecords()) {
-        HidDevice& device = *link_.Device;
-        const std::size_t length = link_.HeldFeatureLength();
-        if (readPhase_)
-            ReadTransfer(device, length);
-        else if (link_.OutQueue.Count.load() > 0)
+    if (HidDevice* held = link_.UsableDevice()) {
+        HidDevice& device = *held;
+        const std::size_t length = link_.FeatureLength();
+        if (readPhase_) {
+            if (link_.WantsRead())
+                ReadTransfer(device, length);
+        } else if (link_.OutQueue().Count.load() > 0) {
             WriteTransfer(device, length);
+        }
     }
     readPhase_ = !readPhase_;
 }
@@ -102,17 +138,18 @@ void TransferWorker::ReadTransfer(HidDevice& device, std::size_t length)
             LogMessage(u"RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!", kLogError,
                        LogSource::Link);
             LogLastFailure("reading from", device, got);
+            link_.TransferGaveUp(true);
         }
         return;
     }
     // Only the first report after the window emptied InQueue is kept; later
     // ones are dropped while it waits.
-    if (link_.InQueue.Count.load() != 0)
+    if (link_.InQueue().Count.load() != 0)
         return;
     const std::optional<sBaseCmd> record = UnframeRecord(buffer.get(), got.Bytes);
     if (!record)
         return;
-    if (sBaseCmd* slot = link_.InQueue.Push())
+    if (sBaseCmd* slot = link_.InQueue().Push())
         *slot = *record;
 }
 
@@ -121,7 +158,7 @@ void TransferWorker::WriteTransfer(HidDevice& device, std::size_t length)
     auto buffer = ZeroedBuffer(length);
     if (!buffer)
         return;  // the command waits for the next write cycle
-    const sBaseCmd* slot = link_.OutQueue.Pop();
+    const sBaseCmd* slot = link_.OutQueue().Pop();
     if (!slot)
         return;
     const sBaseCmd command = *slot;
@@ -142,30 +179,37 @@ void TransferWorker::WriteTransfer(HidDevice& device, std::size_t length)
         // A report read between queuing the settings and sending them still
         // carries the old settings; showing it would step the window back.
         if (command.ComID == kComSettings)
-            link_.InQueue.Clear();
+            link_.InQueue().Clear();
     } else if (attempts == kAttempts) {
         LogMessage(u"TXTXTXTXTXTXTX\r\nError occured while SENDING data to the device!", kLogError,
                    LogSource::Link);
         LogLastFailure("sending to", device, sent);
         // What waits behind the lost command was meant for a device that
         // stopped answering: drop it too.
-        link_.OutQueue.Clear();
+        link_.OutQueue().Clear();
+        link_.TransferGaveUp(false);
     }
 }
 
 bool TransferWorker::PauseAfterFailure()
 {
-    link_.Timing().Pause(kRetryPauseMs, &link_.Stopping);
-    return !link_.Stopping.IsSet();
+    link_.Timing().Pause(kRetryPauseMs, &link_.Stopping());
+    return !link_.Stopping().IsSet();
 }
 
 std::int32_t TransferLoop(void* link)
 {
     if (!link)
         return -1;
-    MJvUSB& usb = *static_cast<MJvUSB*>(link);
-    TransferWorker worker(usb);
-    while (!usb.Stopping.IsSet())
-        worker.Turn();
-    return 0;
+    TransferWorker worker(*static_cast<MJvUSB*>(link));
+    return RunTurns(worker, worker.Endpoint());
+}
+
+std::int32_t EndpointTransferLoop(void* endpoint)
+{
+    if (!endpoint)
+        return -1;
+    TransferEndpoint& target = *static_cast<TransferEndpoint*>(endpoint);
+    TransferWorker worker(target);
+    return RunTurns(worker, target);
 }

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "transfer_endpoint.h"
 
 class HidDevice;
 class MJvUSB;
@@ -13,7 +16,8 @@ class MJvUSB;
 // OutQueue. A failed transfer is tried up to ten times, 50 ms apart.
 //
 // TransferLoop runs one on the worker thread; tests and tools may run one on
-// their own thread, with a link made without a worker.
+// their own thread, with a link made without a worker. The same loop serves
+// any TransferEndpoint (EndpointTransferLoop).
 class TransferWorker {
 public:
     static constexpr std::uint32_t kCycleSpacingMs = 10;
@@ -21,7 +25,8 @@ public:
     static constexpr int kAttempts = 10;
     static constexpr int kRetryPauseMs = 50;
 
-    explicit TransferWorker(MJvUSB& link) noexcept : link_(link) {}
+    explicit TransferWorker(MJvUSB& link);
+    explicit TransferWorker(TransferEndpoint& endpoint) noexcept : link_(endpoint) {}
 
     // One turn of the loop: a cycle when 10 ms have passed since the last one
     // began, the idle pause otherwise.
@@ -31,6 +36,7 @@ public:
     void Cycle(std::uint32_t now);
 
     bool ReadPhase() const noexcept { return readPhase_; }
+    TransferEndpoint& Endpoint() const noexcept { return link_; }
     // The clock in milliseconds, wrapping at 2^32.
     std::uint32_t NowMs() const;
 
@@ -41,7 +47,8 @@ private:
     // further attempt should be made.
     bool PauseAfterFailure();
 
-    MJvUSB& link_;
+    std::unique_ptr<TransferEndpoint> adapter_;  // when made for an MJvUSB
+    TransferEndpoint& link_;
     bool readPhase_ = true;
     std::uint32_t last_ = 0;  // when the previous cycle began
 };
@@ -49,3 +56,5 @@ private:
 // The worker thread's routine. Runs turns until the link is stopping, then
 // returns 0; returns -1 at once without a link.
 std::int32_t TransferLoop(void* link);
+// The same for any endpoint: endpoint points to a TransferEndpoint.
+std::int32_t EndpointTransferLoop(void* endpoint);

@@ -108,6 +108,9 @@ expected=(
     /usr/share/icons/hicolor/256x256/apps/sotra-monitor.png
     /usr/share/icons/hicolor/scalable/apps/sotra-monitor.svg
     /usr/lib/udev/rules.d/70-sotra-sens.rules
+    /usr/bin/sotra-exporter
+    /usr/lib/systemd/system/sotra-exporter.service
+    /usr/lib/sysusers.d/sotra-exporter.conf
 )
 missing=0
 for f in "${expected[@]}"; do
@@ -134,6 +137,13 @@ desktop_out=$(timeout 60 desktop-file-validate /usr/share/applications/$app_id.d
 echo "ok   desktop entry"
 timeout 60 appstreamcli validate --no-net /usr/share/metainfo/$app_id.metainfo.xml ||
     fail "appstreamcli rejected the metainfo"
+
+step "the exporter's unit verifies and is not enabled"
+timeout 60 systemd-analyze verify /usr/lib/systemd/system/sotra-exporter.service ||
+    fail "systemd-analyze verify rejected sotra-exporter.service"
+[ ! -e /etc/systemd/system/multi-user.target.wants/sotra-exporter.service ] ||
+    fail "the package enabled sotra-exporter.service"
+echo "ok   sotra-exporter.service"
 
 step "sotra-probe --help from the PATH"
 [ "$(command -v sotra-probe)" = /usr/bin/sotra-probe ] ||

@@ -10,19 +10,20 @@ set -euo pipefail
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n)
+            qt6-translations-l10n libmicrohttpd-dev)
 unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
 bench_pkgs=(time xvfb xauth)
+readings_pkgs=(prometheus curl systemd)
 
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in
   "") ;;
   --test) pkgs+=("${unit_test_pkgs[@]}" "${fuzz_pkgs[@]}" "${package_check_pkgs[@]}"
-                 "${e2e_pkgs[@]}" "${windows_pkgs[@]}" "${bench_pkgs[@]}") ;;
+                 "${e2e_pkgs[@]}" "${windows_pkgs[@]}" "${bench_pkgs[@]}" "${readings_pkgs[@]}") ;;
   *) echo "usage: $0 [--test]" >&2; exit 2 ;;
 esac
 

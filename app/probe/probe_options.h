@@ -6,8 +6,15 @@
 
 // What sotra-probe was asked to do.
 struct ProbeOptions {
+    enum class WatchFormat { Csv, JsonLines };
+
     bool Help = false;
     bool Read = false;  // also read and print one status report
+    // --watch: one line per reading of every sensor until interrupted.
+    bool Watch = false;
+    double IntervalSeconds = 1.0;  // --interval, 1..86400
+    WatchFormat Format = WatchFormat::Csv;
+    bool Simulate = false;  // --simulate: simulated sensors instead of real ones
 };
 
 // Exit codes of sotra-probe.

@@ -21,6 +21,7 @@ public:
         unsigned short ProductId;
         const wchar_t* Manufacturer;  // may be null
         const wchar_t* Product;       // may be null
+        const wchar_t* Serial = nullptr;
     };
     // One answer of a transfer: the result, errno with it, and for a read the
     // bytes placed at the start of the buffer.
@@ -59,6 +60,7 @@ public:
             info.product_id = Devices[i].ProductId;
             info.manufacturer_string = const_cast<wchar_t*>(Devices[i].Manufacturer);
             info.product_string = const_cast<wchar_t*>(Devices[i].Product);
+            info.serial_number = const_cast<wchar_t*>(Devices[i].Serial);
             info.next = i + 1 < Devices.size() ? &list_[i + 1] : nullptr;
         }
         return list_.empty() ? nullptr : list_.data();

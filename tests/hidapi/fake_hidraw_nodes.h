@@ -20,6 +20,7 @@ public:
         std::optional<double> Age = 3600.0;
         std::string Instance;
         std::optional<std::vector<std::uint8_t>> Descriptor;
+        std::string Port;
     };
 
     std::map<std::string, Node> Nodes;
@@ -61,6 +62,13 @@ public:
             return false;
         bytes = *found->second.Descriptor;
         return true;
+    }
+
+    std::string UsbPortId(const std::string& node) override
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = Nodes.find(node);
+        return found == Nodes.end() ? std::string() : found->second.Port;
     }
 
 private:

@@ -191,8 +191,7 @@ TEST_P(HidapiHandleTransfer, PassesTheKernelsCountAndClassifiesFailures)
 
     EXPECT_EQ(Count(result), c.Expected);
     EXPECT_EQ(result.Failure, c.Failure);
-    if (!result.Ok())
-        EXPECT_FALSE(result.Message.empty());
+    EXPECT_EQ(result.Message.empty(), result.Ok()) << "a failure says why";
     EXPECT_EQ(hidapi_->TransferLengths, std::vector<std::size_t>{c.Length}) << "the whole buffer goes to hidapi";
 }
 

@@ -9,6 +9,7 @@
 #include "hidapi_handle.h"
 #include "hidraw_path.h"
 #include "log.h"
+#include "m_string.h"
 #include "report_descriptor.h"
 #include "udev_change_watch.h"
 #include "wide_text.h"
@@ -89,11 +90,14 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate()
             info.ProductID = p->product_id;
             info.VendorName = WideToUtf16(p->manufacturer_string);
             info.ProductName = WideToUtf16(p->product_string);
+            info.Serial = Utf16ToUtf8(WideToUtf16(p->serial_number));
             devices.push_back(std::move(info));
         }
     }
-    for (HidDeviceInfo& info : devices)
+    for (HidDeviceInfo& info : devices) {
+        info.PortId = nodes_->UsbPortId(info.Path);
         info.Path = ComposeDevicePath({info.Path, nodes_->InstanceName(info.Path)});
+    }
     return devices;
 }
 

@@ -26,6 +26,9 @@ public:
     // kMaxReportDescriptorSize + 1 bytes so that an overlong one shows as
     // such; false when it cannot be read.
     virtual bool ReadReportDescriptor(const std::string& node, std::vector<std::uint8_t>& bytes) = 0;
+    // The USB port the device behind the node is plugged into, such as
+    // "usb-1-1.4" (usb_port_id.h); empty when it is not on USB or unknown.
+    virtual std::string UsbPortId(const std::string& /*node*/) { return {}; }
 };
 
 // The real system: the node itself and sysfs below sysClassHidraw (where

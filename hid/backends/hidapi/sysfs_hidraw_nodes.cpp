@@ -8,6 +8,7 @@
 #include "hidraw_nodes.h"
 #include "hidraw_path.h"
 #include "report_descriptor.h"
+#include "usb_port_id.h"
 
 namespace {
 
@@ -94,6 +95,12 @@ public:
         }
         bytes.resize(filled);
         return true;
+    }
+
+    std::string UsbPortId(const std::string& node) override
+    {
+        const std::optional<std::string> name = HidrawNodeName(node);
+        return name ? UsbPortIdAbove(root_ + "/" + *name + "/device") : std::string();
     }
 
 private:

@@ -87,10 +87,12 @@ note "sensor plugged in as $(sensor_node "$sensor1")"
 
 . "$E2E_HERE/guest/probe_scenarios.sh"
 . "$E2E_HERE/guest/monitor_scenarios.sh"
+. "$E2E_HERE/guest/readings_scenarios.sh"
 
 probe_reads_sensor
 monitor_as_root
 access_for_ordinary_user
+readings_follow_the_sensor
 
 kill "$emu1" "$emu2" 2>/dev/null
 wait_until 5 '! kill -0 "$emu1" 2>/dev/null && ! kill -0 "$emu2" 2>/dev/null'

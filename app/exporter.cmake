@@ -1,0 +1,26 @@
+# sotra-exporter: the sensors' readings for Prometheus over HTTP, served by
+# libmicrohttpd (a small C library with its own threads, connection limits
+# and timeouts, and no need of Qt in a daemon). Built where the library is at
+# hand: on Debian (libmicrohttpd-dev), not in the MinGW cross-build.
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND AND NOT WIN32)
+  pkg_check_modules(MICROHTTPD QUIET IMPORTED_TARGET libmicrohttpd)
+endif()
+if(MICROHTTPD_FOUND)
+  set(SOTRA_BUILD_EXPORTER ON CACHE INTERNAL "")
+  add_library(sotra_exporter STATIC
+    exporter/exporter_options.cpp
+    exporter/metrics_server.cpp
+    exporter/metrics_text.cpp)
+  target_include_directories(sotra_exporter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/exporter)
+  target_link_libraries(sotra_exporter PUBLIC sotra_readings PkgConfig::MICROHTTPD)
+  sotra_warnings(sotra_exporter)
+
+  add_executable(sotra-exporter exporter_main.cpp)
+  target_compile_definitions(sotra-exporter PRIVATE SOTRA_VERSION="${PROJECT_VERSION}")
+  target_link_libraries(sotra-exporter PRIVATE sotra_exporter sotra_hid_${SOTRA_HID_PLATFORM})
+  sotra_warnings(sotra-exporter)
+else()
+  set(SOTRA_BUILD_EXPORTER OFF CACHE INTERNAL "")
+  message(STATUS "libmicrohttpd not found: sotra-exporter is not built")
+endif()

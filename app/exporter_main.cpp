@@ -1,0 +1,84 @@
+// sotra-exporter: the sensors' readings for Prometheus.
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "exporter_options.h"
+#include "fleet_session.h"
+#include "log.h"
+#include "m_string.h"
+#include "metrics_server.h"
+#include "metrics_text.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+bool g_verbose = false;  // set before the sink is installed
+
+void RequestStop(int)
+{
+    g_stop = 1;
+}
+
+// Log lines of the link and the HID layer, one per line on stderr.
+void LogToStderr(const MString& message, std::uint8_t level, LogSource source)
+{
+    static std::mutex lock;
+    const char* from = source == LogSource::Hid ? "hid" : (source == LogSource::Link ? "link" : "app");
+    std::string text = message.ToUtf8();
+    // The worker's line for each command sent comes once a second per
+    // sensor: the journal gets it only when asked.
+    if (!g_verbose && level == kLogInfo && text.rfind("Host->Device OK", 0) == 0)
+        return;
+    for (char& c : text) {
+        if (c == '\r' || c == '\n')
+            c = ' ';  // one event, one line in the journal
+    }
+    std::lock_guard guard(lock);
+    std::cerr << (level == kLogError ? "<3>" : "<6>") << from << ": " << text << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SetUpLocaleOnce();
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ExporterOptions options;
+    std::string error;
+    if (!ParseExporterOptions(args, options, error)) {
+        std::cerr << "sotra-exporter: " << error << "\n\n" << ExporterUsage();
+        return kExporterBadCommandLine;
+    }
+    if (options.Help) {
+        std::cout << ExporterUsage();
+        return 0;
+    }
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    std::signal(SIGPIPE, SIG_IGN);
+    g_verbose = options.Verbose;
+    SetLogSink(LogToStderr);
+
+    int status = 0;
+    {
+        FleetSession session(options.Simulate);
+        SensorFleet& fleet = session.Fleet();
+        MetricsServer server([&fleet] { return RenderMetrics(fleet.Snapshot(), SOTRA_VERSION); });
+        if (!server.Start(options.Listen, error)) {
+            std::cerr << "<3>sotra-exporter: " << error << std::endl;
+            status = kExporterCannotListen;
+        } else {
+            const std::string host =
+                options.Listen.IsIpv6 ? "[" + options.Listen.Host + "]" : options.Listen.Host;
+            std::cerr << "<6>sotra-exporter: listening on " << host << ":" << server.Port()
+                      << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
+            session.Run([] { return g_stop != 0; }, {});
+            server.Stop();
+        }
+    }
+    SetLogSink(nullptr);
+    return status;
+}

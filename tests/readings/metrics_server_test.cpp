@@ -1,0 +1,276 @@
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "exporter_options.h"
+#include "metrics_server.h"
+#include "metrics_text.h"
+
+namespace {
+
+// A plain TCP client on loopback; reads until the server closes or the
+// guard time runs out.
+class Client {
+public:
+    explicit Client(std::uint16_t port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        timeval guard{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { ::close(fd_); }
+
+    bool Connected() const { return connected_; }
+    void Send(const std::string& data)
+    {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return;  // the server may close early on an oversized request
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    // Everything until the server closes; timedOut when the guard ran out.
+    std::string ReadAll(bool* timedOut = nullptr)
+    {
+        std::string data;
+        char buffer[4096];
+        while (true) {
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                data.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (timedOut)
+                *timedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            return data;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+int StatusOf(const std::string& response)
+{
+    if (response.rfind("HTTP/1.", 0) != 0 || response.size() < 12)
+        return 0;
+    return std::stoi(response.substr(9, 3));
+}
+
+class MetricsServerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(server_.Start({"127.0.0.1", 0, false}, error)) << error;
+        port_ = server_.Port();
+        ASSERT_NE(port_, 0);
+    }
+
+    // Sends a request that ends the connection after the answer.
+    std::string Exchange(const std::string& request)
+    {
+        Client client(port_);
+        EXPECT_TRUE(client.Connected());
+        client.Send(request);
+        return client.ReadAll();
+    }
+
+    std::atomic<int> renders_{0};
+    MetricsServer server_{[this] {
+                              ++renders_;
+                              return RenderMetrics({}, "test");
+                          },
+                          1};
+    std::uint16_t port_ = 0;
+};
+
+struct HttpCase {
+    const char* Name;
+    std::string Request;
+    int Status;  // 0: the connection is closed without an answer
+    const char* BodyHas;  // empty: not checked
+};
+
+void PrintTo(const HttpCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class MetricsServerRequestTest : public MetricsServerTest, public testing::WithParamInterface<HttpCase> {};
+
+TEST_P(MetricsServerRequestTest, AnswersWithTheRightStatus)
+{
+    const HttpCase& c = GetParam();
+    const std::string response = Exchange(c.Request);
+    EXPECT_EQ(StatusOf(response), c.Status) << response.substr(0, 200);
+    if (*c.BodyHas) {
+        EXPECT_NE(response.find(c.BodyHas), std::string::npos) << response.substr(0, 400);
+    }
+}
+
+const std::string kClose = "Host: 127.0.0.1\r\nConnection: close\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MetricsServerRequestTest,
+    testing::Values(
+        HttpCase{"metrics", "GET /metrics HTTP/1.1\r\n" + kClose + "\r\n", 200, "# TYPE sotra_sensor_up gauge"},
+        HttpCase{"metrics_type", "GET /metrics HTTP/1.1\r\n" + kClose + "\r\n", 200,
+                 "text/plain; version=0.0.4; charset=utf-8"},
+        HttpCase{"head", "HEAD /metrics HTTP/1.1\r\n" + kClose + "\r\n", 200, ""},
+        HttpCase{"http10", "GET /metrics HTTP/1.0\r\n\r\n", 200, "sotra_exporter_build_info"},
+        HttpCase{"index", "GET / HTTP/1.1\r\n" + kClose + "\r\n", 200, "href=\"metrics\""},
+        HttpCase{"unknown_path", "GET /nope HTTP/1.1\r\n" + kClose + "\r\n", 404, ""},
+        HttpCase{"below_metrics", "GET /metrics/x HTTP/1.1\r\n" + kClose + "\r\n", 404, ""},
+        HttpCase{"traversal", "GET /../etc/passwd HTTP/1.1\r\n" + kClose + "\r\n", 404, ""},
+        HttpCase{"post_empty", "POST /metrics HTTP/1.1\r\n" + kClose + "Content-Length: 0\r\n\r\n", 405, ""},
+        HttpCase{"delete", "DELETE / HTTP/1.1\r\n" + kClose + "\r\n", 405, ""},
+        HttpCase{"unknown_method", "BREW /metrics HTTP/1.1\r\n" + kClose + "\r\n", 405, ""},
+        HttpCase{"body", "PUT /metrics HTTP/1.1\r\n" + kClose + "Content-Length: 5\r\n\r\nhello", 413, ""},
+        HttpCase{"huge_body", "POST /metrics HTTP/1.1\r\n" + kClose + "Content-Length: 100000000\r\n\r\n", 413, ""},
+        HttpCase{"chunked", "POST / HTTP/1.1\r\n" + kClose + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+                 413, ""},
+        HttpCase{"huge_header", "GET /metrics HTTP/1.1\r\n" + kClose + "X-Big: " + std::string(40000, 'a') + "\r\n\r\n",
+                 431, ""},
+        HttpCase{"many_headers", "GET /metrics HTTP/1.1\r\n" + kClose + [] {
+                     std::string h;
+                     for (int i = 0; i < 2000; ++i)
+                         h += "X-" + std::to_string(i) + ": v\r\n";
+                     return h;
+                 }() + "\r\n",
+                 431, ""},
+        HttpCase{"no_host", "GET /metrics HTTP/1.1\r\nConnection: close\r\n\r\n", 400, ""},
+        HttpCase{"garbage", "HELLO\r\n\r\n", 0, ""}),  // closed without an answer
+    [](const testing::TestParamInfo<HttpCase>& param) { return std::string(param.param.Name); });
+
+TEST_F(MetricsServerTest, SilentClientIsTimedOut)
+{
+    Client client(port_);
+    ASSERT_TRUE(client.Connected());
+    const auto start = std::chrono::steady_clock::now();
+    bool timedOut = false;
+
+    const std::string got = client.ReadAll(&timedOut);  // sends nothing
+
+    EXPECT_FALSE(timedOut) << "the server should close first";
+    EXPECT_TRUE(got.empty()) << got;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+}
+
+TEST_F(MetricsServerTest, ConcurrentScrapesAreAllServed)
+{
+    constexpr int kClients = 8;
+    constexpr int kScrapes = 10;
+    std::atomic<int> ok{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&] {
+            for (int s = 0; s < kScrapes; ++s) {
+                Client client(port_);
+                client.Send("GET /metrics HTTP/1.1\r\n" + kClose + "\r\n");
+                if (StatusOf(client.ReadAll()) == 200)
+                    ++ok;
+            }
+        });
+    }
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(ok.load(), kClients * kScrapes);
+    EXPECT_EQ(renders_.load(), kClients * kScrapes);
+}
+
+struct AddressCase {
+    const char* Text;
+    bool Ok;
+    const char* Host;
+    int Port;
+    bool Ipv6;
+};
+
+class ListenAddressTest : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(ListenAddressTest, ParsesOnlyNumericAddresses)
+{
+    const AddressCase& c = GetParam();
+    ListenAddress address;
+    ASSERT_EQ(ParseListenAddress(c.Text, address), c.Ok) << c.Text;
+    if (c.Ok) {
+        EXPECT_EQ(address.Host, c.Host);
+        EXPECT_EQ(address.Port, c.Port);
+        EXPECT_EQ(address.IsIpv6, c.Ipv6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListenAddressTest,
+                         testing::Values(AddressCase{"127.0.0.1:9873", true, "127.0.0.1", 9873, false},
+                                         AddressCase{"0.0.0.0:80", true, "0.0.0.0", 80, false},
+                                         AddressCase{"[::1]:9873", true, "::1", 9873, true},
+                                         AddressCase{"localhost:9873", false, "", 0, false},
+                                         AddressCase{"127.0.0.1", false, "", 0, false},
+                                         AddressCase{"127.0.0.1:", false, "", 0, false},
+                                         AddressCase{"127.0.0.1:65536", false, "", 0, false},
+                                         AddressCase{"127.0.0.1:-1", false, "", 0, false},
+                                         AddressCase{"::1:9873", false, "", 0, false},
+                                         AddressCase{"[::1]9873", false, "", 0, false},
+                                         AddressCase{"", false, "", 0, false}));
+
+} // namespace
+
+namespace {
+
+struct ExporterArgsCase {
+    std::vector<std::string_view> Args;
+    bool Ok;
+    const char* Host;
+    int Port;
+    int Simulate;
+};
+
+class ExporterOptionsTest : public testing::TestWithParam<ExporterArgsCase> {};
+
+TEST_P(ExporterOptionsTest, ParsesOrRefuses)
+{
+    const ExporterArgsCase& c = GetParam();
+    ExporterOptions options;
+    std::string error;
+    ASSERT_EQ(ParseExporterOptions(c.Args, options, error), c.Ok) << error;
+    if (c.Ok) {
+        EXPECT_EQ(options.Listen.Host, c.Host);
+        EXPECT_EQ(options.Listen.Port, c.Port);
+        EXPECT_EQ(options.Simulate, c.Simulate);
+    } else {
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExporterOptionsTest,
+    testing::Values(ExporterArgsCase{{}, true, "127.0.0.1", kExporterDefaultPort, 0},
+                    ExporterArgsCase{{"--listen", "[::1]:9100", "--simulate", "8"}, true, "::1", 9100, 8},
+                    ExporterArgsCase{{"--simulate", "64", "-v"}, true, "127.0.0.1", kExporterDefaultPort, 64},
+                    ExporterArgsCase{{"--simulate", "0"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--simulate", "65"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--simulate", "x"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--simulate"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--listen", "example.org:80"}, false, "", 0, 0},
+                    ExporterArgsCase{{"--port", "1"}, false, "", 0, 0}));
+
+} // namespace

@@ -1,0 +1,76 @@
+#!/bin/bash
+# A real Prometheus on loopback scrapes `sotra-exporter --simulate 3` every
+# second; passes once its query API gives sotra_temperature_celsius for the
+# three simulated sensors with their values (21, 22 and 23 °C).
+#   prometheus_scrape.sh EXPORTER
+# Exits 77 when Prometheus is not installed.
+set -uo pipefail
+exporter=$1
+command -v prometheus >/dev/null || { echo "prometheus not installed; skipped"; exit 77; }
+command -v curl >/dev/null || { echo "curl not installed; skipped"; exit 77; }
+
+work=$(mktemp -d)
+exporter_pid=
+prometheus_pid=
+cleanup() {
+    [ -n "$prometheus_pid" ] && kill "$prometheus_pid" 2>/dev/null && wait "$prometheus_pid" 2>/dev/null
+    [ -n "$exporter_pid" ] && kill "$exporter_pid" 2>/dev/null && wait "$exporter_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A port nobody answers on (a small race with other programs is accepted).
+free_port() {
+    local port
+    for _ in $(seq 50); do
+        port=$((20000 + RANDOM % 40000))
+        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return 0; fi
+    done
+    return 1
+}
+
+"$exporter" --simulate 3 --listen 127.0.0.1:0 2> "$work/exporter.log" &
+exporter_pid=$!
+exporter_port=
+for _ in $(seq 50); do
+    exporter_port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/exporter.log")
+    [ -n "$exporter_port" ] && break
+    sleep 0.1
+done
+[ -n "$exporter_port" ] || { echo "exporter did not start"; cat "$work/exporter.log"; exit 1; }
+
+prometheus_port=$(free_port) || { echo "no free port"; exit 1; }
+cat > "$work/prometheus.yml" <<YAML
+global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+scrape_configs:
+  - job_name: sotra
+    static_configs:
+      - targets: ['127.0.0.1:$exporter_port']
+YAML
+prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
+    --web.listen-address="127.0.0.1:$prometheus_port" > "$work/prometheus.log" 2>&1 &
+prometheus_pid=$!
+
+want=('"sensor":"sim-1"},"value":\[[0-9.]*,"21"\]'
+      '"sensor":"sim-2"},"value":\[[0-9.]*,"22"\]'
+      '"sensor":"sim-3"},"value":\[[0-9.]*,"23"\]')
+deadline=$((SECONDS + 45))
+answer=
+while [ $SECONDS -lt $deadline ]; do
+    answer=$(curl -s --max-time 2 "http://127.0.0.1:$prometheus_port/api/v1/query?query=sotra_temperature_celsius" || true)
+    series=$(grep -o '"__name__":"sotra_temperature_celsius"' <<< "$answer" | wc -l)
+    found=0
+    for w in "${want[@]}"; do grep -q "$w" <<< "$answer" && found=$((found + 1)); done
+    if [ "$series" -eq 3 ] && [ "$found" -eq 3 ]; then
+        echo "Prometheus has the three simulated sensors after $((SECONDS)) s: $answer"
+        exit 0
+    fi
+    kill -0 "$prometheus_pid" 2>/dev/null || { echo "prometheus exited"; cat "$work/prometheus.log"; exit 1; }
+    sleep 1
+done
+echo "no three series within 45 s; last answer: $answer"
+tail -20 "$work/prometheus.log"
+cat "$work/exporter.log"
+exit 1
