@@ -182,6 +182,8 @@ void ApplicationTest::defaultFontIsTheWindowsFace()
     const QFont font = QApplication::font();
     QCOMPARE(font.families(), (QStringList{QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")}));
     QCOMPARE(font.pixelSize(), 11);
+}
+
 // The application object loaded Qt's Russian texts from Qt's translations
 // folder, where Debian's qt6-translations-l10n puts them.
 void ApplicationTest::qtsOwnTextsAreRussian_data()
