@@ -8,8 +8,11 @@
 #include <fstream>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
 #define SOTRA_SANITIZED_ALLOCATOR 1
+// The sanitizer runtime's own count (sanitizer/allocator_interface.h, which
+// GCC does not install).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
