@@ -38,8 +38,8 @@
 namespace {
 
 constexpr int kTickMs = 1000;
-constexpr int kSettingsOneIn = 20;  // ticks
-constexpr int kFailureOneIn = 10;   // ticks
+constexpr int kSettingsOneIn = 20; // ticks
+constexpr int kFailureOneIn = 10; // ticks
 // Fewer failures in a row than the worker's attempts: a command must get
 // through every burst, so a lost one is the link's fault.
 constexpr int kLongestBurst = TransferWorker::kAttempts - 1;
@@ -68,8 +68,8 @@ struct Tally {
     int SettingsReceived = 0;
     int Bursts = 0;
     int FailedTransfers = 0;
-    std::deque<Settings> InFlight;  // queued, not yet received
-    std::string Problem;            // the first
+    std::deque<Settings> InFlight; // queued, not yet received
+    std::string Problem; // the first
 };
 
 class Soak {
@@ -135,7 +135,7 @@ public:
             t.Problem = std::to_string(t.InFlight.size()) + " settings commands never arrived";
         if (t.Problem.empty() && t.StatusReceived != t.StatusQueued)
             t.Problem = std::to_string(t.StatusQueued) + " status requests queued, " +
-                        std::to_string(t.StatusReceived) + " arrived";
+                std::to_string(t.StatusReceived) + " arrived";
         return t.Problem.empty();
     }
 
@@ -185,7 +185,7 @@ private:
                 if (t.InFlight.empty() || !(DecodeSettingsCommand(command) == t.InFlight.front())) {
                     if (t.Problem.empty())
                         t.Problem = "settings command " + std::to_string(t.SettingsReceived) +
-                                    (t.InFlight.empty() ? " arrived unasked (sent twice?)" : " arrived out of turn");
+                            (t.InFlight.empty() ? " arrived unasked (sent twice?)" : " arrived out of turn");
                 } else {
                     t.InFlight.pop_front();
                 }
@@ -257,14 +257,14 @@ int main(int argc, char** argv)
     std::printf("%d minutes of ticks %s, taking %.1f s\n", minutes, fast ? "on the fast clock" : "in real time", wall);
     std::printf("ticks %d, with a report %d; status requests queued %d, received %d; settings commands queued %d, "
                 "received %d; failure bursts %d (%d failed transfers)\n",
-                t.Ticks, t.TicksWithReport, t.StatusQueued, t.StatusReceived, t.SettingsQueued, t.SettingsReceived,
-                t.Bursts, t.FailedTransfers);
+        t.Ticks, t.TicksWithReport, t.StatusQueued, t.StatusReceived, t.SettingsQueued, t.SettingsReceived, t.Bursts,
+        t.FailedTransfers);
     if (fast) {
-        std::printf("worker CPU: %.1f ms for %d simulated minutes (%.3f %% of one core at the real cadence)\n",
-                    cpuMs, minutes, cpuMs / (minutes * 60'000.0) * 100.0);
+        std::printf("worker CPU: %.1f ms for %d simulated minutes (%.3f %% of one core at the real cadence)\n", cpuMs,
+            minutes, cpuMs / (minutes * 60'000.0) * 100.0);
     } else {
-        std::printf("worker CPU: %.1f ms over %.1f s = %.3f %% of one core\n", cpuMs, wall,
-                    cpuMs / (wall * 1000.0) * 100.0);
+        std::printf(
+            "worker CPU: %.1f ms over %.1f s = %.3f %% of one core\n", cpuMs, wall, cpuMs / (wall * 1000.0) * 100.0);
     }
     PrintFigures("start:", start);
     PrintFigures("end:", end);

@@ -101,8 +101,7 @@ public:
         link.RequestStatus();
         switch (pull) {
         case Pull::AtOnce:
-        case Pull::Refused:
-            break;
+        case Pull::Refused: break;
         case Pull::AfterARead: {
             const int reads = sensor_->ReadCount();
             if (!WaitUntil([&] { return sensor_->ReadCount() > reads; }))
@@ -130,11 +129,9 @@ public:
                 return "the worker did not retry";
             break;
         }
-        case Pull::Count:
-            break;
+        case Pull::Count: break;
         }
-        while (link.TakeRecord()) {
-        }
+        while (link.TakeRecord()) { }
         backend_.Unplug(kPath);
         loop_.RunPending();
         if (link.IsConnected() || link.Controller->Count() != 0 || counting_.OpenHandles() != 0)

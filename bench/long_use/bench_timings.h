@@ -31,7 +31,7 @@ private:
 // would, waiting at the lock.
 class PacedTiming final : public LinkTiming {
 public:
-    explicit PacedTiming(int idlePauseMs) : idlePauseMs_(idlePauseMs) {}
+    explicit PacedTiming(int idlePauseMs) : idlePauseMs_(idlePauseMs) { }
 
     double Now() override { return static_cast<double>(nowUs_.load()); }
     void Pause(int ms, const StopSignal* stop) override

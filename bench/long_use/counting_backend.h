@@ -9,7 +9,7 @@
 // are still open, so a run can show none is left behind.
 class CountingBackend final : public HidBackend {
 public:
-    explicit CountingBackend(HidBackend& inner) : inner_(inner) {}
+    explicit CountingBackend(HidBackend& inner) : inner_(inner) { }
 
     int OpenHandles() const noexcept { return openHandles_->load(); }
 

@@ -18,12 +18,11 @@ void PrintFigures(const char* when, const LinkFigures& f)
 {
     std::printf("%-8s devices %d  handles %d  link threads %d  process threads %d  fds %d  RSS %lld KiB  "
                 "heap %lld B\n",
-                when, f.Devices, f.Handles, f.LinkThreads, f.Process.Threads, f.Process.OpenFds,
-                static_cast<long long>(f.Process.RssKiB), static_cast<long long>(f.Process.HeapBytes));
+        when, f.Devices, f.Handles, f.LinkThreads, f.Process.Threads, f.Process.OpenFds,
+        static_cast<long long>(f.Process.RssKiB), static_cast<long long>(f.Process.HeapBytes));
 }
 
-bool JudgeFlat(const LinkFigures& start, const LinkFigures& end, std::int64_t heapSlackBytes,
-               std::int64_t rssSlackKiB)
+bool JudgeFlat(const LinkFigures& start, const LinkFigures& end, std::int64_t heapSlackBytes, std::int64_t rssSlackKiB)
 {
     bool flat = true;
     const auto same = [&flat](const char* what, long long before, long long after) {
@@ -40,21 +39,21 @@ bool JudgeFlat(const LinkFigures& start, const LinkFigures& end, std::int64_t he
     const std::int64_t heapGrowth = end.Process.HeapBytes - start.Process.HeapBytes;
     if (heapGrowth > heapSlackBytes) {
         std::printf("NOT FLAT: the heap grew by %lld B (allowed %lld B)\n", static_cast<long long>(heapGrowth),
-                    static_cast<long long>(heapSlackBytes));
+            static_cast<long long>(heapSlackBytes));
         flat = false;
     }
     const std::int64_t rssGrowth = end.Process.RssKiB - start.Process.RssKiB;
     if (SanitizedAllocator()) {
         std::printf("RSS grew by %lld KiB (not judged: the sanitizer's quarantine and shadow memory)\n",
-                    static_cast<long long>(rssGrowth));
+            static_cast<long long>(rssGrowth));
     } else if (rssGrowth > rssSlackKiB) {
         std::printf("NOT FLAT: RSS grew by %lld KiB (allowed %lld KiB)\n", static_cast<long long>(rssGrowth),
-                    static_cast<long long>(rssSlackKiB));
+            static_cast<long long>(rssSlackKiB));
         flat = false;
     }
     if (flat) {
         std::printf("flat: counts equal, heap %+lld B, RSS %+lld KiB\n", static_cast<long long>(heapGrowth),
-                    static_cast<long long>(rssGrowth));
+            static_cast<long long>(rssGrowth));
     }
     return flat;
 }

@@ -37,8 +37,7 @@ int CountOpenFds()
 {
     std::error_code error;
     int count = 0;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
-         it.increment(error))
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
         ++count;
     // The listing's own descriptor was open while it ran.
     return count > 0 ? count - 1 : 0;

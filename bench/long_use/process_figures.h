@@ -8,8 +8,8 @@
 // process itself (Linux /proc and the allocator).
 struct ProcessFigures {
     std::int64_t RssKiB = 0;
-    std::int64_t HeapBytes = 0;  // in use by the program, the allocator's own reckoning
-    int Threads = 0;             // the process's, as the kernel counts them
+    std::int64_t HeapBytes = 0; // in use by the program, the allocator's own reckoning
+    int Threads = 0; // the process's, as the kernel counts them
     int OpenFds = 0;
 };
 
