@@ -298,12 +298,14 @@ bool TicksWhileRefused(MonitorScenarioContext& c)
             m.Form().MainTimer->stop();
 
             qint64 longest = 0;
-            for (std::size_t i = ticksBefore; i < ticks.size(); ++i)
+            std::string gaps;
+            for (std::size_t i = ticksBefore; i < ticks.size(); ++i) {
                 longest = std::max(longest, ticks[i] - ticks[i - 1]);
+                gaps += (gaps.empty() ? "" : ", ") + std::to_string(ticks[i] - ticks[i - 1]);
+            }
             Note("8c",
-                "longest gap between ticks around the refused arrival: " + std::to_string(longest) + " ms over " +
-                    std::to_string(ticks.size() - ticksBefore) + " ticks (node " + oldNode + " -> " +
-                    c.Sensor1.HidrawNode() + ")");
+                "gaps between ticks around the refused arrival (ms): " + gaps + "; longest " + std::to_string(longest) +
+                    " (node " + oldNode + " -> " + c.Sensor1.HidrawNode() + ")");
             r.Check(
                 longest <= kLongestTickGapMs, "a tick came " + std::to_string(longest) + " ms after the one before");
             r.Check(!m.IsHeld() && ShowsNoReading(m), "the refused sensor was held, or the window shows a reading");
