@@ -260,8 +260,11 @@ int main(int argc, char** argv)
         t.Ticks, t.TicksWithReport, t.StatusQueued, t.StatusReceived, t.SettingsQueued, t.SettingsReceived, t.Bursts,
         t.FailedTransfers);
     if (fast) {
-        std::printf("worker CPU: %.1f ms for %d simulated minutes (%.3f %% of one core at the real cadence)\n", cpuMs,
-            minutes, cpuMs / (minutes * 60'000.0) * 100.0);
+        // No real sleeps on this clock: the figure leaves out what waking
+        // from them costs, which the real-time run counts.
+        std::printf("worker CPU: %.1f ms for %d simulated minutes (%.3f %% of one core; the link's own work, "
+                    "without the cost of waking from its pauses)\n",
+            cpuMs, minutes, cpuMs / (minutes * 60'000.0) * 100.0);
     } else {
         std::printf(
             "worker CPU: %.1f ms over %.1f s = %.3f %% of one core\n", cpuMs, wall, cpuMs / (wall * 1000.0) * 100.0);
