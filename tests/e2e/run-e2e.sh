@@ -17,7 +17,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 build_arg=${1:-$repo/build/default}
 work=${SOTRA_E2E_WORK:-$here/work}
-guest_timeout=${SOTRA_E2E_GUEST_TIMEOUT:-165}
+guest_timeout=${SOTRA_E2E_GUEST_TIMEOUT:-600}
+# Unplug/replug cycles of the long-use scenario (fewer for a quick look).
+replug_cycles=${SOTRA_E2E_REPLUG_CYCLES:-100}
 
 started=$SECONDS
 say() { printf 'e2e [%3ds]: %s\n' "$((SECONDS - started))" "$*"; }
@@ -200,6 +202,7 @@ quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
     echo "E2E_PROBE=$(quote "$probe")"
     echo "E2E_MONITOR=$(quote "$monitor")"
     echo "E2E_UDEV_ROOT=$(quote "$udev_root")"
+    echo "E2E_REPLUG_CYCLES=$(quote "$replug_cycles")"
 } >"$results/rig.env"
 
 # --- the guest -----------------------------------------------------------------
@@ -218,7 +221,7 @@ qemu_rc=$?
 
 # --- verdict -------------------------------------------------------------------
 if [ -f "$results/results.txt" ]; then
-    grep -E '^(PASS|FAIL) ' "$results/results.txt"
+    grep -E '^(PASS|FAIL|NOTE) ' "$results/results.txt"
 fi
 passed=$(grep -c '^PASS ' "$results/results.txt" 2>/dev/null)
 failed=$(grep -c '^FAIL ' "$results/results.txt" 2>/dev/null)

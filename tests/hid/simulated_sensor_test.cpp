@@ -107,6 +107,15 @@ TEST(SimulatedSensor, SettingsCommandIsStoredAndStatusRequestChangesNothing)
     EXPECT_EQ(received[0].ComID, kComSettings);
     EXPECT_EQ(DecodeSettingsCommand(received[0]).Toffs, -5);
     EXPECT_EQ(received[1].ComID, kComStatus);
+
+    // Taking hands over what arrived so far, once.
+    EXPECT_EQ(sensor.TakeReceivedCommands().size(), 2u);
+    EXPECT_TRUE(sensor.TakeReceivedCommands().empty());
+    sensor.SendFeatureReport(request.data(), request.size());
+    const auto taken = sensor.TakeReceivedCommands();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].ComID, kComStatus);
+    EXPECT_TRUE(sensor.ReceivedCommands().empty());
 }
 
 TEST(SimulatedSensor, MalformedTransfersFail)

@@ -155,6 +155,14 @@ std::vector<sBaseCmd> SimulatedSensor::ReceivedCommands() const
     return received_;
 }
 
+std::vector<sBaseCmd> SimulatedSensor::TakeReceivedCommands()
+{
+    std::vector<sBaseCmd> taken;
+    std::lock_guard lock(lock_);
+    taken.swap(received_);
+    return taken;
+}
+
 int SimulatedSensor::ReadCount() const
 {
     std::lock_guard lock(lock_);

@@ -73,6 +73,9 @@ public:
 
     // What arrived: every record sent to the device, in order.
     std::vector<sBaseCmd> ReceivedCommands() const;
+    // What arrived since the last take, which the sensor then forgets: lets a
+    // long run check as it goes without the record growing.
+    std::vector<sBaseCmd> TakeReceivedCommands();
     int ReadCount() const;
     int WriteCount() const;
 

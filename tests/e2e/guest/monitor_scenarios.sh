@@ -36,7 +36,7 @@ access_for_ordinary_user() {
     note "scenario 8: access for an ordinary user"
     node=$(sensor_node "$sensor1")
     mode=$(stat -c %a "$node" 2>/dev/null)
-    what="8a sotra-probe as an ordinary user exits 2 and names permission when the node is root's only"
+    what="8a sotra-probe as an ordinary user exits 2, its result naming the node, the permission problem and the rule to install, when the node is root's only"
     if [ "$mode" != 600 ]; then
         record "FAIL $what: the sensor's node $node has mode '$mode', want 600"
     elif [ -z "$E2E_PROBE" ]; then

@@ -66,5 +66,9 @@ probe_refused_for_nobody() {
     printf 'probe as nobody (exit %s):\n%s\n' "$rc" "$output" >>"$log"
     [ "$rc" = 2 ] || { echo "probe as nobody exited $rc, want 2"; return 1; }
     printf '%s\n' "$output" | grep -qi 'permission' || { echo "probe as nobody does not name the permission problem"; return 1; }
+    # The verdict itself gives the reason: which node, and what to do.
+    node=$(sensor_node "$sensor1")
+    printf '%s\n' "$output" | grep -q "^result: .*permission denied on $node: install the udev rule" ||
+        { echo "probe as nobody: its result line does not say 'permission denied on $node' and what to install"; return 1; }
     return 0
 }

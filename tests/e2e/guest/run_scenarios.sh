@@ -88,9 +88,12 @@ note "sensor plugged in as $(sensor_node "$sensor1")"
 . "$E2E_HERE/guest/probe_scenarios.sh"
 . "$E2E_HERE/guest/monitor_scenarios.sh"
 . "$E2E_HERE/guest/readings_scenarios.sh"
+. "$E2E_HERE/guest/long_use_scenarios.sh"
 
 probe_reads_sensor
 monitor_as_root
+monitor_long_use
+monitor_ticks_while_refused
 access_for_ordinary_user
 readings_follow_the_sensor
 

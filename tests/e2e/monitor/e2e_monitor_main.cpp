@@ -4,9 +4,12 @@
 //
 //   sotra-e2e-monitor --sensor SOCKET --second SOCKET
 //   sotra-e2e-monitor --scenario access --sensor SOCKET --access-request FILE --access-granted FILE
+//   sotra-e2e-monitor --scenario long-use --sensor SOCKET --second SOCKET [--cycles N]
+//   sotra-e2e-monitor --scenario refused-ticks --sensor SOCKET
 //
 // Prints one PASS/FAIL line per scenario on stdout; exits 0 when all passed.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +17,7 @@
 #include "m_string.h"
 #include "hid_backend.h"
 #include "hid_platform.h"
+#include "long_use_scenarios.h"
 #include "log_routing.h"
 #include "monitor_scenarios.h"
 #include "platform_backend.h"
@@ -30,6 +34,7 @@ struct Arguments {
     std::string Second;
     std::string AccessRequest;
     std::string AccessGranted;
+    int Cycles = 100;
 };
 
 bool Parse(int argc, char** argv, Arguments& a) {
@@ -41,10 +46,12 @@ bool Parse(int argc, char** argv, Arguments& a) {
         else if (name == "--second") a.Second = value;
         else if (name == "--access-request") a.AccessRequest = value;
         else if (name == "--access-granted") a.AccessGranted = value;
+        else if (name == "--cycles") a.Cycles = std::atoi(value.c_str());
         else return false;
     }
     if (argc % 2 == 0 || a.Sensor.empty()) return false;
-    if (a.Scenario == "all") return !a.Second.empty();
+    if (a.Scenario == "all" || a.Scenario == "long-use") return !a.Second.empty() && a.Cycles > 0;
+    if (a.Scenario == "refused-ticks") return true;
     return a.Scenario == "access" && !a.AccessRequest.empty() && !a.AccessGranted.empty();
 }
 
@@ -64,7 +71,9 @@ int main(int argc, char** argv) {
     Arguments args;
     if (!Parse(argc, argv, args)) {
         std::fputs("usage: sotra-e2e-monitor --sensor SOCKET --second SOCKET\n"
-                   "       sotra-e2e-monitor --scenario access --sensor SOCKET --access-request FILE --access-granted FILE\n",
+                   "       sotra-e2e-monitor --scenario access --sensor SOCKET --access-request FILE --access-granted FILE\n"
+                   "       sotra-e2e-monitor --scenario long-use --sensor SOCKET --second SOCKET [--cycles N]\n"
+                   "       sotra-e2e-monitor --scenario refused-ticks --sensor SOCKET\n",
                    stderr);
         return 2;
     }
@@ -88,6 +97,11 @@ int main(int argc, char** argv) {
     bool passed = true;
     if (args.Scenario == "access") {
         passed = MonitorScenarios::AccessForOrdinaryUser(context, args.AccessRequest, args.AccessGranted);
+    } else if (args.Scenario == "long-use") {
+        passed &= LongUseScenarios::ReplugCycles(context, args.Cycles);
+        passed &= LongUseScenarios::PullingTheHeldOfTwo(context);
+    } else if (args.Scenario == "refused-ticks") {
+        passed = LongUseScenarios::TicksWhileRefused(context);
     } else {
         passed &= MonitorScenarios::PresentAtStart(context);
         passed &= MonitorScenarios::SettingsReachTheSensor(context);
