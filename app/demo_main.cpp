@@ -8,13 +8,13 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
-#include "m_string.h"
 #include "application.h"
 #include "demo/bench_report.h"
 #include "demo/flaky_connection.h"
 #include "demo/history_fill.h"
 #include "demo/reading_drift.h"
 #include "log_routing.h"
+#include "m_string.h"
 #include "main_form.h"
 #include "run_main_form.h"
 #include "simulated_backend.h"
@@ -33,29 +33,28 @@ struct DemoOptions {
 DemoOptions ParseOptions(const QCoreApplication& app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Sotra Monitor on a simulated Sotra Sens sensor: readings drift slowly, the LEVEL output\n"
-        "follows the thresholds set in the window, and the settings stick in the simulated device.\n"
-        "Errors go to stderr; --verbose adds the information messages. QT_LOGGING_RULES\n"
-        "(categories sotra.*) overrides both."));
+    parser.setApplicationDescription(
+        QStringLiteral("Sotra Monitor on a simulated Sotra Sens sensor: readings drift slowly, the LEVEL output\n"
+                       "follows the thresholds set in the window, and the settings stick in the simulated device.\n"
+                       "Errors go to stderr; --verbose adds the information messages. QT_LOGGING_RULES\n"
+                       "(categories sotra.*) overrides both."));
     parser.addHelpOption();
     const QCommandLineOption flaky(QStringLiteral("flaky"),
-                                   QStringLiteral("Unplug the sensor now and then (5 s in every 30 s) and let transfers fail."));
+        QStringLiteral("Unplug the sensor now and then (5 s in every 30 s) and let transfers fail."));
     parser.addOption(flaky);
     const QCommandLineOption historyMinutes(QStringLiteral("history-minutes"),
-                                            QStringLiteral("Start with N minutes of made-up history and open the chart."),
-                                            QStringLiteral("N"));
+        QStringLiteral("Start with N minutes of made-up history and open the chart."), QStringLiteral("N"));
     parser.addOption(historyMinutes);
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Also show the link's information messages (sotra.*.info)."));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Also show the link's information messages (sotra.*.info)."));
     parser.addOption(verbose);
     // For benchmarking only (bench/app-bench.sh), so kept out of --help.
     QCommandLineOption benchReport(QStringLiteral("bench-report"),
-                                   QStringLiteral("Print timestamps of start, first frame, first reading and close."));
+        QStringLiteral("Print timestamps of start, first frame, first reading and close."));
     benchReport.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(benchReport);
-    QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Close the window after MS milliseconds."),
-                                 QStringLiteral("MS"));
+    QCommandLineOption quitAfter(
+        QStringLiteral("quit-after"), QStringLiteral("Close the window after MS milliseconds."), QStringLiteral("MS"));
     quitAfter.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(quitAfter);
     // For screenshots that are compared across platforms.
@@ -135,7 +134,7 @@ int main(int argc, char** argv)
                 report.Watch(form);
             if (options.HistoryMinutes > 0) {
                 FillDemoHistory(form.History(), sensor->State(), options.HistoryMinutes, options.Flaky,
-                                form.HistoryClock(), sensor->Info().Path);
+                    form.HistoryClock(), sensor->Info().Path);
                 QTimer::singleShot(0, &form, [&form] { form.ShowHistory(); });
             }
             if (options.QuitAfterMs) {

@@ -15,7 +15,7 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-bool g_verbose = false;  // set before the sink is installed
+bool g_verbose = false; // set before the sink is installed
 
 void RequestStop(int)
 {
@@ -34,7 +34,7 @@ void LogToStderr(const MString& message, std::uint8_t level, LogSource source)
         return;
     for (char& c : text) {
         if (c == '\r' || c == '\n')
-            c = ' ';  // one event, one line in the journal
+            c = ' '; // one event, one line in the journal
     }
     std::lock_guard guard(lock);
     std::cerr << (level == kLogError ? "<3>" : "<6>") << from << ": " << text << std::endl;
@@ -71,8 +71,7 @@ int main(int argc, char** argv)
             std::cerr << "<3>sotra-exporter: " << error << std::endl;
             status = kExporterCannotListen;
         } else {
-            const std::string host =
-                options.Listen.IsIpv6 ? "[" + options.Listen.Host + "]" : options.Listen.Host;
+            const std::string host = options.Listen.IsIpv6 ? "[" + options.Listen.Host + "]" : options.Listen.Host;
             std::cerr << "<6>sotra-exporter: listening on " << host << ":" << server.Port()
                       << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
             session.Run([] { return g_stop != 0; }, {});

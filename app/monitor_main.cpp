@@ -3,10 +3,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "m_string.h"
 #include "application.h"
 #include "hid_backend.h"
 #include "log_routing.h"
+#include "m_string.h"
 #include "platform_backend.h"
 #include "run_main_form.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "m_string.h"
 #include "hid_backend.h"
+#include "m_string.h"
 #include "platform_backend.h"
 #include "probe_options.h"
 #include "probe_run.h"
@@ -46,9 +46,8 @@ int main(int argc, char** argv)
         std::signal(SIGTERM, RequestStop);
         constexpr int kSimulatedSensors = 3;
         return RunWatch(options.Simulate ? kSimulatedSensors : 0, options.IntervalSeconds,
-                        options.Format == ProbeOptions::WatchFormat::Csv ? ReadingFormat::Csv
-                                                                         : ReadingFormat::JsonLines,
-                        std::cout, std::cerr, [] { return g_stop != 0; });
+            options.Format == ProbeOptions::WatchFormat::Csv ? ReadingFormat::Csv : ReadingFormat::JsonLines, std::cout,
+            std::cerr, [] { return g_stop != 0; });
     }
 
     const std::unique_ptr<HidBackend> backend = MakePlatformBackend();

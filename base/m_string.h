@@ -13,7 +13,7 @@
 class MString {
 public:
     MString() noexcept;
-    MString(const char16_t* text) noexcept;  // NOLINT(google-explicit-constructor): texts join naturally
+    MString(const char16_t* text) noexcept; // NOLINT(google-explicit-constructor): texts join naturally
     explicit MString(std::u16string_view text) noexcept;
     explicit MString(std::int64_t value) noexcept;
     MString(const MString& other) noexcept;

@@ -22,7 +22,7 @@
 
 namespace {
 constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
-constexpr std::int64_t kEndMs = 1'767'268'800'000;  // 2026-01-01 12:00 UTC
+constexpr std::int64_t kEndMs = 1'767'268'800'000; // 2026-01-01 12:00 UTC
 
 // A day a second apart: a random walk of temperature and humidity, the LEVEL
 // output on above 25 °C; with `flaky` the sensor is away 5 s in every 30 s.
@@ -64,7 +64,7 @@ void FullDayMemory(benchmark::State& state)
     for (auto _ : state) {
         const std::size_t before = HeapInUse();
         auto history = std::make_unique<ReadingHistory>();
-        FillDay(*history, false);  // every second a reading: the most samples
+        FillDay(*history, false); // every second a reading: the most samples
         heapBytes = HeapInUse() - before;
         counted = history->MemoryBytes();
         samples = history->Size();

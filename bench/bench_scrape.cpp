@@ -35,7 +35,7 @@ double Get(std::uint16_t port, const std::string& path)
         return -1;
     }
     char buffer[16384];
-    std::string head;  // the status line's start
+    std::string head; // the status line's start
     ssize_t n = 0;
     while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
         if (head.size() < 12)
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     const Figures metrics = Measure(port, "/metrics", count);
     const Figures index = Measure(port, "/", count);
     std::printf("scrape /metrics: p50 %.0f us, p99 %.0f us (%d failed of %d)\n", metrics.P50, metrics.P99,
-                metrics.Failed, count);
+        metrics.Failed, count);
     std::printf("anchor GET /:    p50 %.0f us, p99 %.0f us\n", index.P50, index.P99);
     if (index.P50 > 0 && index.P99 > 0)
         std::printf("ratio /metrics to /: p50 %.2f, p99 %.2f\n", metrics.P50 / index.P50, metrics.P99 / index.P99);

@@ -64,10 +64,10 @@ int Tick(MJvUSB& link)
 int Usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--seconds N]\n"
-                 "Runs the link's worker on a simulated sensor for N seconds (default 30) and\n"
-                 "prints its CPU use; exits 2 when it is over %.0f %% of one core.\n",
-                 program, kTargetPercent);
+        "usage: %s [--seconds N]\n"
+        "Runs the link's worker on a simulated sensor for N seconds (default 30) and\n"
+        "prints its CPU use; exits 2 when it is over %.0f %% of one core.\n",
+        program, kTargetPercent);
     return 1;
 }
 
@@ -119,8 +119,7 @@ int main(int argc, char** argv)
 
     const double percent = cpuMs / (wallS * 1000.0) * 100.0;
     std::printf("run:          %.1f s\n", wallS);
-    std::printf("worker CPU:   %.1f ms = %.3f %% of one core (target under %.0f %%)\n", cpuMs, percent,
-                kTargetPercent);
+    std::printf("worker CPU:   %.1f ms = %.3f %% of one core (target under %.0f %%)\n", cpuMs, percent, kTargetPercent);
     std::printf("loop turns:   %.1f per second\n", static_cast<double>(turns) / wallS);
     std::printf("reads:        %.1f per second\n", reads / wallS);
     std::printf("writes:       %.1f per second\n", writes / wallS);

@@ -12,33 +12,33 @@
 
 // What a backend lists for one HID device.
 struct HidDeviceInfo {
-    std::string Path;  // opaque, unique while the device is present
+    std::string Path; // opaque, unique while the device is present
     std::uint16_t VendorID = 0;
     std::uint16_t ProductID = 0;
-    std::u16string VendorName;   // USB manufacturer string
-    std::u16string ProductName;  // USB product string
+    std::u16string VendorName; // USB manufacturer string
+    std::u16string ProductName; // USB product string
     // Where the device is plugged in, such as "usb-1-1.4" (bus and port
     // chain): the same again after unplug and replug into the same port.
     // Empty when the backend cannot tell.
     std::string PortId{};
-    std::string Serial{};  // USB serial number string; empty when none
+    std::string Serial{}; // USB serial number string; empty when none
 };
 
 // Why a transfer failed, as far as the user can act on it.
 enum class HidFailure : std::uint8_t {
-    None,      // it did not fail
-    NoAccess,  // the system refused access to the device
-    Gone,      // the device is no longer there
-    Io,        // any other failure of the transfer
+    None, // it did not fail
+    NoAccess, // the system refused access to the device
+    Gone, // the device is no longer there
+    Io, // any other failure of the transfer
 };
 
 // What a transfer did: the bytes moved, or why it failed in the system's own
 // words. The transport judges no byte count; what a report must hold is the
 // caller's business.
 struct HidTransfer {
-    std::size_t Bytes = 0;  // report ID byte included
+    std::size_t Bytes = 0; // report ID byte included
     HidFailure Failure = HidFailure::None;
-    std::string Message;  // the system's text when it failed
+    std::string Message; // the system's text when it failed
 
     bool Ok() const noexcept { return Failure == HidFailure::None; }
     explicit operator bool() const noexcept { return Ok(); }
@@ -66,8 +66,8 @@ public:
 };
 
 struct HidOpenResult {
-    std::unique_ptr<HidHandle> Handle;  // null when the open failed
-    std::string Error;                  // why, for the user, when it failed
+    std::unique_ptr<HidHandle> Handle; // null when the open failed
+    std::string Error; // why, for the user, when it failed
     bool PermissionDenied = false;
     // Denied for now only: the node is new and its udev rule may not have
     // run yet, so another try shortly may succeed. The caller tries again

@@ -66,7 +66,7 @@ private:
     HidController& controller_;
 };
 
-HidController::HidController() : HidController(PlatformBackendOrNone(), PlatformLoopOrIdle()) {}
+HidController::HidController() : HidController(PlatformBackendOrNone(), PlatformLoopOrIdle()) { }
 
 HidController::HidController(HidBackend& backend, HidEventLoop& loop)
     : backend_(backend), loop_(loop), alive_(std::make_shared<HidController*>(this))
@@ -253,14 +253,15 @@ const HidCheckOutFailure* HidController::LastCheckOutFailure() const noexcept
 
 int HidController::IndexOf(const HidDevice* device) const noexcept
 {
-    const auto it = std::find_if(devices_.begin(), devices_.end(), [device](const auto& d) { return d.get() == device; });
+    const auto it =
+        std::find_if(devices_.begin(), devices_.end(), [device](const auto& d) { return d.get() == device; });
     return it == devices_.end() ? -1 : static_cast<int>(it - devices_.begin());
 }
 
 bool HidController::IsListedAndPlugged(const std::string& path) const
 {
-    return std::any_of(devices_.begin(), devices_.end(),
-                       [&path](const auto& d) { return d->IsPluggedIn() && d->Path() == path; });
+    return std::any_of(
+        devices_.begin(), devices_.end(), [&path](const auto& d) { return d->IsPluggedIn() && d->Path() == path; });
 }
 
 void HidController::Drop(HidDevice* device)
@@ -322,9 +323,8 @@ void HidController::RetryAccess()
     // tried it and access is still pending.
     const std::vector<std::string> waiting = std::exchange(accessWaiting_, {});
     for (const std::string& path : waiting) {
-        const auto it = std::find_if(devices_.begin(), devices_.end(), [&path](const auto& d) {
-            return d->Path() == path && d->IsPluggedIn() && !d->IsCheckedOut();
-        });
+        const auto it = std::find_if(devices_.begin(), devices_.end(),
+            [&path](const auto& d) { return d->Path() == path && d->IsPluggedIn() && !d->IsCheckedOut(); });
         if (it == devices_.end() || !onAccessRetry_)
             continue;
         HidDevice& device = **it;

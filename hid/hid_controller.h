@@ -124,14 +124,14 @@ private:
     std::unique_ptr<HidChangeWatch> watch_;
     HidEventLoop::Handle firstListing_ = 0;
     HidEventLoop::Handle pollTimer_ = 0;
-    HidEventLoop::Handle accessRetryTimer_ = 0;  // runs while accessWaiting_ has any
-    std::vector<std::string> accessWaiting_;    // paths to offer at the next retry
-    std::map<std::string, int> accessTries_;     // tries so far, per waiting path
+    HidEventLoop::Handle accessRetryTimer_ = 0; // runs while accessWaiting_ has any
+    std::vector<std::string> accessWaiting_; // paths to offer at the next retry
+    std::map<std::string, int> accessTries_; // tries so far, per waiting path
     bool inDeviceChange_ = false;
     bool changePending_ = false;
     std::unique_ptr<HidCheckOutFailure> lastFailure_;
-    OncePerKey failureSaid_;  // check-out failures already logged
-    int iterationDepth_ = 0;                           // nested passes over devices_
-    std::vector<std::unique_ptr<HidDevice>> dropped_;  // freed when the depth is 0
-    std::shared_ptr<HidController*> alive_;            // posted calls hold it weakly
+    OncePerKey failureSaid_; // check-out failures already logged
+    int iterationDepth_ = 0; // nested passes over devices_
+    std::vector<std::unique_ptr<HidDevice>> dropped_; // freed when the depth is 0
+    std::shared_ptr<HidController*> alive_; // posted calls hold it weakly
 };

@@ -4,8 +4,7 @@
 
 HidDevice::HidDevice(HidBackend& backend, HidDeviceInfo info)
     : backend_(backend), info_(std::move(info)), attributes_{info_.VendorID, info_.ProductID}
-{
-}
+{ }
 
 HidDevice::~HidDevice()
 {
@@ -58,7 +57,7 @@ HidTransfer HidDevice::ReadyForTransfer()
         if (!pluggedIn_.load())
             return HidTransfer::Failed(HidFailure::Gone, failure.Error);
         return HidTransfer::Failed(failure.PermissionDenied ? HidFailure::NoAccess : HidFailure::Io,
-                                   failure.Error.empty() ? std::string("cannot open the device") : failure.Error);
+            failure.Error.empty() ? std::string("cannot open the device") : failure.Error);
     }
     return HidTransfer::Moved(0);
 }

@@ -73,7 +73,7 @@ private:
 
     // Opens the handle unless it is open; false with a reason if it cannot.
     bool OpenHandle(HidOpenResult* failure);
-    bool OpenHandleLocked(HidOpenResult* failure);  // under ioLock_
+    bool OpenHandleLocked(HidOpenResult* failure); // under ioLock_
     // Checked out and open, or why a transfer cannot be made; under ioLock_.
     HidTransfer ReadyForTransfer();
     void Close();
@@ -86,9 +86,9 @@ private:
     HidDeviceInfo info_;
     HidAttributes attributes_;
     std::atomic<bool> pluggedIn_{true};
-    bool checkedOut_ = false;  // written on the controller's thread under ioLock_
+    bool checkedOut_ = false; // written on the controller's thread under ioLock_
 
-    std::mutex ioLock_;  // guards handle_ and the caps cache
+    std::mutex ioLock_; // guards handle_ and the caps cache
     std::unique_ptr<HidHandle> handle_;
     bool capsKnown_ = false;
     HidCaps caps_;

@@ -12,8 +12,8 @@
 class HidEventLoop {
 public:
     using Callback = std::function<void()>;
-    using Handle = std::uint64_t;  // 0 is never a valid handle
-    using NativeDescriptor = std::intptr_t;  // a file descriptor on POSIX
+    using Handle = std::uint64_t; // 0 is never a valid handle
+    using NativeDescriptor = std::intptr_t; // a file descriptor on POSIX
 
     virtual ~HidEventLoop() = default;
 

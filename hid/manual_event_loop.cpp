@@ -75,7 +75,7 @@ void ManualEventLoop::FireReadable(NativeDescriptor descriptor)
     for (const Handle handle : due) {
         const auto it = watches_.find(handle);
         if (it == watches_.end())
-            continue;  // cancelled by an earlier callback
+            continue; // cancelled by an earlier callback
         // A copy: the callback may cancel its own watch.
         const Callback run = it->second.Run;
         if (run)

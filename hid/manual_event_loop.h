@@ -45,9 +45,9 @@ private:
         Callback Run;
     };
 
-    mutable std::mutex postedLock_;  // Post comes from other threads
+    mutable std::mutex postedLock_; // Post comes from other threads
     std::deque<std::pair<Handle, Callback>> posted_;
-    Handle nextHandle_ = 1;  // guarded by postedLock_
+    Handle nextHandle_ = 1; // guarded by postedLock_
     std::map<Handle, Watch> watches_;
     std::map<Handle, Timer> timers_;
     long long nowMs_ = 0;

@@ -14,7 +14,7 @@ struct MThread {
     // What a suspended thread waits for before it runs its routine.
     enum class Gate : std::uint8_t { Waiting, Run, Cancelled };
 
-    std::thread Handle;  // not joinable when the thread could not be made
+    std::thread Handle; // not joinable when the thread could not be made
     void* Arg = nullptr;
     std::thread::id ThreadId;
     MThreadRoutine Routine = nullptr;

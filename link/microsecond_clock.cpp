@@ -18,8 +18,8 @@ public:
     }
     std::uint32_t TickCountMs() override
     {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms.count()));
     }
 };

@@ -24,12 +24,12 @@ PerformanceCounter& SteadyPerformanceCounter() noexcept;
 // back on the tick count.
 class MicrosecondClock {
 public:
-    explicit MicrosecondClock(PerformanceCounter& counter) noexcept : counter_(counter) {}
+    explicit MicrosecondClock(PerformanceCounter& counter) noexcept : counter_(counter) { }
     double Now();
 
 private:
     PerformanceCounter& counter_;
-    std::atomic<double> factor_{0.0};  // 0: not worked out yet
+    std::atomic<double> factor_{0.0}; // 0: not worked out yet
 };
 
 // The process-wide clock over SteadyPerformanceCounter().

@@ -6,8 +6,7 @@
 
 // An owning, growable list of heap records: it allocates every record it holds
 // and deletes every record it drops. P is a pointer to T, PP a pointer to P.
-template <typename T, typename P, typename PP>
-class ObjectFactoryT {
+template <typename T, typename P, typename PP> class ObjectFactoryT {
 public:
     ObjectFactoryT() = default;
     ~ObjectFactoryT() { Clear(); }

@@ -17,8 +17,7 @@
 //
 // Count may be read without Lock by a thread that only needs to know whether
 // the queue is empty.
-template <typename T, typename P>
-class RingedQueueT {
+template <typename T, typename P> class RingedQueueT {
 public:
     static constexpr std::int32_t kMinCapacity = 5;
     static constexpr std::int32_t kMaxCapacity = 10'000'000;

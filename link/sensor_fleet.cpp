@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int32_t kQueueCapacity = 4;  // one request or report at a time
+constexpr std::int32_t kQueueCapacity = 4; // one request or report at a time
 // How often devices that match but are not held are tried again (a udev
 // rule may have granted access since).
 constexpr double kRetryHoldUs = 5e6;
@@ -123,7 +123,7 @@ public:
             return;
         MAutoLock lock(lock_);
         if (out_.Count.load() != 0)
-            return;  // the last request has not gone out yet
+            return; // the last request has not gone out yet
         if (sBaseCmd* slot = out_.Push()) {
             *slot = MakeStatusRequest();
             awaiting_ = true;
@@ -161,7 +161,7 @@ public:
     {
         errors_.fetch_add(1);
         if (!reading)
-            awaiting_ = false;  // the request was lost: no report will answer it
+            awaiting_ = false; // the request was lost: no report will answer it
     }
 
 private:
@@ -175,7 +175,7 @@ private:
     Queue out_;
     std::atomic<bool> awaiting_{false};
     std::atomic<std::uint64_t> errors_{0};
-    std::optional<double> lastRequestUs_;  // UI thread only
+    std::optional<double> lastRequestUs_; // UI thread only
 
     mutable std::mutex stateLock_;
     std::string serial_;
@@ -185,11 +185,12 @@ private:
     double lastReadingUs_ = 0.0;
     std::uint64_t readings_ = 0;
 
-    ThreadManager threads_;  // last: its thread is ended before the rest goes
+    ThreadManager threads_; // last: its thread is ended before the rest goes
 };
 
 SensorFleet::SensorFleet(WorkerMode mode, WallClock wallClock)
-    : mode_(mode), wallClock_(wallClock ? std::move(wallClock) : WallClock(SystemUnixSeconds)),
+    : mode_(mode),
+      wallClock_(wallClock ? std::move(wallClock) : WallClock(SystemUnixSeconds)),
       timing_(CurrentLinkTiming())
 {
     controller_ = std::make_unique<HidController>();
@@ -259,8 +260,8 @@ FleetSensor* SensorFleet::Find(const std::string& id) const
 bool SensorFleet::HandleEnumerate(HidDevice& device, int index)
 {
     if (stopping_.IsSet() || device.IsCheckedOut() ||
-        !IsSensor(device.Attributes().VendorID, device.Attributes().ProductID, device.VendorName(),
-                  device.ProductName())) {
+        !IsSensor(
+            device.Attributes().VendorID, device.Attributes().ProductID, device.VendorName(), device.ProductName())) {
         return true;
     }
     const std::string id = StableId(device);
@@ -272,7 +273,7 @@ bool SensorFleet::HandleEnumerate(HidDevice& device, int index)
         sensors_.push_back(std::move(made));
     }
     if (sensor->IsHolding())
-        return true;  // two devices under one id: the first keeps it
+        return true; // two devices under one id: the first keeps it
     if (sensor->Adopt(*controller_, index))
         LogFleet("Sensor " + id + " held: " + device.Path());
     return true;

@@ -20,19 +20,19 @@
 // One status report as it came, with when it came.
 struct SensorReading {
     StatusReport Report;
-    double UnixSeconds = 0.0;  // wall-clock time of arrival
+    double UnixSeconds = 0.0; // wall-clock time of arrival
 };
 
 // What the fleet knows of one sensor at a moment, for the exporter and
 // --watch. Id is stable across unplug and replug into the same port.
 struct SensorSnapshot {
     std::string Id;
-    std::string Serial;      // empty when the device reports none
-    bool Held = false;       // plugged in and held
-    std::optional<SensorReading> Last;  // the newest reading, none once stale or unplugged
-    std::optional<double> LastUnixSeconds;  // when the newest reading came, kept after it went stale
-    std::uint64_t Readings = 0;    // readings taken so far (tells a new one)
-    std::uint64_t ReadErrors = 0;  // transfers that failed on every attempt
+    std::string Serial; // empty when the device reports none
+    bool Held = false; // plugged in and held
+    std::optional<SensorReading> Last; // the newest reading, none once stale or unplugged
+    std::optional<double> LastUnixSeconds; // when the newest reading came, kept after it went stale
+    std::uint64_t Readings = 0; // readings taken so far (tells a new one)
+    std::uint64_t ReadErrors = 0; // transfers that failed on every attempt
 };
 
 class FleetSensor;
@@ -50,7 +50,7 @@ class FleetSensor;
 class SensorFleet {
 public:
     enum class WorkerMode { Thread, Manual };
-    using WallClock = std::function<double()>;  // Unix seconds
+    using WallClock = std::function<double()>; // Unix seconds
 
     static constexpr double kRequestIntervalSeconds = 1.0;
     // A reading older than this is not current any more.
@@ -88,7 +88,7 @@ private:
     LinkTiming& timing_;
     StopSignal stopping_;
     std::unique_ptr<HidController> controller_;
-    mutable std::mutex sensorsLock_;  // guards the list, not the sensors
+    mutable std::mutex sensorsLock_; // guards the list, not the sensors
     std::vector<std::unique_ptr<FleetSensor>> sensors_;
     double lastEnumerateUs_ = 0.0;
 };

@@ -5,7 +5,7 @@
 #include "auto_lock.h"
 #include "log.h"
 
-ThreadManager::ThreadManager(std::chrono::milliseconds gracePeriod) noexcept : gracePeriod_(gracePeriod) {}
+ThreadManager::ThreadManager(std::chrono::milliseconds gracePeriod) noexcept : gracePeriod_(gracePeriod) { }
 
 ThreadManager::~ThreadManager()
 {
@@ -110,8 +110,8 @@ void ThreadManager::EndThread(MThread& record)
     }
     if (!ended) {
         LogMessage(u"Thread did not end within " + MString(static_cast<std::int64_t>(gracePeriod_.count())) +
-                       MString(u" ms; waiting for it"),
-                   kLogError, LogSource::Link);
+                MString(u" ms; waiting for it"),
+            kLogError, LogSource::Link);
     }
     record.Handle.join();
 }

@@ -39,5 +39,5 @@ public:
     virtual int IdlePauseMs() const;
     // A transfer failed on every attempt (reading: a read cycle's, else a
     // write cycle's). Called under DeviceLock().
-    virtual void TransferGaveUp(bool /*reading*/) {}
+    virtual void TransferGaveUp(bool /*reading*/) { }
 };

@@ -26,8 +26,9 @@ std::unique_ptr<std::uint8_t[]> ZeroedBuffer(std::size_t length)
 HidTransfer Judged(HidTransfer done)
 {
     if (done.Ok() && !CanCarryRecord(done.Bytes)) {
-        return HidTransfer::Failed(HidFailure::Io, "only " + std::to_string(done.Bytes) + " bytes moved, at least " +
-                                                       std::to_string(kMinFeatureReportLength) + " needed");
+        return HidTransfer::Failed(HidFailure::Io,
+            "only " + std::to_string(done.Bytes) + " bytes moved, at least " + std::to_string(kMinFeatureReportLength) +
+                " needed");
     }
     return done;
 }
@@ -36,14 +37,14 @@ HidTransfer Judged(HidTransfer done)
 void LogLastFailure(const char* what, const HidDevice& device, const HidTransfer& last)
 {
     const std::string text = std::string("Last failure ") + what + " " + device.Path() + ": " +
-                             HidFailureName(last.Failure) + " (" + last.Message + ")";
+        HidFailureName(last.Failure) + " (" + last.Message + ")";
     LogMessage(MString(Utf8ToUtf16(text)), kLogError, LogSource::Link);
 }
 
 // The window's link seen as an endpoint.
 class LinkEndpoint final : public TransferEndpoint {
 public:
-    explicit LinkEndpoint(MJvUSB& link) noexcept : link_(link) {}
+    explicit LinkEndpoint(MJvUSB& link) noexcept : link_(link) { }
     MCriticalSection& DeviceLock() override { return link_.DeviceLock; }
     HidDevice* UsableDevice() override { return link_.HeldDeviceCarriesRecords() ? link_.Device : nullptr; }
     std::size_t FeatureLength() override { return link_.HeldFeatureLength(); }
@@ -71,10 +72,7 @@ int TransferEndpoint::IdlePauseMs() const
     return TransferWorker::kIdlePauseMs;
 }
 
-TransferWorker::TransferWorker(MJvUSB& link)
-    : adapter_(std::make_unique<LinkEndpoint>(link)), link_(*adapter_)
-{
-}
+TransferWorker::TransferWorker(MJvUSB& link) : adapter_(std::make_unique<LinkEndpoint>(link)), link_(*adapter_) { }
 
 void TransferWorker::Turn()
 {
@@ -121,7 +119,7 @@ void TransferWorker::ReadTransfer(HidDevice& device, std::size_t length)
 {
     auto buffer = ZeroedBuffer(length);
     if (!buffer)
-        return;  // no memory now; the next read cycle tries afresh
+        return; // no memory now; the next read cycle tries afresh
     HidTransfer got;
     int attempts = 0;
     while (attempts < kAttempts) {
@@ -135,8 +133,8 @@ void TransferWorker::ReadTransfer(HidDevice& device, std::size_t length)
     }
     if (!got.Ok()) {
         if (attempts == kAttempts) {
-            LogMessage(u"RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!", kLogError,
-                       LogSource::Link);
+            LogMessage(
+                u"RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!", kLogError, LogSource::Link);
             LogLastFailure("reading from", device, got);
             link_.TransferGaveUp(true);
         }
@@ -157,7 +155,7 @@ void TransferWorker::WriteTransfer(HidDevice& device, std::size_t length)
 {
     auto buffer = ZeroedBuffer(length);
     if (!buffer)
-        return;  // the command waits for the next write cycle
+        return; // the command waits for the next write cycle
     const sBaseCmd* slot = link_.OutQueue().Pop();
     if (!slot)
         return;
@@ -174,15 +172,14 @@ void TransferWorker::WriteTransfer(HidDevice& device, std::size_t length)
             break;
     }
     if (sent.Ok()) {
-        LogMessage(u"Host->Device OK, ComId=" + MString(static_cast<std::int64_t>(command.ComID)), kLogInfo,
-                   LogSource::Link);
+        LogMessage(
+            u"Host->Device OK, ComId=" + MString(static_cast<std::int64_t>(command.ComID)), kLogInfo, LogSource::Link);
         // A report read between queuing the settings and sending them still
         // carries the old settings; showing it would step the window back.
         if (command.ComID == kComSettings)
             link_.InQueue().Clear();
     } else if (attempts == kAttempts) {
-        LogMessage(u"TXTXTXTXTXTXTX\r\nError occured while SENDING data to the device!", kLogError,
-                   LogSource::Link);
+        LogMessage(u"TXTXTXTXTXTXTX\r\nError occured while SENDING data to the device!", kLogError, LogSource::Link);
         LogLastFailure("sending to", device, sent);
         // What waits behind the lost command was meant for a device that
         // stopped answering: drop it too.

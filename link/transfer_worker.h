@@ -26,7 +26,7 @@ public:
     static constexpr int kRetryPauseMs = 50;
 
     explicit TransferWorker(MJvUSB& link);
-    explicit TransferWorker(TransferEndpoint& endpoint) noexcept : link_(endpoint) {}
+    explicit TransferWorker(TransferEndpoint& endpoint) noexcept : link_(endpoint) { }
 
     // One turn of the loop: a cycle when 10 ms have passed since the last one
     // began, the idle pause otherwise.
@@ -47,10 +47,10 @@ private:
     // further attempt should be made.
     bool PauseAfterFailure();
 
-    std::unique_ptr<TransferEndpoint> adapter_;  // when made for an MJvUSB
+    std::unique_ptr<TransferEndpoint> adapter_; // when made for an MJvUSB
     TransferEndpoint& link_;
     bool readPhase_ = true;
-    std::uint32_t last_ = 0;  // when the previous cycle began
+    std::uint32_t last_ = 0; // when the previous cycle began
 };
 
 // The worker thread's routine. Runs turns until the link is stopping, then

@@ -22,7 +22,7 @@ MString ProductText(const HidDevice& device)
 
 } // namespace
 
-MJvUSB::MJvUSB() : MJvUSB(WorkerMode::Thread) {}
+MJvUSB::MJvUSB() : MJvUSB(WorkerMode::Thread) { }
 
 MJvUSB::MJvUSB(WorkerMode mode) : timing_(CurrentLinkTiming())
 {
@@ -66,8 +66,8 @@ SensorStatus MJvUSB::Status() const
             return {SensorAvailability::Unusable, Device->Path() + ": declares no feature reports"};
         if (!CanCarryRecord(length)) {
             return {SensorAvailability::Unusable,
-                    Device->Path() + ": feature reports of " + std::to_string(length) + " bytes, at least " +
-                        std::to_string(kMinFeatureReportLength) + " needed"};
+                Device->Path() + ": feature reports of " + std::to_string(length) + " bytes, at least " +
+                    std::to_string(kMinFeatureReportLength) + " needed"};
         }
         return {SensorAvailability::Held, Device->Path()};
     }
@@ -123,8 +123,8 @@ bool MJvUSB::HeldDeviceCarriesRecords() const noexcept
 
 bool MJvUSB::MatchDevice(const HidDevice& device) const
 {
-    return IsSensor(device.Attributes().VendorID, device.Attributes().ProductID, device.VendorName(),
-                    device.ProductName());
+    return IsSensor(
+        device.Attributes().VendorID, device.Attributes().ProductID, device.VendorName(), device.ProductName());
 }
 
 bool MJvUSB::HandleEnumerate(HidDevice& device, int index)
@@ -213,9 +213,9 @@ void MJvUSB::NoteHeldDevice()
     // said about it.
     if (heldFeatureLength_ > 0 && !CanCarryRecord(heldFeatureLength_) && unusableSaid_.ShouldSay(Device->Path())) {
         LogMessage(u"Feature reports of " + MString(static_cast<std::int64_t>(heldFeatureLength_)) +
-                       MString(u" bytes leave no room for the record; transfers skipped for ") +
-                       MString(Utf8ToUtf16(Device->Path())),
-                   kLogError, LogSource::Link);
+                MString(u" bytes leave no room for the record; transfers skipped for ") +
+                MString(Utf8ToUtf16(Device->Path())),
+            kLogError, LogSource::Link);
     }
 }
 

@@ -102,7 +102,7 @@ private:
 
     LinkTiming& timing_;
     std::uint16_t heldFeatureLength_ = 0;
-    OncePerKey unusableSaid_;  // devices whose short reports were logged
+    OncePerKey unusableSaid_; // devices whose short reports were logged
     // A matching device whose check-out failed in the last enumeration.
     std::optional<HidCheckOutFailure> accessFailure_;
 };

@@ -12,7 +12,7 @@ struct sBaseCmd {
     std::uint8_t Marker;
 
     // Bytes that carry no information go out as zeros.
-    sBaseCmd() noexcept : ComID(0), Payload{}, Marker(kMarker) {}
+    sBaseCmd() noexcept : ComID(0), Payload{}, Marker(kMarker) { }
 
     // Byte k of the record, 0..31.
     std::uint8_t& operator[](std::size_t k) noexcept { return reinterpret_cast<std::uint8_t*>(this)[k]; }
@@ -26,5 +26,5 @@ static_assert(sizeof(sBaseCmd) == sBaseCmd::kSize, "sBaseCmd must be exactly 32 
 static_assert(offsetof(sBaseCmd, Marker) == 31, "Marker must be byte 31");
 
 // Record kinds (ComID).
-inline constexpr std::uint8_t kComStatus = 2;    // status request (to device), status report (from device)
-inline constexpr std::uint8_t kComSettings = 3;  // settings command (to device)
+inline constexpr std::uint8_t kComStatus = 2; // status request (to device), status report (from device)
+inline constexpr std::uint8_t kComSettings = 3; // settings command (to device)

@@ -15,4 +15,4 @@ struct DeviceIdentity {
 // The one test of whether a device is the sensor: vendor and product IDs and
 // both USB strings.
 bool IsSensor(std::uint16_t vendorId, std::uint16_t productId, std::u16string_view vendorName,
-              std::u16string_view productName) noexcept;
+    std::u16string_view productName) noexcept;

@@ -9,9 +9,9 @@
 // How one record travels in one HID feature report: report ID 0 in byte 0,
 // the record in bytes 1..32, zeros after it when sending.
 inline constexpr std::uint8_t kReportId = 0;
-inline constexpr std::size_t kMinFeatureReportLength = 1 + sBaseCmd::kSize;  // 33
+inline constexpr std::size_t kMinFeatureReportLength = 1 + sBaseCmd::kSize; // 33
 // Where the record's marker sits in a report.
-inline constexpr std::size_t kMarkerReportByte = 1 + offsetof(sBaseCmd, Marker);  // 32
+inline constexpr std::size_t kMarkerReportByte = 1 + offsetof(sBaseCmd, Marker); // 32
 
 // True when feature reports of this length (report ID included) have room
 // for the record. The one test of "long enough", for declared lengths and

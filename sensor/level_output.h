@@ -20,7 +20,7 @@ public:
     // Recomputes the switches from a new reading or new settings and returns
     // the pin level, 1 or 0.
     std::uint8_t Update(std::uint8_t temp, std::uint8_t hum, std::uint8_t ton, std::uint8_t toff, std::uint8_t hon,
-                        std::uint8_t hoff, std::uint8_t actLevel) noexcept
+        std::uint8_t hoff, std::uint8_t actLevel) noexcept
     {
         tempOn_ = Switch(tempOn_, temp, ton, toff);
         humOn_ = Switch(humOn_, hum, hon, hoff);

@@ -7,13 +7,13 @@
 // The settings the sensor keeps, as it keeps them: whole numbers in single
 // bytes.
 struct Settings {
-    std::int8_t Toffs = 0;      // temperature offset, °C (the window allows -5..5)
-    std::uint8_t DispTime = 0;  // the sensor's display time, s (1..10)
-    std::uint8_t Ton = 0;       // LEVEL output switch-on temperature, °C (0..50)
-    std::uint8_t Toff = 0;      // LEVEL output switch-off temperature, °C (0..50)
-    std::uint8_t Hon = 0;       // LEVEL output switch-on humidity, % (0..99)
-    std::uint8_t Hoff = 0;      // LEVEL output switch-off humidity, % (0..99)
-    bool ActLevel = false;      // the LEVEL output is active-high
+    std::int8_t Toffs = 0; // temperature offset, °C (the window allows -5..5)
+    std::uint8_t DispTime = 0; // the sensor's display time, s (1..10)
+    std::uint8_t Ton = 0; // LEVEL output switch-on temperature, °C (0..50)
+    std::uint8_t Toff = 0; // LEVEL output switch-off temperature, °C (0..50)
+    std::uint8_t Hon = 0; // LEVEL output switch-on humidity, % (0..99)
+    std::uint8_t Hoff = 0; // LEVEL output switch-off humidity, % (0..99)
+    bool ActLevel = false; // the LEVEL output is active-high
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -9,15 +9,15 @@
 // What the sensor reports about itself: its readings, the LEVEL output and
 // every setting it keeps.
 struct StatusReport {
-    std::uint8_t Hum = 0;   // relative humidity, %
-    std::uint8_t Temp = 0;  // temperature, °C (the sensor reports none below zero)
+    std::uint8_t Hum = 0; // relative humidity, %
+    std::uint8_t Temp = 0; // temperature, °C (the sensor reports none below zero)
     std::int8_t Toffs = 0;
     std::uint8_t Ton = 0;
     std::uint8_t Toff = 0;
     std::uint8_t Hon = 0;
     std::uint8_t Hoff = 0;
     bool ActLevel = false;
-    bool LevelOut = false;  // the LEVEL output is on now
+    bool LevelOut = false; // the LEVEL output is on now
     std::uint8_t DispTime = 0;
 
     // The settings part of the report.

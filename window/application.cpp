@@ -30,7 +30,7 @@ namespace {
 // jpeg) to ask each whether it reads the file; these are read as PNG only.
 class PngIconEngine : public QIconEngine {
 public:
-    explicit PngIconEngine(std::map<int, QString> files) : files_(std::move(files)) {}
+    explicit PngIconEngine(std::map<int, QString> files) : files_(std::move(files)) { }
 
     QIconEngine* clone() const override { return new PngIconEngine(*this); }
 

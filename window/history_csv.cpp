@@ -29,7 +29,7 @@ QByteArray HistoryCsv(const ReadingHistory& history, std::int64_t fromMs, std::i
         csv += QDateTime::fromMSecsSinceEpoch(sample.TimeMs, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
         csv += ',' + Field(history.SensorName(sample.Sensor));
         for (const int value : {int{r.Temp}, int{r.Hum}, int{r.LevelOut}, int{r.Toffs}, int{r.DispTime}, int{r.Ton},
-                                int{r.Toff}, int{r.Hon}, int{r.Hoff}, int{r.ActLevel}})
+                 int{r.Toff}, int{r.Hon}, int{r.Hoff}, int{r.ActLevel}})
             csv += ',' + QByteArray::number(value);
         csv += '\n';
     }

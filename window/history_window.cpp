@@ -79,10 +79,7 @@ public:
     // Above the plot area's background (0), below the grid and the series.
     static constexpr qreal kZ = 0.5;
 
-    explicit BandsItem(const HistoryWindow& window) : QGraphicsItem(window.chart_), window_(window)
-    {
-        setZValue(kZ);
-    }
+    explicit BandsItem(const HistoryWindow& window) : QGraphicsItem(window.chart_), window_(window) { setZValue(kZ); }
 
     void PlotAreaChanged()
     {
@@ -114,12 +111,9 @@ private:
 std::int64_t HistoryWindow::RangeMs(Range range) noexcept
 {
     switch (range) {
-    case Range::TenMinutes:
-        return 10LL * 60 * 1000;
-    case Range::Hour:
-        return 60LL * 60 * 1000;
-    case Range::Day:
-        return 24LL * 60 * 60 * 1000;
+    case Range::TenMinutes: return 10LL * 60 * 1000;
+    case Range::Hour: return 60LL * 60 * 1000;
+    case Range::Day: return 24LL * 60 * 60 * 1000;
     }
     return 60LL * 60 * 1000;
 }
@@ -133,8 +127,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, Clock clock, QWidget
     auto* bar = new QHBoxLayout;
     rangeButtons_ = new QButtonGroup(this);
     const std::pair<Range, QString> ranges[] = {{Range::TenMinutes, QStringLiteral("10 мин")},
-                                                {Range::Hour, QStringLiteral("1 ч")},
-                                                {Range::Day, QStringLiteral("24 ч")}};
+        {Range::Hour, QStringLiteral("1 ч")}, {Range::Day, QStringLiteral("24 ч")}};
     for (const auto& [range, text] : ranges) {
         auto* button = new QPushButton(text, this);
         button->setCheckable(true);
@@ -216,8 +209,7 @@ void HistoryWindow::BuildChart()
     DrawLines(*temperature_, {{}});
     DrawLines(*humidity_, {{}});
 
-    const std::pair<QString, QColor> thresholds[4] = {
-        {QStringLiteral("Включение, °С"), kTemperatureThresholdColour},
+    const std::pair<QString, QColor> thresholds[4] = {{QStringLiteral("Включение, °С"), kTemperatureThresholdColour},
         {QStringLiteral("Выключение, °С"), kTemperatureThresholdColour},
         {QStringLiteral("Включение, %"), kHumidityThresholdColour},
         {QStringLiteral("Выключение, %"), kHumidityThresholdColour}};
@@ -303,7 +295,7 @@ void HistoryWindow::Redraw()
             }
         }
         if (segments.empty())
-            segments.emplace_back();  // keeps the legend's series
+            segments.emplace_back(); // keeps the legend's series
         DrawLines(lines, segments);
     };
     draw(*temperature_, HistoryChannel::Temperature, tempLow, tempHigh);
@@ -360,7 +352,8 @@ QString HistoryWindow::HoverText(std::int64_t timeMs) const
     const HistorySample* sample = history_.ReadingNear(timeMs);
     if (!sample)
         return TimeText(timeMs) + QStringLiteral("   нет данных");
-    return TimeText(sample->TimeMs) + QStringLiteral("   %1 °С   %2 %").arg(sample->Report.Temp).arg(sample->Report.Hum);
+    return TimeText(sample->TimeMs) +
+        QStringLiteral("   %1 °С   %2 %").arg(sample->Report.Temp).arg(sample->Report.Hum);
 }
 
 void HistoryWindow::ShowHover(QPoint viewPosition)
@@ -450,8 +443,8 @@ void HistoryWindow::SaveClick()
     QString filter = csvFilter;
     const QString suggested =
         QStringLiteral("history-") + QDateTime::fromMSecsSinceEpoch(toMs_).toString(QStringLiteral("yyyyMMdd-HHmm"));
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить"), suggested,
-                                                csvFilter + QStringLiteral(";;") + pngFilter, &filter);
+    QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Сохранить"), suggested, csvFilter + QStringLiteral(";;") + pngFilter, &filter);
     if (path.isEmpty())
         return;
     QString suffix = QFileInfo(path).suffix().toLower();

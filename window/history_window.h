@@ -29,7 +29,7 @@ class HistoryWindow : public QWidget {
     Q_OBJECT
 
 public:
-    using Clock = std::function<std::int64_t()>;  // UTC, ms since the epoch
+    using Clock = std::function<std::int64_t()>; // UTC, ms since the epoch
 
     enum class Range { TenMinutes, Hour, Day };
     static std::int64_t RangeMs(Range range) noexcept;

@@ -10,14 +10,10 @@ Q_LOGGING_CATEGORY(lcSotraApp, "sotra.app", QtWarningMsg)
 const QLoggingCategory& LogCategory(LogSource source) noexcept
 {
     switch (source) {
-    case LogSource::Link:
-        return lcSotraLink();
-    case LogSource::Hid:
-        return lcSotraHid();
-    case LogSource::Window:
-        return lcSotraWindow();
-    case LogSource::App:
-        return lcSotraApp();
+    case LogSource::Link: return lcSotraLink();
+    case LogSource::Hid: return lcSotraHid();
+    case LogSource::Window: return lcSotraWindow();
+    case LogSource::App: return lcSotraApp();
     }
     return lcSotraApp();
 }

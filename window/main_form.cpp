@@ -27,7 +27,7 @@ constexpr int kClientWidth = 383;
 constexpr int kClientHeight = 246;
 constexpr int kTickMs = 1000;
 constexpr int kWindowFontPx = 11;
-constexpr int kUnitFontPx = 48;  // the "°С" and "%" beside the displays
+constexpr int kUnitFontPx = 48; // the "°С" and "%" beside the displays
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -38,7 +38,7 @@ TMainForm::TMainForm(QWidget* parent)
     setupUi(this);
     // A fixed window with close and minimise only, as a dialog-like tool.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     setWindowIcon(QIcon(QStringLiteral(":/icons/sotra-monitor-32.png")));
 
@@ -168,7 +168,7 @@ void TMainForm::SiteLabelClick()
 HistoryWindow* TMainForm::ShowHistory()
 {
 #ifndef SOTRA_HISTORY_CHART
-    return nullptr;  // built without Qt Charts: no chart to show
+    return nullptr; // built without Qt Charts: no chart to show
 #else
     if (!historyWindow_) {
         historyWindow_ = new HistoryWindow(*history_, HistoryClock, this);

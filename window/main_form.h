@@ -45,11 +45,11 @@ public:
     bool InTimer = false;
 
     // Handlers.
-    void FormShow();   // first show: makes the link
-    void FormClose();  // close: disconnects and destroys the link
+    void FormShow(); // first show: makes the link
+    void FormClose(); // close: disconnects and destroys the link
     void SiteLabelClick();
-    void MainTimerTimer();  // one tick of the poll cycle
-    void ToffsEditClick();  // a settings spin edit was stepped
+    void MainTimerTimer(); // one tick of the poll cycle
+    void ToffsEditClick(); // a settings spin edit was stepped
     void ActLevelCBMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     // Shows every report waiting in InQueue; called by MainTimerTimer.
     void ApplyReports();

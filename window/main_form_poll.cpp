@@ -52,7 +52,7 @@ void TMainForm::MainTimerTimer()
     }
     SettingsGB->setEnabled(true);
     if (InTimer)
-        return;  // dispatched inside another tick's processEvents
+        return; // dispatched inside another tick's processEvents
     InTimerScope inTimer(InTimer);
 
     if (SettingsDirty)
@@ -92,7 +92,7 @@ void TMainForm::ApplyReports()
         if (!record)
             return;
         LogMessage(MString(u"Processing In ComID = ") + MString(static_cast<std::int64_t>(record->ComID)), kLogInfo,
-                   LogSource::Window);
+            LogSource::Window);
         if (SettingsDirty)
             continue;
         if (const std::optional<StatusReport> report = DecodeStatusReport(*record))
@@ -135,14 +135,10 @@ QString TMainForm::NoReadingText(const SensorStatus* status)
     if (!status)
         return kNoLinkText;
     switch (status->Availability) {
-    case SensorAvailability::Held:
-        return QString();
-    case SensorAvailability::NoSensor:
-        return kNoSensorText;
-    case SensorAvailability::NoAccess:
-        return kNoAccessText;
-    case SensorAvailability::Unusable:
-        return kUnusableText;
+    case SensorAvailability::Held: return QString();
+    case SensorAvailability::NoSensor: return kNoSensorText;
+    case SensorAvailability::NoAccess: return kNoAccessText;
+    case SensorAvailability::Unusable: return kUnusableText;
     }
     return kNoSensorText;
 }

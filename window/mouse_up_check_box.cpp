@@ -3,15 +3,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-MouseUpCheckBox::MouseUpCheckBox(QWidget* parent)
-    : QCheckBox(parent)
-{
-}
+MouseUpCheckBox::MouseUpCheckBox(QWidget* parent) : QCheckBox(parent) { }
 
-MouseUpCheckBox::MouseUpCheckBox(const QString& text, QWidget* parent)
-    : QCheckBox(text, parent)
-{
-}
+MouseUpCheckBox::MouseUpCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) { }
 
 void MouseUpCheckBox::mouseReleaseEvent(QMouseEvent* event)
 {

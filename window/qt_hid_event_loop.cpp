@@ -8,9 +8,9 @@
 
 struct QtHidEventLoop::Source {
     Callback Run;
-    QPointer<QObject> Object;  // the notifier or timer, a child of context_
+    QPointer<QObject> Object; // the notifier or timer, a child of context_
 
-    Source(Callback run, QObject* object) : Run(std::move(run)), Object(object) {}
+    Source(Callback run, QObject* object) : Run(std::move(run)), Object(object) { }
     Source(const Source&) = delete;
     Source& operator=(const Source&) = delete;
     ~Source()
@@ -28,12 +28,12 @@ struct QtHidEventLoop::Source {
     }
 };
 
-QtHidEventLoop::QtHidEventLoop() : context_(std::make_unique<QObject>()) {}
+QtHidEventLoop::QtHidEventLoop() : context_(std::make_unique<QObject>()) { }
 
 QtHidEventLoop::~QtHidEventLoop()
 {
     sources_.clear();
-    context_.reset();  // drops pending queued calls, frees notifiers and timers
+    context_.reset(); // drops pending queued calls, frees notifiers and timers
 }
 
 HidEventLoop::Handle QtHidEventLoop::NewHandle()
@@ -50,7 +50,8 @@ HidEventLoop::Handle QtHidEventLoop::Post(Callback callback)
         handle = nextHandle_++;
         posted_.emplace(handle, std::move(callback));
     }
-    QMetaObject::invokeMethod(context_.get(), [this, handle] { RunPosted(handle); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context_.get(), [this, handle] { RunPosted(handle); }, Qt::QueuedConnection);
     return handle;
 }
 
@@ -61,7 +62,7 @@ void QtHidEventLoop::RunPosted(Handle handle)
         std::lock_guard<std::mutex> lock(postedLock_);
         auto it = posted_.find(handle);
         if (it == posted_.end())
-            return;  // cancelled
+            return; // cancelled
         callback = std::move(it->second);
         posted_.erase(it);
     }

@@ -29,7 +29,7 @@ public:
     void Cancel(Handle handle) override;
 
 private:
-    struct Source;  // a watch or a timer
+    struct Source; // a watch or a timer
 
     Handle NewHandle();
     void AddSource(Handle handle, Callback callback, QObject* object);
@@ -40,9 +40,9 @@ private:
     // so destroying it drops those still pending.
     std::unique_ptr<QObject> context_;
 
-    std::mutex postedLock_;  // Post comes from other threads
+    std::mutex postedLock_; // Post comes from other threads
     std::map<Handle, Callback> posted_;
-    Handle nextHandle_ = 1;  // guarded by postedLock_
+    Handle nextHandle_ = 1; // guarded by postedLock_
 
     std::map<Handle, std::unique_ptr<Source>> sources_;
 };

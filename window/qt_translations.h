@@ -11,5 +11,5 @@
 // it there), and installs it in app, which owns it. Returns it, or null when
 // the file cannot be loaded; then nothing changes and Qt's texts stay
 // English.
-QTranslator* InstallQtTranslations(QCoreApplication& app,
-                                   const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+QTranslator* InstallQtTranslations(
+    QCoreApplication& app, const QString& folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath));

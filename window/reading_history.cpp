@@ -14,7 +14,7 @@ int ValueOf(const HistorySample& sample, HistoryChannel channel)
 // than a tick, unless the break is narrower than joinMs.
 class ReadingWalk {
 public:
-    explicit ReadingWalk(std::int64_t joinMs) : joinMs_(joinMs) {}
+    explicit ReadingWalk(std::int64_t joinMs) : joinMs_(joinMs) { }
 
     // Feeds the next sample; true when it is a reading, with Broken() set
     // when the line from the previous reading must not join it.
@@ -45,7 +45,7 @@ private:
 };
 } // namespace
 
-ReadingHistory::ReadingHistory(std::int64_t spanMs) : spanMs_(spanMs) {}
+ReadingHistory::ReadingHistory(std::int64_t spanMs) : spanMs_(spanMs) { }
 
 void ReadingHistory::Append(std::int64_t timeMs, const StatusReport& report, std::string_view sensor)
 {
@@ -142,8 +142,8 @@ const HistorySample* ReadingHistory::ReadingNear(std::int64_t timeMs) const
     return best;
 }
 
-std::vector<HistorySegment> ReadingHistory::Decimate(std::int64_t fromMs, std::int64_t toMs, int columns,
-                                                     HistoryChannel channel) const
+std::vector<HistorySegment> ReadingHistory::Decimate(
+    std::int64_t fromMs, std::int64_t toMs, int columns, HistoryChannel channel) const
 {
     std::vector<HistorySegment> segments;
     if (columns <= 0 || toMs <= fromMs)
@@ -196,8 +196,7 @@ std::vector<HistorySegment> ReadingHistory::Decimate(std::int64_t fromMs, std::i
     return segments;
 }
 
-std::vector<HistorySpan> ReadingHistory::LevelBands(std::int64_t fromMs, std::int64_t toMs,
-                                                    std::int64_t joinMs) const
+std::vector<HistorySpan> ReadingHistory::LevelBands(std::int64_t fromMs, std::int64_t toMs, std::int64_t joinMs) const
 {
     std::vector<HistorySpan> bands;
     std::optional<HistorySpan> open;
@@ -218,7 +217,7 @@ std::vector<HistorySpan> ReadingHistory::LevelBands(std::int64_t fromMs, std::in
         if (walk.Broken())
             close();
         if (open)
-            open->EndMs = sample.TimeMs;  // on until this reading at least
+            open->EndMs = sample.TimeMs; // on until this reading at least
         if (!sample.Report.LevelOut)
             close();
         else if (!open)

@@ -14,9 +14,9 @@
 struct HistorySample {
     static constexpr std::uint8_t kNoSensor = 0xFF;
 
-    std::int64_t TimeMs = 0;  // UTC, milliseconds since the epoch
-    StatusReport Report;      // zero when no sensor was held
-    std::uint8_t Sensor = kNoSensor;  // index of the sensor's name, or kNoSensor
+    std::int64_t TimeMs = 0; // UTC, milliseconds since the epoch
+    StatusReport Report; // zero when no sensor was held
+    std::uint8_t Sensor = kNoSensor; // index of the sensor's name, or kNoSensor
 
     bool HasReading() const noexcept { return Sensor != kNoSensor; }
 };
@@ -91,8 +91,8 @@ public:
     // wide: per column at most its lowest and highest value, in the order
     // they came, so a spike survives. The line breaks at gaps; gaps shorter
     // than a column are joined, being too narrow to see.
-    std::vector<HistorySegment> Decimate(std::int64_t fromMs, std::int64_t toMs, int columns,
-                                         HistoryChannel channel) const;
+    std::vector<HistorySegment> Decimate(
+        std::int64_t fromMs, std::int64_t toMs, int columns, HistoryChannel channel) const;
     // Where the LEVEL output was on; bands nearer each other than joinMs
     // are drawn as one.
     std::vector<HistorySpan> LevelBands(std::int64_t fromMs, std::int64_t toMs, std::int64_t joinMs = 0) const;

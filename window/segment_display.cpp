@@ -69,14 +69,14 @@ QChar shownCharacter(QChar character)
 // neighbouring pointed ends is exactly the segment spacing.
 QPolygonF horizontalBar(qreal left, qreal right, qreal y, qreal half)
 {
-    return QPolygonF({{left, y}, {left + half, y - half}, {right - half, y - half},
-                      {right, y}, {right - half, y + half}, {left + half, y + half}});
+    return QPolygonF({{left, y}, {left + half, y - half}, {right - half, y - half}, {right, y},
+        {right - half, y + half}, {left + half, y + half}});
 }
 
 QPolygonF verticalBar(qreal top, qreal bottom, qreal x, qreal half)
 {
-    return QPolygonF({{x, top}, {x + half, top + half}, {x + half, bottom - half},
-                      {x, bottom}, {x - half, bottom - half}, {x - half, top + half}});
+    return QPolygonF({{x, top}, {x + half, top + half}, {x + half, bottom - half}, {x, bottom},
+        {x - half, bottom - half}, {x - half, top + half}});
 }
 
 // The outline of segment number `segment` (bit `segment` of a glyph) in a cell.
@@ -107,8 +107,7 @@ QString digitsText(const std::array<QChar, SegmentDisplay::kDigitCount>& digits)
 
 } // namespace
 
-SegmentDisplay::SegmentDisplay(QWidget* parent)
-    : QWidget(parent)
+SegmentDisplay::SegmentDisplay(QWidget* parent) : QWidget(parent)
 {
     digits_.fill(QChar(u' '));
     setFixedSize(sizeHint());

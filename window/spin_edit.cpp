@@ -22,18 +22,14 @@ class SpinEditStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
+    int styleHint(
+        StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returnData) const override
     {
         switch (hint) {
-        case SH_SpinBox_ClickAutoRepeatThreshold:
-            return 400;
-        case SH_SpinBox_ClickAutoRepeatRate:
-            return 100;
-        case SH_SpinBox_StepModifier:
-            return Qt::NoModifier;
-        default:
-            return QProxyStyle::styleHint(hint, option, widget, returnData);
+        case SH_SpinBox_ClickAutoRepeatThreshold: return 400;
+        case SH_SpinBox_ClickAutoRepeatRate: return 100;
+        case SH_SpinBox_StepModifier: return Qt::NoModifier;
+        default: return QProxyStyle::styleHint(hint, option, widget, returnData);
         }
     }
 };
@@ -56,8 +52,7 @@ bool isTyping(const QKeyEvent& event)
 
 } // namespace
 
-SpinEdit::SpinEdit(QWidget* parent)
-    : QAbstractSpinBox(parent)
+SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
     // The proxy owns the base style it is given; the edit owns the proxy.
     auto* style = new SpinEditStyle(QStyleFactory::create(QApplication::style()->name()));
@@ -105,9 +100,7 @@ void SpinEdit::stepBy(int steps)
         step(steps > 0);
 }
 
-void SpinEdit::clear()
-{
-}
+void SpinEdit::clear() { }
 
 QValidator::State SpinEdit::validate(QString& input, int& /*pos*/) const
 {
@@ -125,16 +118,11 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Down:
-        QAbstractSpinBox::keyPressEvent(event);
-        return;
+    case Qt::Key_Down: QAbstractSpinBox::keyPressEvent(event); return;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-    case Qt::Key_Delete:
-        event->accept();
-        return;
-    default:
-        break;
+    case Qt::Key_Delete: event->accept(); return;
+    default: break;
     }
     if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)) {
         event->accept();
@@ -215,8 +203,8 @@ QSize SpinEdit::sizeForText(int textHeight) const
     ensurePolished();
     const QFontMetrics metrics = fontMetrics();
     // Room for the widest value and the text cursor.
-    const int textWidth = std::max(metrics.horizontalAdvance(textOf(min_)), metrics.horizontalAdvance(textOf(max_)))
-                          + metrics.horizontalAdvance(QLatin1Char(' ')) + 2;
+    const int textWidth = std::max(metrics.horizontalAdvance(textOf(min_)), metrics.horizontalAdvance(textOf(max_))) +
+        metrics.horizontalAdvance(QLatin1Char(' ')) + 2;
     QStyleOptionSpinBox option;
     initStyleOption(&option);
     return style()->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(textWidth, textHeight), this);

@@ -9,8 +9,7 @@ constexpr qreal kLampDiameter = 13.0;
 
 } // namespace
 
-StatusLed::StatusLed(QWidget* parent)
-    : QWidget(parent)
+StatusLed::StatusLed(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(sizeHint());
     updateAccessibleName();

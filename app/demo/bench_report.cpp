@@ -9,12 +9,12 @@
 
 #include "main_form.h"
 
-BenchReport::BenchReport(QObject* parent) : QObject(parent) {}
+BenchReport::BenchReport(QObject* parent) : QObject(parent) { }
 
 void BenchReport::Print(const char* event)
 {
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     // Then the CPU time the process has used, all threads: less swayed than
     // the clock by whatever else the machine runs.
     const auto cpu = static_cast<long long>(static_cast<double>(std::clock()) * 1e6 / CLOCKS_PER_SEC);

@@ -15,8 +15,8 @@ constexpr std::int64_t kLongOutageEveryMs = 20 * 60 * 1000;
 constexpr std::int64_t kLongOutageMs = 2 * 60 * 1000;
 } // namespace
 
-void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minutes, bool flaky,
-                     std::int64_t endMs, std::string_view sensor)
+void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minutes, bool flaky, std::int64_t endMs,
+    std::string_view sensor)
 {
     if (minutes <= 0)
         return;
@@ -37,7 +37,7 @@ void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minut
     for (int k = 0; k < seconds; ++k) {
         const std::int64_t timeMs = startMs + static_cast<std::int64_t>(k) * 1000;
         const bool unplugged = timeMs % FlakyConnection::kUnplugEveryMs < FlakyConnection::kUnpluggedForMs ||
-                               timeMs % kLongOutageEveryMs < kLongOutageMs;
+            timeMs % kLongOutageEveryMs < kLongOutageMs;
         if (flaky && unplugged) {
             history.AppendGap(timeMs);
             continue;
@@ -45,7 +45,7 @@ void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minut
         report.Temp = readings[static_cast<std::size_t>(k)].first;
         report.Hum = readings[static_cast<std::size_t>(k)].second;
         report.LevelOut = level.Update(report.Temp, report.Hum, report.Ton, report.Toff, report.Hon, report.Hoff,
-                                       report.ActLevel ? 1 : 0) != 0;
+                              report.ActLevel ? 1 : 0) != 0;
         history.Append(timeMs, report, sensor);
     }
 }

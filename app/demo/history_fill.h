@@ -12,5 +12,5 @@ class ReadingHistory;
 // the live ones and switching the LEVEL output by the sensor's own rule. With
 // `flaky` the sensor is away 5 s in every 30 s, as FlakyConnection makes it,
 // and two minutes in every twenty.
-void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minutes, bool flaky,
-                     std::int64_t endMs, std::string_view sensor);
+void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minutes, bool flaky, std::int64_t endMs,
+    std::string_view sensor);

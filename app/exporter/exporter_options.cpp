@@ -30,12 +30,12 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
                 return false;
             }
         } else {
-            const bool digits = !value.empty() && value.size() <= 2 &&
-                                value.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits =
+                !value.empty() && value.size() <= 2 && value.find_first_not_of("0123456789") == std::string::npos;
             const int count = digits ? std::stoi(value) : 0;
             if (count < 1 || count > FleetSession::kMaxSimulated) {
                 error = "--simulate takes a number of sensors from 1 to " +
-                        std::to_string(FleetSession::kMaxSimulated) + ", not '" + value + "'";
+                    std::to_string(FleetSession::kMaxSimulated) + ", not '" + value + "'";
                 return false;
             }
             options.Simulate = count;

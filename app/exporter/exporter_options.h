@@ -13,8 +13,8 @@ inline constexpr std::uint16_t kExporterDefaultPort = 9873;
 struct ExporterOptions {
     bool Help = false;
     ListenAddress Listen{"127.0.0.1", kExporterDefaultPort, false};
-    int Simulate = 0;  // > 0: that many simulated sensors instead of real ones
-    bool Verbose = false;  // also the link's line for every command sent
+    int Simulate = 0; // > 0: that many simulated sensors instead of real ones
+    bool Verbose = false; // also the link's line for every command sent
 };
 
 inline constexpr int kExporterCannotListen = 1;

@@ -21,8 +21,8 @@ constexpr const char* kIndexPage =
 // headers are in, and again for the body.
 int g_firstCall;
 
-MHD_Result Reply(MHD_Connection* connection, unsigned status, const std::string& body, const char* type,
-                 const char* allow = nullptr)
+MHD_Result Reply(
+    MHD_Connection* connection, unsigned status, const std::string& body, const char* type, const char* allow = nullptr)
 {
     MHD_Response* response =
         MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
@@ -37,7 +37,7 @@ MHD_Result Reply(MHD_Connection* connection, unsigned status, const std::string&
 }
 
 MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                         const char* /*version*/, const char* /*uploadData*/, size_t* uploadDataSize, void** state)
+    const char* /*version*/, const char* /*uploadData*/, size_t* uploadDataSize, void** state)
 {
     const auto& server = *static_cast<const MetricsServer*>(cls);
     const bool first = *state == nullptr;
@@ -47,8 +47,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
     const char* text = "text/plain; charset=utf-8";
 
     const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    const char* chunked =
-        MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+    const char* chunked = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
     const bool hasBody = (length && std::strcmp(length, "0") != 0) || chunked || *uploadDataSize != 0;
     if (hasBody) {
         // Nothing here takes a body: answer before reading it, and close.
@@ -56,7 +55,7 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
         return Reply(connection, MHD_HTTP_CONTENT_TOO_LARGE, "request body not accepted\n", text);
     }
     if (first)
-        return MHD_YES;  // the headers are in; the answer comes with the next call
+        return MHD_YES; // the headers are in; the answer comes with the next call
 
     if (path != "/" && path != "/metrics")
         return Reply(connection, MHD_HTTP_NOT_FOUND, "not found; the metrics are at /metrics\n", text);
@@ -119,8 +118,7 @@ bool ParseListenAddress(const std::string& text, ListenAddress& address)
 
 MetricsServer::MetricsServer(Render render, unsigned timeoutSeconds)
     : render_(std::move(render)), timeoutSeconds_(timeoutSeconds)
-{
-}
+{ }
 
 MetricsServer::~MetricsServer()
 {
@@ -143,17 +141,13 @@ bool MetricsServer::Start(const ListenAddress& address, std::string& error)
         v4.sin_port = htons(address.Port);
         ::inet_pton(AF_INET, address.Host.c_str(), &v4.sin_addr);
     }
-    daemon_ = MHD_start_daemon(flags, address.Port, nullptr, nullptr, &HandleRequest, this,
-                               MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&storage),
-                               MHD_OPTION_THREAD_POOL_SIZE, kThreads,
-                               MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,
-                               MHD_OPTION_CONNECTION_TIMEOUT, timeoutSeconds_,
-                               MHD_OPTION_CONNECTION_MEMORY_LIMIT, kRequestMemory,
-                               MHD_OPTION_STRICT_FOR_CLIENT, 1,
-                               MHD_OPTION_END);
+    daemon_ = MHD_start_daemon(flags, address.Port, nullptr, nullptr, &HandleRequest, this, MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr*>(&storage), MHD_OPTION_THREAD_POOL_SIZE, kThreads, MHD_OPTION_CONNECTION_LIMIT,
+        kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, timeoutSeconds_, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        kRequestMemory, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
     if (!daemon_) {
         error = "cannot listen on " + (address.IsIpv6 ? "[" + address.Host + "]" : address.Host) + ":" +
-                std::to_string(address.Port) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+            std::to_string(address.Port) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
         return false;
     }
     return true;

@@ -16,19 +16,19 @@ const ReadingFamily kReadingFamilies[] = {
     {"sotra_relative_humidity_percent", "Relative humidity the sensor measures.", [](auto& r) { return int{r.Hum}; }},
     {"sotra_level_output_on", "1 while the sensor's LEVEL output is on.", [](auto& r) { return r.LevelOut ? 1 : 0; }},
     {"sotra_setting_temperature_offset_celsius", "Offset the sensor adds to the temperature it measures.",
-     [](auto& r) { return int{r.Toffs}; }},
+        [](auto& r) { return int{r.Toffs}; }},
     {"sotra_setting_display_time_seconds", "How long the sensor's display shows each value.",
-     [](auto& r) { return int{r.DispTime}; }},
+        [](auto& r) { return int{r.DispTime}; }},
     {"sotra_setting_level_on_temperature_celsius", "Temperature at which the LEVEL output switches on.",
-     [](auto& r) { return int{r.Ton}; }},
+        [](auto& r) { return int{r.Ton}; }},
     {"sotra_setting_level_off_temperature_celsius", "Temperature at which the LEVEL output switches off.",
-     [](auto& r) { return int{r.Toff}; }},
+        [](auto& r) { return int{r.Toff}; }},
     {"sotra_setting_level_on_humidity_percent", "Humidity at which the LEVEL output switches on.",
-     [](auto& r) { return int{r.Hon}; }},
+        [](auto& r) { return int{r.Hon}; }},
     {"sotra_setting_level_off_humidity_percent", "Humidity at which the LEVEL output switches off.",
-     [](auto& r) { return int{r.Hoff}; }},
+        [](auto& r) { return int{r.Hoff}; }},
     {"sotra_setting_level_active_high", "1 when the LEVEL output is active-high, 0 when active-low.",
-     [](auto& r) { return r.ActLevel ? 1 : 0; }},
+        [](auto& r) { return r.ActLevel ? 1 : 0; }},
 };
 
 void Header(std::string& out, const char* name, const char* help, const char* type)
@@ -83,7 +83,8 @@ std::string RenderMetrics(const std::vector<SensorSnapshot>& sensors, std::strin
         Header(out, family.Name, family.Help, "gauge");
         for (const SensorSnapshot& sensor : sensors) {
             if (sensor.Held && sensor.Last)
-                out += family.Name + SensorLabel(sensor) + ' ' + std::to_string(family.Value(sensor.Last->Report)) + '\n';
+                out +=
+                    family.Name + SensorLabel(sensor) + ' ' + std::to_string(family.Value(sensor.Last->Report)) + '\n';
         }
     }
     Header(out, "sotra_sensor_up", "1 while the sensor is held and its last reading is at most 5 s old.", "gauge");
@@ -100,8 +101,8 @@ std::string RenderMetrics(const std::vector<SensorSnapshot>& sensors, std::strin
     Header(out, "sotra_last_reading_timestamp_seconds", "Unix time of the sensor's last reading.", "gauge");
     for (const SensorSnapshot& sensor : sensors) {
         if (sensor.LastUnixSeconds)
-            out += "sotra_last_reading_timestamp_seconds" + SensorLabel(sensor) + ' ' + Number(*sensor.LastUnixSeconds) +
-                   '\n';
+            out += "sotra_last_reading_timestamp_seconds" + SensorLabel(sensor) + ' ' +
+                Number(*sensor.LastUnixSeconds) + '\n';
     }
     Header(out, "sotra_exporter_build_info", "The exporter's version; always 1.", "gauge");
     out += "sotra_exporter_build_info{version=\"" + EscapeLabelValue(version) + "\"} 1\n";

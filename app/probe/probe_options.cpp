@@ -8,7 +8,7 @@ bool ParseSeconds(std::string_view text, double& seconds)
     if (text.empty() || text.size() > 12)
         return false;
     double value = 0.0;
-    double scale = 0.0;  // 0 before the decimal point
+    double scale = 0.0; // 0 before the decimal point
     bool digits = false;
     for (const char c : text) {
         if (c == '.' && scale == 0.0) {
@@ -34,7 +34,7 @@ bool ParseSeconds(std::string_view text, double& seconds)
 bool ParseProbeOptions(const std::vector<std::string_view>& args, ProbeOptions& options, std::string& error)
 {
     options = ProbeOptions{};
-    bool watchOnly = false;  // an option that means something with --watch only
+    bool watchOnly = false; // an option that means something with --watch only
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {

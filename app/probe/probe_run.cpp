@@ -32,7 +32,7 @@ std::string Printable(const std::string& text)
         if (byte < 0x20 || byte == 0x7F) {
             out += '?';
         } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
             out += '?';
             ++i;
         } else {
@@ -86,11 +86,10 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
             << "result: no sensor found\n";
         return kProbeNoSensor;
     }
-    out << "sotra-probe: " << devices.size() << (devices.size() == 1 ? " HID device" : " HID devices")
-        << " found\n";
+    out << "sotra-probe: " << devices.size() << (devices.size() == 1 ? " HID device" : " HID devices") << " found\n";
 
     int sensors = 0;
-    std::string firstProblem;  // why the first sensor that cannot be used cannot
+    std::string firstProblem; // why the first sensor that cannot be used cannot
     std::optional<UsableSensor> usable;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const HidDeviceInfo& info = devices[i];
@@ -149,8 +148,8 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
     }
     const std::optional<StatusReport> status = ReadStatus(*usable->Handle, usable->FeatureLength, pause);
     if (!status) {
-        out << "result: sensor found but not usable: device " << usable->Number
-            << ": no valid status report after " << kProbeReadAttempts << " attempts\n";
+        out << "result: sensor found but not usable: device " << usable->Number << ": no valid status report after "
+            << kProbeReadAttempts << " attempts\n";
         return kProbeSensorUnusable;
     }
     out << "status of device " << usable->Number << ":\n";

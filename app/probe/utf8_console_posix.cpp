@@ -1,3 +1,3 @@
 #include "utf8_console.h"
 
-void UseUtf8Console() {}
+void UseUtf8Console() { }

@@ -16,7 +16,7 @@ namespace {
 // every second instead (its documented fallback).
 class PolledBackend final : public HidBackend {
 public:
-    explicit PolledBackend(HidBackend& inner) : inner_(inner) {}
+    explicit PolledBackend(HidBackend& inner) : inner_(inner) { }
     std::vector<HidDeviceInfo> Enumerate() override { return inner_.Enumerate(); }
     HidOpenResult Open(const std::string& path) override { return inner_.Open(path); }
     std::uint16_t FeatureReportByteLength(const std::string& path) override
@@ -95,7 +95,7 @@ void FleetSession::Run(const std::function<bool()>& stop, const std::function<vo
             afterTick();
         next += std::chrono::milliseconds(kTickMs);
         if (next < Clock::now())
-            next = Clock::now();  // fell behind (suspend): no burst of catching up
+            next = Clock::now(); // fell behind (suspend): no burst of catching up
         std::this_thread::sleep_until(next);
     }
 }

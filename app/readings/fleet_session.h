@@ -30,7 +30,7 @@ public:
 
 private:
     std::unique_ptr<HidBackend> backend_;
-    std::unique_ptr<HidBackend> polled_;  // the real backend without its change watch
+    std::unique_ptr<HidBackend> polled_; // the real backend without its change watch
     ManualEventLoop loop_;
     std::unique_ptr<SensorFleet> fleet_;
 };

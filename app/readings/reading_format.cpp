@@ -20,7 +20,7 @@ Fields FieldsOf(const StatusReport& r)
 std::string IsoTimeUtc(double unixSeconds)
 {
     if (!std::isfinite(unixSeconds) || unixSeconds < 0 || unixSeconds > 253402300799.0)
-        unixSeconds = 0;  // outside years 1970..9999: not from a working clock
+        unixSeconds = 0; // outside years 1970..9999: not from a working clock
     const double whole = std::floor(unixSeconds);
     const auto seconds = static_cast<std::time_t>(whole);
     int ms = static_cast<int>((unixSeconds - whole) * 1000.0);
@@ -33,7 +33,7 @@ std::string IsoTimeUtc(double unixSeconds)
 #endif
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
+        utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms);
     return text;
 }
 
@@ -80,7 +80,7 @@ std::string CsvLine(const std::string& sensor, const SensorReading& reading)
     const Fields f = FieldsOf(reading.Report);
     char numbers[128];
     std::snprintf(numbers, sizeof numbers, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", f.Temp, f.Hum, f.LevelOut, f.Toffs,
-                  f.DispTime, f.Ton, f.Toff, f.Hon, f.Hoff, f.ActiveHigh);
+        f.DispTime, f.Ton, f.Toff, f.Hon, f.Hoff, f.ActiveHigh);
     return IsoTimeUtc(reading.UnixSeconds) + "," + CsvField(sensor) + "," + numbers + "\n";
 }
 
@@ -89,9 +89,9 @@ std::string JsonLine(const std::string& sensor, const SensorReading& reading)
     const Fields f = FieldsOf(reading.Report);
     char numbers[256];
     std::snprintf(numbers, sizeof numbers,
-                  "\"temperature_c\":%d,\"humidity_pct\":%d,\"level_out\":%d,\"toffs_c\":%d,\"disptime_s\":%d,"
-                  "\"ton_c\":%d,\"toff_c\":%d,\"hon_pct\":%d,\"hoff_pct\":%d,\"active_high\":%d",
-                  f.Temp, f.Hum, f.LevelOut, f.Toffs, f.DispTime, f.Ton, f.Toff, f.Hon, f.Hoff, f.ActiveHigh);
+        "\"temperature_c\":%d,\"humidity_pct\":%d,\"level_out\":%d,\"toffs_c\":%d,\"disptime_s\":%d,"
+        "\"ton_c\":%d,\"toff_c\":%d,\"hon_pct\":%d,\"hoff_pct\":%d,\"active_high\":%d",
+        f.Temp, f.Hum, f.LevelOut, f.Toffs, f.DispTime, f.Ton, f.Toff, f.Hon, f.Hoff, f.ActiveHigh);
     return "{\"time_utc\":\"" + IsoTimeUtc(reading.UnixSeconds) + "\",\"sensor\":" + JsonString(sensor) + "," +
-           numbers + "}\n";
+        numbers + "}\n";
 }

@@ -6,8 +6,7 @@
 
 WatchPrinter::WatchPrinter(std::ostream& out, std::ostream& err, ReadingFormat format)
     : out_(out), err_(err), format_(format)
-{
-}
+{ }
 
 void WatchPrinter::Observe(const std::vector<SensorSnapshot>& shots)
 {
@@ -35,7 +34,7 @@ void WatchPrinter::Observe(const std::vector<SensorSnapshot>& shots)
 }
 
 int RunWatch(int simulated, double intervalSeconds, ReadingFormat format, std::ostream& out, std::ostream& err,
-             const std::function<bool()>& stop)
+    const std::function<bool()>& stop)
 {
     FleetSession session(simulated);
     WatchPrinter printer(out, err, format);

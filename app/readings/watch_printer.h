@@ -24,7 +24,7 @@ public:
 private:
     struct Seen {
         bool Held = false;
-        std::uint64_t Written = 0;  // the snapshot's reading count last written
+        std::uint64_t Written = 0; // the snapshot's reading count last written
     };
 
     std::ostream& out_;
@@ -37,4 +37,4 @@ private:
 // Runs --watch until stop() is true: simulated > 0 watches that many
 // simulated sensors. Returns the exit status (0).
 int RunWatch(int simulated, double intervalSeconds, ReadingFormat format, std::ostream& out, std::ostream& err,
-             const std::function<bool()>& stop);
+    const std::function<bool()>& stop);

@@ -19,8 +19,8 @@ namespace bench {
 
 inline void Report(const char* event)
 {
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     const auto cpu = static_cast<long long>(static_cast<double>(std::clock()) * 1e6 / CLOCKS_PER_SEC);
     std::fprintf(stderr, "bench: %s %lld %lld\n", event, static_cast<long long>(now.count()), cpu);
     std::fflush(stderr);
@@ -44,17 +44,16 @@ private:
 
 // Parses the options, builds the window with `make` (a callable returning
 // the window as a std::unique_ptr<QWidget>), shows it and runs the loop.
-template <typename MakeWindow>
-int Run(int argc, char** argv, const char* description, MakeWindow make)
+template <typename MakeWindow> int Run(int argc, char** argv, const char* description, MakeWindow make)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(description));
     parser.addHelpOption();
-    const QCommandLineOption benchReport(QStringLiteral("bench-report"),
-                                         QStringLiteral("Print timestamps of start, first frame and close."));
-    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Close after MS milliseconds."),
-                                       QStringLiteral("MS"));
+    const QCommandLineOption benchReport(
+        QStringLiteral("bench-report"), QStringLiteral("Print timestamps of start, first frame and close."));
+    const QCommandLineOption quitAfter(
+        QStringLiteral("quit-after"), QStringLiteral("Close after MS milliseconds."), QStringLiteral("MS"));
     parser.addOption(benchReport);
     parser.addOption(quitAfter);
     parser.process(app);

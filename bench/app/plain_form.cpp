@@ -19,7 +19,7 @@ constexpr int kWindowFontPx = 11;
 constexpr int kUnitFontPx = 48;
 
 struct LabelSpec {
-    int Parent;  // 0 the window, 1 the settings group, 2 the LEVEL output group
+    int Parent; // 0 the window, 1 the settings group, 2 the LEVEL output group
     QRect Geometry;
     const char* Text;
     bool Bold;
@@ -46,8 +46,12 @@ const LabelSpec kLabels[] = {
 };
 
 const SpinSpec kSpins[] = {
-    {1, {11, 14, 46, 21}, -5, 5, 0},   {1, {11, 41, 46, 21}, 1, 10, 5},  {2, {16, 45, 46, 21}, 0, 50, 10},
-    {2, {120, 45, 46, 21}, 0, 50, 50}, {2, {16, 101, 46, 21}, 0, 99, 10}, {2, {120, 101, 46, 21}, 0, 99, 90},
+    {1, {11, 14, 46, 21}, -5, 5, 0},
+    {1, {11, 41, 46, 21}, 1, 10, 5},
+    {2, {16, 45, 46, 21}, 0, 50, 10},
+    {2, {120, 45, 46, 21}, 0, 50, 50},
+    {2, {16, 101, 46, 21}, 0, 99, 10},
+    {2, {120, 101, 46, 21}, 0, 99, 90},
 };
 
 void SetTextColor(QWidget& widget, const QColor& color)
@@ -62,7 +66,7 @@ std::unique_ptr<QWidget> MakeForm()
     auto window = std::make_unique<QWidget>();
     window->setWindowTitle(QStringLiteral("Sotra Monitor"));
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window->setFixedSize(383, 246);
 
     auto* settings = new QGroupBox(QStringLiteral("Настройка"), window.get());

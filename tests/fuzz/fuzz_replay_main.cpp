@@ -34,34 +34,34 @@ Bytes Mutate(Bytes input, std::mt19937& random)
     const std::size_t edits = 1 + pick(7);
     for (std::size_t e = 0; e < edits; ++e) {
         switch (pick(5)) {
-        case 0:  // flip a bit
+        case 0: // flip a bit
             if (!input.empty())
                 input[pick(input.size() - 1)] ^= static_cast<std::uint8_t>(1u << pick(7));
             break;
-        case 1:  // set a byte
+        case 1: // set a byte
             if (!input.empty())
                 input[pick(input.size() - 1)] = static_cast<std::uint8_t>(pick(255));
             break;
-        case 2:  // cut the tail
+        case 2: // cut the tail
             input.resize(pick(input.size()));
             break;
-        case 3: {  // insert a random byte
+        case 3: { // insert a random byte
             const std::size_t at = pick(input.size());
             input.insert(input.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(pick(255)));
             break;
         }
-        case 4: {  // repeat a stretch, to grow past the size cap now and then
+        case 4: { // repeat a stretch, to grow past the size cap now and then
             if (input.empty())
                 break;
             const std::size_t from = pick(input.size() - 1);
             const std::size_t length = 1 + pick(input.size() - from - 1);
             const Bytes stretch(input.begin() + static_cast<std::ptrdiff_t>(from),
-                                input.begin() + static_cast<std::ptrdiff_t>(from + length));
+                input.begin() + static_cast<std::ptrdiff_t>(from + length));
             for (std::size_t times = 1 + pick(300); times > 0 && input.size() < 5000; --times)
                 input.insert(input.end(), stretch.begin(), stretch.end());
             break;
         }
-        default: {  // random bytes
+        default: { // random bytes
             Bytes noise(pick(64));
             for (std::uint8_t& b : noise)
                 b = static_cast<std::uint8_t>(pick(255));

@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WriteStatusReport(text, *status);
     const std::string printed = text.str();
     Require(std::count(printed.begin(), printed.end(), '\n') == kStatusTextLines);
-    Require(printed.find('\0') == std::string::npos);  // single bytes print as numbers, never as characters
+    Require(printed.find('\0') == std::string::npos); // single bytes print as numbers, never as characters
     return 0;
 }

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t byte = SettingByte(value);
         if (std::isnan(value))
             Require(byte == 0);
-        else if (std::fabs(value) < 1e9)  // the low 8 bits of the value truncated toward zero
+        else if (std::fabs(value) < 1e9) // the low 8 bits of the value truncated toward zero
             Require(byte == static_cast<std::uint8_t>(static_cast<std::int64_t>(std::trunc(value)) & 0xFF));
     }
     return 0;

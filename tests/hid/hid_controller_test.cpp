@@ -41,7 +41,8 @@ protected:
     {
         auto controller = std::make_unique<HidController>(from, loop);
         HidController* c = controller.get();
-        controller->SetOnArrival([this, c](HidDevice& d) { events.push_back("+" + d.Path() + "@" + std::to_string(c->Count())); });
+        controller->SetOnArrival(
+            [this, c](HidDevice& d) { events.push_back("+" + d.Path() + "@" + std::to_string(c->Count())); });
         controller->SetOnDeviceUnplug([this](HidDevice& d) { events.push_back("-" + d.Path()); });
         return controller;
     }
@@ -60,7 +61,7 @@ TEST_F(HidControllerTest, ReportsNothingUntilTheLoopRunsThenEveryDeviceInListOrd
     PlugSensor("sim:a");
     backend.PlugOther(Mouse("sim:mouse"));
     auto controller = Start();
-    PlugSensor("sim:b");  // between the watch and the first listing
+    PlugSensor("sim:b"); // between the watch and the first listing
 
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(controller->Count(), 0);
@@ -148,7 +149,7 @@ TEST(HidControllerCheckOut, FailsWithoutLoggingUnlessTheOpenFails)
             ASSERT_TRUE(controller.CheckOutByIndex(first, 0));
         }
 
-        HidDevice* device = controller.Device(1);  // not null: must be cleared
+        HidDevice* device = controller.Device(1); // not null: must be cleared
         EXPECT_FALSE(controller.CheckOutByIndex(device, c.index));
         EXPECT_EQ(device, nullptr);
 
@@ -197,13 +198,14 @@ TEST_F(HidControllerTest, StringsAndAttributesAreRememberedAfterUnplug)
     backend.Plug(sensor);
     auto controller = Start();
     std::string seenInHandler;
-    controller->SetOnDeviceUnplug([&](HidDevice& d) { seenInHandler = Utf8(d.VendorName()) + "/" + Utf8(d.ProductName()); });
+    controller->SetOnDeviceUnplug(
+        [&](HidDevice& d) { seenInHandler = Utf8(d.VendorName()) + "/" + Utf8(d.ProductName()); });
     loop.RunPending();
     HidDevice* device = nullptr;
     ASSERT_TRUE(controller->CheckOutByIndex(device, 0));
 
     backend.Unplug("sim:a");
-    sensor->SetInfo(Mouse("sim:a"));  // what the node would say now no longer matters
+    sensor->SetInfo(Mouse("sim:a")); // what the node would say now no longer matters
     loop.RunPending();
 
     EXPECT_EQ(seenInHandler, "morvena/Sotra Sens");
@@ -249,7 +251,7 @@ TEST_F(HidControllerTest, UnplugHandlerMayCheckInTheGoneDevice)
     std::string seen;
     controller->SetOnDeviceUnplug([&](HidDevice& d) {
         controller->CheckIn(held);
-        seen = Utf8(d.ProductName());  // still alive: freed after the pass
+        seen = Utf8(d.ProductName()); // still alive: freed after the pass
     });
 
     backend.Unplug("sim:a");
@@ -265,7 +267,7 @@ TEST_F(HidControllerTest, EnumerateVisitsPluggedDevicesWithTheirCurrentIndex)
     struct Case {
         const char* name;
         bool stopAtFirst;
-        bool checkInGoneDevice;  // shortens the list while enumerating
+        bool checkInGoneDevice; // shortens the list while enumerating
         Events expected;
     };
     const Case cases[] = {
@@ -311,7 +313,7 @@ TEST_F(HidControllerTest, DestructionCallsNoUnplugAndStopsAllEvents)
     ASSERT_TRUE(controller->CheckOutByIndex(held, 0));
     events.clear();
 
-    backend.Unplug("sim:a");  // its notification is still waiting in the loop
+    backend.Unplug("sim:a"); // its notification is still waiting in the loop
     controller.reset();
     loop.RunPending();
     PlugSensor("sim:c");
@@ -431,7 +433,7 @@ TEST(HidControllerAccessRetryTest, PendingAccessIsNotLoggedAndIsOfferedFromATime
     EXPECT_EQ(r.events, (Events{"?sim:a"}));
     EXPECT_EQ(r.held, nullptr);
 
-    r.backend.DenyOpen("sim:a", "");  // the rule has run
+    r.backend.DenyOpen("sim:a", ""); // the rule has run
     r.loop.AdvanceTime(kRetryMs);
     EXPECT_EQ(r.events, (Events{"?sim:a", "?sim:a"}));
     ASSERT_NE(r.held, nullptr);
@@ -445,7 +447,7 @@ TEST(HidControllerAccessRetryTest, TheDeviceChangeAfterTheRuleTriesAtOnce)
 {
     AccessRetryRig r;
     r.backend.DenyOpen("sim:a", "");
-    r.backend.PlugOther(Mouse("sim:mouse"));  // udev tells of the node the rule has changed
+    r.backend.PlugOther(Mouse("sim:mouse")); // udev tells of the node the rule has changed
     r.loop.RunPending();
 
     EXPECT_EQ(r.events, (Events{"+sim:mouse", "?sim:a"}));

@@ -41,10 +41,10 @@ TEST_F(HidDeviceTest, GetFeatureCountsWhatCameAndJudgesNothing)
 {
     struct Case {
         const char* name;
-        std::uint16_t declared;  // the device's feature report length
+        std::uint16_t declared; // the device's feature report length
         std::size_t buffer;
         int failures;
-        int bytes;  // -1: failed
+        int bytes; // -1: failed
     };
     const Case cases[] = {
         {"exact length", 33, 33, 0, 33},
@@ -103,7 +103,7 @@ TEST_F(HidDeviceTest, TransfersNeedADeviceThatIsCheckedOutAndPresent)
     loop.RunPending();
     EXPECT_FALSE(device->GetFeature(report, sizeof report));
     EXPECT_FALSE(device->SetFeature(report, sizeof report));
-    EXPECT_EQ(sensor->ReadCount(), 1);  // only the one that was allowed
+    EXPECT_EQ(sensor->ReadCount(), 1); // only the one that was allowed
     controller.CheckIn(device);
 }
 
@@ -146,7 +146,7 @@ TEST_F(HidDeviceTest, DeviceUnpluggedInsideATransferFailsIt)
     worker.join();
     EXPECT_FALSE(got);
 
-    loop.RunPending();  // the unplug notification, posted from the worker
+    loop.RunPending(); // the unplug notification, posted from the worker
     EXPECT_FALSE(device->IsPluggedIn());
     controller.CheckIn(device);
     EXPECT_EQ(controller.Count(), 0);
@@ -168,8 +168,8 @@ TEST_F(HidDeviceTest, DeviceTakenAwayWhileTheWorkerTransfers)
 
         std::thread worker([device] {
             std::vector<std::uint8_t> report(33);
-            while (device->GetFeature(report.data(), report.size()) && device->SetFeature(report.data(), report.size())) {
-            }
+            while (device->GetFeature(report.data(), report.size()) &&
+                device->SetFeature(report.data(), report.size())) { }
         });
         HidDevice* keep = device;
         if (away == Away::Unplugged) {

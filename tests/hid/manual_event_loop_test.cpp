@@ -31,7 +31,7 @@ TEST(ManualEventLoop, CancelledCallbacksNeverRun)
     HidEventLoop::Handle later = 0;
     loop.Post([&] {
         trace += 'a';
-        loop.Cancel(later);  // cancelled during RunPending, before its turn
+        loop.Cancel(later); // cancelled during RunPending, before its turn
     });
     later = loop.Post([&] { trace += 'x'; });
     const auto dropped = loop.Post([&] { trace += 'y'; });
@@ -40,7 +40,7 @@ TEST(ManualEventLoop, CancelledCallbacksNeverRun)
     loop.Cancel(dropped);
     loop.Cancel(watch);
     loop.Cancel(timer);
-    loop.Cancel(12345);  // unknown: ignored
+    loop.Cancel(12345); // unknown: ignored
 
     loop.RunPending();
     loop.FireReadable(7);
@@ -58,10 +58,10 @@ TEST(ManualEventLoop, TimersFireAsOftenAsTheyFellDueInTimeOrder)
     loop.StartTimer(400, [&] { trace += 'f'; });
 
     loop.AdvanceTime(999);
-    EXPECT_EQ(trace, "ff");  // at 400 and 800
+    EXPECT_EQ(trace, "ff"); // at 400 and 800
     loop.AdvanceTime(1);
     EXPECT_EQ(trace, "ffS");
-    loop.AdvanceTime(1200);  // 1200, 1600, 2000 (S first: started first), 2000
+    loop.AdvanceTime(1200); // 1200, 1600, 2000 (S first: started first), 2000
     EXPECT_EQ(trace, "ffSffSf");
 }
 
@@ -95,7 +95,7 @@ TEST(ManualEventLoop, PostIsSafeFromOtherThreads)
 {
     ManualEventLoop loop;
     constexpr int kPerThread = 500;
-    int ran = 0;  // only the driving thread touches it
+    int ran = 0; // only the driving thread touches it
     std::vector<std::thread> posters;
     for (int t = 0; t < 2; ++t)
         posters.emplace_back([&] {

@@ -38,7 +38,7 @@ TEST(SimulatedBackend, ListsPluggedDevicesInPlugOrder)
     backend.Plug(std::make_shared<SimulatedSensor>("sim:b"));
     backend.Unplug("sim:a");
     backend.Plug(a);
-    backend.Plug(a);  // already there
+    backend.Plug(a); // already there
 
     EXPECT_EQ(Paths(backend), (std::vector<std::string>{"sim:mouse", "sim:b", "sim:a"}));
     const auto listing = backend.Enumerate();
@@ -68,7 +68,7 @@ TEST(SimulatedBackend, HandleFailsForGoodOnceItsDeviceIsUnplugged)
     auto fresh = backend.Open("sim:a").Handle;
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(Read(*fresh), 33);
-    EXPECT_EQ(sensor->ReadCount(), 2);  // the dead handle never reached it
+    EXPECT_EQ(sensor->ReadCount(), 2); // the dead handle never reached it
 }
 
 TEST(SimulatedBackend, OpenFailures)
@@ -120,13 +120,13 @@ TEST(SimulatedBackend, WatchPostsEachChangeUntilItIsDestroyed)
     ASSERT_NE(watch, nullptr);
 
     backend.Plug(std::make_shared<SimulatedSensor>("sim:a"));
-    EXPECT_EQ(changes, 0);  // only through the loop
+    EXPECT_EQ(changes, 0); // only through the loop
     backend.PlugOther(Mouse("sim:mouse"));
     backend.Unplug("sim:nothing");
     loop.RunPending();
     EXPECT_EQ(changes, 2);
 
-    backend.Unplug("sim:a");  // posted, then the watch goes before it runs
+    backend.Unplug("sim:a"); // posted, then the watch goes before it runs
     watch.reset();
     backend.Unplug("sim:mouse");
     loop.RunPending();

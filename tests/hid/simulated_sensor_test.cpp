@@ -21,10 +21,15 @@ std::vector<std::uint8_t> Read(SimulatedSensor& sensor)
 }
 
 std::vector<std::uint8_t> SettingsReport(std::uint8_t ton, std::uint8_t toff, std::int8_t toffs, std::uint8_t hon,
-                                         std::uint8_t hoff, std::uint8_t actLevel, std::uint8_t dispTime)
+    std::uint8_t hoff, std::uint8_t actLevel, std::uint8_t dispTime)
 {
-    const Settings settings{.Toffs = toffs, .DispTime = dispTime, .Ton = ton, .Toff = toff, .Hon = hon, .Hoff = hoff,
-                            .ActLevel = actLevel != 0};
+    const Settings settings{.Toffs = toffs,
+        .DispTime = dispTime,
+        .Ton = ton,
+        .Toff = toff,
+        .Hon = hon,
+        .Hoff = hoff,
+        .ActLevel = actLevel != 0};
     std::vector<std::uint8_t> report(kMinFeatureReportLength, 0);
     FrameRecord(EncodeSettingsCommand(settings), report.data(), report.size());
     return report;
@@ -61,11 +66,16 @@ TEST(SimulatedSensor, ReadFillsTheShorterOfReportAndBufferAndNothingMore)
 {
     struct Case {
         std::uint16_t declared;
-        std::size_t length;  // the caller's buffer
+        std::size_t length; // the caller's buffer
         int returned;
     };
     const Case cases[] = {
-        {33, 33, 33}, {64, 64, 64}, {64, 40, 40}, {33, 64, 33}, {16, 33, 16}, {33, 10, 10},
+        {33, 33, 33},
+        {64, 64, 64},
+        {64, 40, 40},
+        {33, 64, 33},
+        {16, 33, 16},
+        {33, 10, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "declared " << c.declared << ", buffer " << c.length);
@@ -95,7 +105,7 @@ TEST(SimulatedSensor, SettingsCommandIsStoredAndStatusRequestChangesNothing)
     EXPECT_EQ(stored.Hoff, 70);
     EXPECT_EQ(stored.ActLevel, 0);
     EXPECT_EQ(stored.DispTime, 9);
-    EXPECT_EQ(Read(sensor)[1 + 3], 0xFB);  // the offset travels in record byte 3
+    EXPECT_EQ(Read(sensor)[1 + 3], 0xFB); // the offset travels in record byte 3
 
     auto request = SettingsReport(1, 2, 3, 4, 5, 1, 7);
     request[1] = kComStatus;
@@ -122,7 +132,7 @@ TEST(SimulatedSensor, MalformedTransfersFail)
 {
     SimulatedSensor sensor;
     auto report = SettingsReport(30, 25, 0, 80, 70, 1, 5);
-    EXPECT_EQ(sensor.SendFeatureReport(report.data(), 32), -1);  // no room for the record
+    EXPECT_EQ(sensor.SendFeatureReport(report.data(), 32), -1); // no room for the record
     report[0] = 1;
     EXPECT_EQ(sensor.SendFeatureReport(report.data(), report.size()), -1);
     EXPECT_EQ(sensor.GetFeatureReport(report.data(), report.size()), -1);
@@ -147,7 +157,7 @@ TEST(SimulatedSensor, InjectedFailuresAndTheNextTransferAction)
     sensor.FailNextTransfers(2);
     sensor.OnNextTransfer([&] {
         ++actions;
-        sensor.SetReading(40, 50);  // may steer from inside
+        sensor.SetReading(40, 50); // may steer from inside
     });
 
     EXPECT_EQ(sensor.GetFeatureReport(report.data(), report.size()), -1);
@@ -171,7 +181,8 @@ TEST(SimulatedSensor, LevelOutputFollowsThresholdsWithHysteresis)
     };
     // Thresholds at 255 keep a switch off for every reading below 255.
     const Case cases[] = {
-        {"temperature rising switches on", 30, 25, 255, 255, 1, {{20, 0, 0}, {30, 0, 1}, {27, 0, 1}, {25, 0, 0}, {27, 0, 0}}},
+        {"temperature rising switches on", 30, 25, 255, 255, 1,
+            {{20, 0, 0}, {30, 0, 1}, {27, 0, 1}, {25, 0, 0}, {27, 0, 0}}},
         {"temperature falling switches on", 10, 20, 255, 255, 1, {{15, 0, 0}, {10, 0, 1}, {15, 0, 1}, {20, 0, 0}}},
         {"humidity rising switches on", 255, 255, 70, 60, 1, {{0, 65, 0}, {0, 70, 1}, {0, 65, 1}, {0, 60, 0}}},
         {"equal thresholds, no hysteresis", 25, 25, 255, 255, 1, {{24, 0, 0}, {25, 0, 1}, {24, 0, 0}}},
@@ -192,8 +203,9 @@ TEST(SimulatedSensor, LevelOutputFollowsThresholdsWithHysteresis)
         sensor.SetState(state);
         for (const Step& step : c.steps) {
             sensor.SetReading(step.temp, step.hum);
-            EXPECT_EQ(sensor.State().LevelOut, step.levelOut) << "at " << int{step.temp} << " C, " << int{step.hum} << " %";
-            EXPECT_EQ(Read(sensor)[1 + 9], step.levelOut);  // LevelOut, record byte 9
+            EXPECT_EQ(sensor.State().LevelOut, step.levelOut)
+                << "at " << int{step.temp} << " C, " << int{step.hum} << " %";
+            EXPECT_EQ(Read(sensor)[1 + 9], step.levelOut); // LevelOut, record byte 9
         }
     }
 }

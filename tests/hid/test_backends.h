@@ -11,7 +11,7 @@
 // queries, and can pretend that no change watch is possible.
 class ForwardingBackend final : public HidBackend {
 public:
-    ForwardingBackend(HidBackend& inner, bool canWatch) : inner_(inner), canWatch_(canWatch) {}
+    ForwardingBackend(HidBackend& inner, bool canWatch) : inner_(inner), canWatch_(canWatch) { }
 
     std::vector<HidDeviceInfo> Enumerate() override
     {

@@ -16,11 +16,11 @@
 class FakeHidapiCalls final : public HidapiCalls {
 public:
     struct Listed {
-        const char* Path;  // may be null
+        const char* Path; // may be null
         unsigned short VendorId;
         unsigned short ProductId;
-        const wchar_t* Manufacturer;  // may be null
-        const wchar_t* Product;       // may be null
+        const wchar_t* Manufacturer; // may be null
+        const wchar_t* Product; // may be null
         const wchar_t* Serial = nullptr;
     };
     // One answer of a transfer: the result, errno with it, and for a read the

@@ -17,15 +17,15 @@ public:
     Failure Fails = Failure::None;
     bool Daemon = true;
     int Fd = 42;
-    std::deque<const char*> Events;  // actions; null for an event without one
+    std::deque<const char*> Events; // actions; null for an event without one
 
-    std::string Source;     // what the monitor was made for
-    std::string Subsystem;  // what it was filtered on
-    int Contexts = 0;       // alive
+    std::string Source; // what the monitor was made for
+    std::string Subsystem; // what it was filtered on
+    int Contexts = 0; // alive
     int Monitors = 0;
     int Devices = 0;
     int Received = 0;
-    std::vector<std::string> Released;  // "monitor", "context" in order
+    std::vector<std::string> Released; // "monitor", "context" in order
 
     udev* New() override
     {

@@ -22,7 +22,7 @@ constexpr const char* kSensorPath = "/dev/hidraw3 (0003:16C0:05DF.0007)";
 
 // The sensor's descriptor: one 32-byte feature report without report IDs.
 const std::vector<std::uint8_t> kSensorDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
-                                                     0x00, 0x75, 0x08, 0x95, 0x20, 0x09, 0x00, 0xB1, 0x02, 0xC0};
+    0x00, 0x75, 0x08, 0x95, 0x20, 0x09, 0x00, 0xB1, 0x02, 0xC0};
 
 class HidapiBackendTest : public testing::Test {
 protected:
@@ -84,7 +84,7 @@ TEST_F(HidapiBackendTest, NodeNameReusedByAnotherDeviceGivesANewPath)
     const auto backend = MakeBackend();
     const std::string before = backend->Enumerate().at(0).Path;
 
-    nodes_->Nodes[kNode].Instance = "0003:16C0:05DF.0008";  // unplugged and back, as across a suspend
+    nodes_->Nodes[kNode].Instance = "0003:16C0:05DF.0008"; // unplugged and back, as across a suspend
     const std::string after = backend->Enumerate().at(0).Path;
 
     EXPECT_NE(before, after);
@@ -96,15 +96,15 @@ TEST_F(HidapiBackendTest, NodeNameReusedByAnotherDeviceGivesANewPath)
 
 struct OpenCase {
     const char* Name;
-    int Access;                 // open()'s result on the node
-    std::optional<double> Age;  // seconds since the node changed
+    int Access; // open()'s result on the node
+    std::optional<double> Age; // seconds since the node changed
     bool HidapiFails;
-    const char* ExpectedError;  // empty: opened
+    const char* ExpectedError; // empty: opened
     bool ExpectedDenied;
-    bool ExpectedSoon;          // access may be granted soon
+    bool ExpectedSoon; // access may be granted soon
 };
 
-class HidapiBackendOpen : public HidapiBackendTest, public testing::WithParamInterface<OpenCase> {};
+class HidapiBackendOpen : public HidapiBackendTest, public testing::WithParamInterface<OpenCase> { };
 
 TEST_P(HidapiBackendOpen, GivesAHandleOrAReasonAtOnce)
 {
@@ -126,10 +126,8 @@ TEST_P(HidapiBackendOpen, GivesAHandleOrAReasonAtOnce)
 constexpr const char* kDenied = "permission denied on /dev/hidraw3: install the udev rule 70-sotra-sens.rules";
 constexpr double kYoung = HidapiBackend::kYoungNodeSeconds;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HidapiBackendOpen,
-    testing::Values(
-        OpenCase{"Allowed", 0, 3600.0, false, "", false, false},
+INSTANTIATE_TEST_SUITE_P(Cases, HidapiBackendOpen,
+    testing::Values(OpenCase{"Allowed", 0, 3600.0, false, "", false, false},
         OpenCase{"AllowedYoung", 0, 0.2, false, "", false, false},
         OpenCase{"DeniedLongAgoIsFinal", EACCES, 60.0, false, kDenied, true, false},
         OpenCase{"DeniedAgeUnknownIsFinal", EACCES, std::nullopt, false, kDenied, true, false},
@@ -166,7 +164,7 @@ struct TransferCase {
     bool Send;
     std::size_t Length;
     FakeHidapiCalls::Step Step;
-    int Expected;  // bytes, or -1 for a failure
+    int Expected; // bytes, or -1 for a failure
     HidFailure Failure = HidFailure::None;
 };
 
@@ -176,7 +174,7 @@ int Count(const HidTransfer& done)
     return done.Ok() ? static_cast<int>(done.Bytes) : -1;
 }
 
-class HidapiHandleTransfer : public HidapiBackendTest, public testing::WithParamInterface<TransferCase> {};
+class HidapiHandleTransfer : public HidapiBackendTest, public testing::WithParamInterface<TransferCase> { };
 
 TEST_P(HidapiHandleTransfer, PassesTheKernelsCountAndClassifiesFailures)
 {
@@ -203,21 +201,19 @@ std::vector<unsigned char> StatusReport()
     return report;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HidapiHandleTransfer,
+INSTANTIATE_TEST_SUITE_P(Cases, HidapiHandleTransfer,
     testing::Values(TransferCase{"ReadWhole", false, 33, {33, 0, StatusReport()}, 33},
-                    TransferCase{"ReadLongerReport", false, 65, {65}, 65},
-                    TransferCase{"ReadMoreThanAskedIsCut", false, 33, {40}, 33},
-                    TransferCase{"ReadOneShort", false, 33, {32}, 32},  // judging it is the link's
-                    TransferCase{"ReadOnlyReportId", false, 33, {1}, 1},
-                    TransferCase{"ReadFails", false, 33, {-1, EIO}, -1, HidFailure::Io},
-                    TransferCase{"ReadDenied", false, 33, {-1, EACCES}, -1, HidFailure::NoAccess},
-                    TransferCase{"ReadDeviceGone", false, 33, {-1, ENODEV}, -1, HidFailure::Gone},
-                    TransferCase{"ReadShortBuffer", false, 8, {8}, 8},
-                    TransferCase{"SendWhole", true, 33, {33}, 33},
-                    TransferCase{"SendOneShort", true, 33, {32}, 32},
-                    TransferCase{"SendFails", true, 33, {-1, EPIPE}, -1, HidFailure::Io},
-                    TransferCase{"SendDeviceGone", true, 33, {-1, ENODEV}, -1, HidFailure::Gone}),
+        TransferCase{"ReadLongerReport", false, 65, {65}, 65},
+        TransferCase{"ReadMoreThanAskedIsCut", false, 33, {40}, 33},
+        TransferCase{"ReadOneShort", false, 33, {32}, 32}, // judging it is the link's
+        TransferCase{"ReadOnlyReportId", false, 33, {1}, 1},
+        TransferCase{"ReadFails", false, 33, {-1, EIO}, -1, HidFailure::Io},
+        TransferCase{"ReadDenied", false, 33, {-1, EACCES}, -1, HidFailure::NoAccess},
+        TransferCase{"ReadDeviceGone", false, 33, {-1, ENODEV}, -1, HidFailure::Gone},
+        TransferCase{"ReadShortBuffer", false, 8, {8}, 8}, TransferCase{"SendWhole", true, 33, {33}, 33},
+        TransferCase{"SendOneShort", true, 33, {32}, 32},
+        TransferCase{"SendFails", true, 33, {-1, EPIPE}, -1, HidFailure::Io},
+        TransferCase{"SendDeviceGone", true, 33, {-1, ENODEV}, -1, HidFailure::Gone}),
     ParamName());
 
 TEST_F(HidapiBackendTest, ReadDeliversTheReportIntoTheCallersBuffer)
@@ -283,8 +279,8 @@ TEST_F(HidapiBackendTest, HidapiStaysInitialisedUntilTheLastHandleCloses)
     first.reset();
     EXPECT_EQ(hidapi_->Calls, (std::vector<std::string>{"init", "open /dev/hidraw3", "open /dev/hidraw3", "close"}));
     second.reset();
-    EXPECT_EQ(hidapi_->Calls, (std::vector<std::string>{"init", "open /dev/hidraw3", "open /dev/hidraw3", "close",
-                                                        "close", "exit"}));
+    EXPECT_EQ(hidapi_->Calls,
+        (std::vector<std::string>{"init", "open /dev/hidraw3", "open /dev/hidraw3", "close", "close", "exit"}));
 }
 
 TEST_F(HidapiBackendTest, FailedInitListsNothingAndSaysSo)
@@ -309,10 +305,10 @@ struct LengthCase {
     std::optional<std::vector<std::uint8_t>> Descriptor;
     const char* Instance;
     std::uint16_t Expected;
-    const char* ExpectedLog;  // empty: nothing logged
+    const char* ExpectedLog; // empty: nothing logged
 };
 
-class HidapiBackendFeatureLength : public HidapiBackendTest, public testing::WithParamInterface<LengthCase> {};
+class HidapiBackendFeatureLength : public HidapiBackendTest, public testing::WithParamInterface<LengthCase> { };
 
 TEST_P(HidapiBackendFeatureLength, ComesFromTheReportDescriptor)
 {
@@ -334,19 +330,17 @@ TEST_P(HidapiBackendFeatureLength, ComesFromTheReportDescriptor)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HidapiBackendFeatureLength,
-    testing::Values(
-        LengthCase{"Sensor", kSensorDescriptor, kInstance, 33, ""},
+INSTANTIATE_TEST_SUITE_P(Cases, HidapiBackendFeatureLength,
+    testing::Values(LengthCase{"Sensor", kSensorDescriptor, kInstance, 33, ""},
         LengthCase{"Unreadable", std::nullopt, kInstance, 0,
-                   "Feature report length of /dev/hidraw3 unknown: its report descriptor cannot be read"},
+            "Feature report length of /dev/hidraw3 unknown: its report descriptor cannot be read"},
         LengthCase{"Truncated", std::vector<std::uint8_t>{0x06, 0x00}, kInstance, 0,
-                   "Feature report length of /dev/hidraw3 unknown: the report descriptor ends inside an item"},
+            "Feature report length of /dev/hidraw3 unknown: the report descriptor ends inside an item"},
         LengthCase{"NoFeatureReport", std::vector<std::uint8_t>{0xA1, 0x01, 0x75, 0x08, 0x95, 0x03, 0x81, 0x02, 0xC0},
-                   kInstance, 0,
-                   "Feature report length of /dev/hidraw3 unknown: the report descriptor declares no feature report"},
+            kInstance, 0,
+            "Feature report length of /dev/hidraw3 unknown: the report descriptor declares no feature report"},
         LengthCase{"AnotherDeviceNow", kSensorDescriptor, "0003:16C0:05DF.0009", 0,
-                   "Feature report length of /dev/hidraw3 unknown: the device was unplugged"}),
+            "Feature report length of /dev/hidraw3 unknown: the device was unplugged"}),
     ParamName());
 
 // The worker asks for the length at every cycle while it holds the device,

@@ -18,8 +18,8 @@ TEST(HidrawDevicePath, InstanceRoundTripsThroughThePath)
 
 TEST(HidrawDevicePath, WithoutInstanceThePathIsTheNode)
 {
-    for (const char* path : {"/dev/hidraw3", "/dev/hidraw3 (", "/dev/hidraw3 ()", "/dev/hidraw3 (a/b)",
-                             "/dev/hidraw3 (x) tail", ""}) {
+    for (const char* path :
+        {"/dev/hidraw3", "/dev/hidraw3 (", "/dev/hidraw3 ()", "/dev/hidraw3 (a/b)", "/dev/hidraw3 (x) tail", ""}) {
         const HidrawDevicePath split = SplitDevicePath(path);
         EXPECT_EQ(split.Node, path);
         EXPECT_EQ(split.Instance, "") << path;

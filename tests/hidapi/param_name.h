@@ -6,8 +6,7 @@
 
 // Names a parameterised test after the Name field of its case.
 struct ParamName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& param) const
+    template <class Case> std::string operator()(const testing::TestParamInfo<Case>& param) const
     {
         return param.param.Name;
     }

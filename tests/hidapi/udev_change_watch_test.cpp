@@ -56,7 +56,7 @@ TEST_F(UdevChangeWatchTest, AddAndRemoveEventsReportAChange)
     const Case cases[] = {
         {{"add"}, 1},
         {{"remove"}, 1},
-        {{"remove", "add"}, 1},  // one pass of the controller sees both
+        {{"remove", "add"}, 1}, // one pass of the controller sees both
         {{"change", "bind"}, 0},
         {{nullptr}, 0},
         {{}, 0},
@@ -80,7 +80,7 @@ TEST_F(UdevChangeWatchTest, EventStormIsReadInBoundedBatches)
     loop_.FireReadable(udev_->Fd);
     EXPECT_EQ(udev_->Received, 64);
     EXPECT_EQ(changes_, 1);
-    loop_.FireReadable(udev_->Fd);  // the socket is still readable
+    loop_.FireReadable(udev_->Fd); // the socket is still readable
     EXPECT_EQ(udev_->Received, 100);
     EXPECT_EQ(changes_, 2);
 }

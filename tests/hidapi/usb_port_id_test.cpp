@@ -21,7 +21,7 @@ struct PortCase {
     const char* Expected;
 };
 
-class ComposeUsbPortIdTest : public testing::TestWithParam<PortCase> {};
+class ComposeUsbPortIdTest : public testing::TestWithParam<PortCase> { };
 
 TEST_P(ComposeUsbPortIdTest, AcceptsOnlyWhatTheKernelWrites)
 {
@@ -30,13 +30,11 @@ TEST_P(ComposeUsbPortIdTest, AcceptsOnlyWhatTheKernelWrites)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ComposeUsbPortIdTest,
-                         testing::Values(PortCase{"1\n", "1.4\n", "usb-1-1.4"}, PortCase{"3", "2", "usb-3-2"},
-                                         PortCase{"12", "1.2.3.4.5", "usb-12-1.2.3.4.5"},
-                                         PortCase{"", "1", ""}, PortCase{"1", "", ""}, PortCase{"x", "1", ""},
-                                         PortCase{"1", "1..2", ""}, PortCase{"1", ".1", ""},
-                                         PortCase{"1", "1.", ""}, PortCase{"1", "1-2", ""},
-                                         PortCase{"1234", "1", ""}, PortCase{"1", "1/../2", ""},
-                                         PortCase{"1", "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17", ""}));
+    testing::Values(PortCase{"1\n", "1.4\n", "usb-1-1.4"}, PortCase{"3", "2", "usb-3-2"},
+        PortCase{"12", "1.2.3.4.5", "usb-12-1.2.3.4.5"}, PortCase{"", "1", ""}, PortCase{"1", "", ""},
+        PortCase{"x", "1", ""}, PortCase{"1", "1..2", ""}, PortCase{"1", ".1", ""}, PortCase{"1", "1.", ""},
+        PortCase{"1", "1-2", ""}, PortCase{"1234", "1", ""}, PortCase{"1", "1/../2", ""},
+        PortCase{"1", "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17", ""}));
 
 // A throw-away sysfs: /class/hidraw/hidraw3/device links into the USB
 // device's interface, as the kernel lays it out.
@@ -88,7 +86,7 @@ TEST(HidapiBackendPortTest, EnumerationCarriesPortAndSerial)
     auto nodes = std::make_shared<FakeHidrawNodes>();
     nodes->Nodes["/dev/hidraw3"].Port = "usb-1-1.4";
     hidapi->Devices = {{"/dev/hidraw3", 0x16C0, 0x05DF, L"morvena", L"Sotra Sens", L"A1B2"},
-                       {"/dev/hidraw4", 0x16C0, 0x05DF, L"morvena", L"Sotra Sens"}};
+        {"/dev/hidraw4", 0x16C0, 0x05DF, L"morvena", L"Sotra Sens"}};
     HidapiBackend::System system;
     system.Hidapi = hidapi;
     system.Nodes = nodes;

@@ -53,7 +53,7 @@ TEST(ObjectFactoryTest, ResizeAndRemove)
     Record* second = list.Items[1];
     Record* const third = list.Items[2];
 
-    EXPECT_TRUE(list.Resize(3));  // same count: nothing changes
+    EXPECT_TRUE(list.Resize(3)); // same count: nothing changes
     EXPECT_EQ(list.Count, 3);
     EXPECT_EQ(list.Items[0], first);
 

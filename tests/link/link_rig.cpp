@@ -3,7 +3,8 @@
 #include "hid_platform.h"
 
 LinkRig::LinkRig(LinkTiming& timing)
-    : previousBackend_(HidPlatform::Backend()), previousLoop_(HidPlatform::EventLoop()),
+    : previousBackend_(HidPlatform::Backend()),
+      previousLoop_(HidPlatform::EventLoop()),
       previousTiming_(SetLinkTiming(&timing))
 {
     HidPlatform::Install(&Tap, &Loop);

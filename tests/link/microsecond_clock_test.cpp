@@ -13,8 +13,7 @@ class ScriptedCounter final : public PerformanceCounter {
 public:
     ScriptedCounter(std::vector<std::int64_t> frequencies, std::int64_t counter, std::uint32_t tickMs)
         : frequencies_(std::move(frequencies)), counter_(counter), tickMs_(tickMs)
-    {
-    }
+    { }
     std::int64_t Frequency() override
     {
         const std::size_t i = FrequencyQuestions < frequencies_.size() ? FrequencyQuestions : frequencies_.size() - 1;
@@ -37,7 +36,7 @@ struct ClockCase {
     std::vector<std::int64_t> Frequencies;
     std::int64_t Counter;
     std::uint32_t TickMs;
-    std::vector<double> Readings;  // one call each
+    std::vector<double> Readings; // one call each
     std::size_t FrequencyQuestions;
 };
 

@@ -49,7 +49,7 @@ void PrintTo(const ResizeCase& row, std::ostream* out)
     *out << "Resize(" << row.Asked << ")";
 }
 
-class RingedQueueResizeTest : public ::testing::TestWithParam<ResizeCase> {};
+class RingedQueueResizeTest : public ::testing::TestWithParam<ResizeCase> { };
 
 TEST_P(RingedQueueResizeTest, ClampsEmptiesAndMakesEverySlot)
 {
@@ -71,9 +71,8 @@ TEST_P(RingedQueueResizeTest, ClampsEmptiesAndMakesEverySlot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RingedQueueResizeTest,
-                         ::testing::Values(ResizeCase{INT32_MIN, 5}, ResizeCase{-1, 5}, ResizeCase{0, 5},
-                                           ResizeCase{3, 5}, ResizeCase{5, 5}, ResizeCase{6, 6},
-                                           ResizeCase{1024, 1024}, ResizeCase{20'000'000, 10'000'000}));
+    ::testing::Values(ResizeCase{INT32_MIN, 5}, ResizeCase{-1, 5}, ResizeCase{0, 5}, ResizeCase{3, 5}, ResizeCase{5, 5},
+        ResizeCase{6, 6}, ResizeCase{1024, 1024}, ResizeCase{20'000'000, 10'000'000}));
 
 TEST(RingedQueueTest, ClampCapacityBounds)
 {

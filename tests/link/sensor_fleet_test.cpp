@@ -67,7 +67,7 @@ TEST_F(SensorFleetTest, HoldsEverySensorUnderItsPortAndReadsEachOnItsOwn)
 {
     auto first = rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1.4", "A1"));
     auto second = rig_.PlugLookAlike(SensorAt("sim:b", "usb-1-2"));
-    auto third = rig_.PlugLookAlike(SensorAt("sim:c", ""));  // no port known: its path names it
+    auto third = rig_.PlugLookAlike(SensorAt("sim:c", "")); // no port known: its path names it
     rig_.PlugMouse();
     first->SetReading(21, 41);
     second->SetReading(22, 42);
@@ -103,7 +103,7 @@ TEST_F(SensorFleetTest, AsksOncePerSecondAndNeverSendsSettings)
 
     for (int i = 0; i < 5; ++i) {
         Second();
-        fleet_->Tick();  // more ticks within the second ask nothing more
+        fleet_->Tick(); // more ticks within the second ask nothing more
         fleet_->Tick();
     }
 
@@ -146,7 +146,7 @@ TEST_F(SensorFleetTest, ReadingOlderThanFiveSecondsIsNotCurrent)
     auto sensor = rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1"));
     MakeFleet();
     Second();
-    sensor->FailNextTransfers(1000);  // it stops answering
+    sensor->FailNextTransfers(1000); // it stops answering
 
     struct Step {
         int AfterMs;
@@ -168,7 +168,7 @@ TEST_F(SensorFleetTest, TransfersFailingEveryAttemptAreCounted)
 {
     auto sensor = rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1"));
     MakeFleet();
-    sensor->FailNextTransfers(TransferWorker::kAttempts);  // the request is lost
+    sensor->FailNextTransfers(TransferWorker::kAttempts); // the request is lost
 
     Second();
 
@@ -191,7 +191,7 @@ TEST(SensorFleetThreadedTest, WorkersDeliverReadingsOnTheirOwnThreads)
         fleet.Tick();
         const auto shots = fleet.Snapshot();
         all = shots.size() == 3 &&
-              std::all_of(shots.begin(), shots.end(), [](const SensorSnapshot& s) { return s.Readings > 0; });
+            std::all_of(shots.begin(), shots.end(), [](const SensorSnapshot& s) { return s.Readings > 0; });
         std::this_thread::yield();
     }
     EXPECT_TRUE(all);

@@ -11,8 +11,7 @@ class TapHandle final : public HidHandle {
 public:
     TapHandle(std::unique_ptr<HidHandle> inner, std::shared_ptr<TapBackend::Shared> shared)
         : inner_(std::move(inner)), shared_(std::move(shared))
-    {
-    }
+    { }
 
     HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) override
     {
@@ -43,7 +42,7 @@ private:
 
 } // namespace
 
-TapBackend::TapBackend(HidBackend& inner) : inner_(inner), shared_(std::make_shared<Shared>()) {}
+TapBackend::TapBackend(HidBackend& inner) : inner_(inner), shared_(std::make_shared<Shared>()) { }
 
 std::vector<std::vector<std::uint8_t>> TapBackend::SentReports() const
 {

@@ -56,7 +56,7 @@ TEST(ThreadManagerTest, StartThreadReapsFinishedThreadsFirst)
 
     manager.StartThread(&held, CountingRoutine, false);
 
-    EXPECT_EQ(manager.Count(), 1);  // the finished one was dropped
+    EXPECT_EQ(manager.Count(), 1); // the finished one was dropped
     Release(held);
     manager.TerminateAll();
     EXPECT_EQ(manager.Count(), 0);
@@ -114,11 +114,11 @@ TEST(ThreadManagerTest, SuspendedThreadRunsOnlyWhenResumed)
     EXPECT_EQ(resumed.Runs.load(), 0);
 
     EXPECT_TRUE(manager.ResumeThread(id));
-    EXPECT_FALSE(manager.ResumeThread(id));  // runs already
+    EXPECT_FALSE(manager.ResumeThread(id)); // runs already
     manager.TerminateAll();
 
     EXPECT_EQ(resumed.Runs.load(), 1);
-    EXPECT_EQ(never.Runs.load(), 0);  // ended without running its routine
+    EXPECT_EQ(never.Runs.load(), 0); // ended without running its routine
     EXPECT_EQ(manager.Count(), 0);
 }
 

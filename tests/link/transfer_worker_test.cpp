@@ -20,8 +20,10 @@ namespace {
 
 const std::string kReadError = "RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!";
 const std::string kWriteError = "TXTXTXTXTXTXTX\r\nError occured while SENDING data to the device!";
-const std::string kReadReason = "Last failure reading from sim:sensor0: I/O error (the simulated sensor failed the transfer)";
-const std::string kWriteReason = "Last failure sending to sim:sensor0: I/O error (the simulated sensor failed the transfer)";
+const std::string kReadReason =
+    "Last failure reading from sim:sensor0: I/O error (the simulated sensor failed the transfer)";
+const std::string kWriteReason =
+    "Last failure sending to sim:sensor0: I/O error (the simulated sensor failed the transfer)";
 
 class TransferWorkerTest : public ::testing::Test {
 protected:
@@ -82,7 +84,7 @@ protected:
     std::optional<TransferWorker> worker_;
 };
 
-class TransferSpacingTest : public TransferWorkerTest, public ::testing::WithParamInterface<std::uint64_t> {};
+class TransferSpacingTest : public TransferWorkerTest, public ::testing::WithParamInterface<std::uint64_t> { };
 
 TEST_P(TransferSpacingTest, CyclesAreTenMillisecondsApartAndReadEveryOther)
 {
@@ -102,14 +104,13 @@ TEST_P(TransferSpacingTest, CyclesAreTenMillisecondsApartAndReadEveryOther)
     for (int pause : timing_.Pauses)
         EXPECT_EQ(pause, TransferWorker::kIdlePauseMs);
     EXPECT_EQ(sensor_->ReadCount(), 4);
-    EXPECT_EQ(sensor_->WriteCount(), 0);  // nothing to send
+    EXPECT_EQ(sensor_->WriteCount(), 0); // nothing to send
     EXPECT_TRUE(LinkLog().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(StartTimes, TransferSpacingTest,
-                         ::testing::Values(std::uint64_t{0}, std::uint64_t{123'457},
-                                           (std::uint64_t{1} << 32) - 25,     // the count wraps
-                                           (std::uint64_t{5} << 32) + 3));  // has wrapped before
+    ::testing::Values(std::uint64_t{0}, std::uint64_t{123'457}, (std::uint64_t{1} << 32) - 25, // the count wraps
+        (std::uint64_t{5} << 32) + 3)); // has wrapped before
 
 TEST_F(TransferWorkerTest, ReadAndWriteCyclesAlternate)
 {
@@ -132,9 +133,9 @@ TEST_F(TransferWorkerTest, ReadAndWriteCyclesAlternate)
         received.push_back(command.ComID);
     EXPECT_EQ(received, (std::vector<std::uint8_t>{2, 3, 2}));
     using Line = std::pair<std::string, std::uint8_t>;
-    EXPECT_EQ(LinkLog(), (std::vector<Line>{{"Host->Device OK, ComId=2", kLogInfo},
-                                            {"Host->Device OK, ComId=3", kLogInfo},
-                                            {"Host->Device OK, ComId=2", kLogInfo}}));
+    EXPECT_EQ(LinkLog(),
+        (std::vector<Line>{{"Host->Device OK, ComId=2", kLogInfo}, {"Host->Device OK, ComId=3", kLogInfo},
+            {"Host->Device OK, ComId=2", kLogInfo}}));
     EXPECT_EQ(Link().OutQueue.Count.load(), 0);
 }
 
@@ -160,9 +161,9 @@ TEST_F(TransferWorkerTest, WithoutDeviceCyclesOnlyFlipThePhase)
 TEST_F(TransferWorkerTest, InQueueHoldsOnlyTheFirstReportUntilTaken)
 {
     sensor_->SetReading(20, 40);
-    RunCycle();  // read
+    RunCycle(); // read
     sensor_->SetReading(30, 50);
-    for (int i = 0; i < 3; ++i) {  // write, read, write
+    for (int i = 0; i < 3; ++i) { // write, read, write
         RunCycle();
         EXPECT_EQ(Link().InQueue.Count.load(), 1);
     }
@@ -171,7 +172,7 @@ TEST_F(TransferWorkerTest, InQueueHoldsOnlyTheFirstReportUntilTaken)
     const auto first = TakeReport();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Temp, 20);
-    RunCycle();  // read
+    RunCycle(); // read
     const auto next = TakeReport();
     ASSERT_TRUE(next);
     EXPECT_EQ(next->Temp, 30);
@@ -185,14 +186,13 @@ TEST_F(TransferWorkerTest, SendingSettingsDropsTheReportReadBeforeThem)
     // status request leaves the waiting report alone.
     for (const std::uint8_t comId : {kComStatus, kComSettings}) {
         SCOPED_TRACE(static_cast<int>(comId));
-        while (TakeReport()) {
-        }
+        while (TakeReport()) { }
         if (!worker_->ReadPhase())
             RunCycle();
-        RunCycle();  // read: a report waits
+        RunCycle(); // read: a report waits
         ASSERT_EQ(Link().InQueue.Count.load(), 1);
         QueueCommand(comId);
-        RunCycle();  // write
+        RunCycle(); // write
         EXPECT_EQ(Link().InQueue.Count.load(), comId == kComSettings ? 0 : 1);
     }
 }
@@ -200,7 +200,7 @@ TEST_F(TransferWorkerTest, SendingSettingsDropsTheReportReadBeforeThem)
 struct ReportCase {
     const char* Name;
     bool WrongMarker;
-    std::uint8_t ReportId;  // what report byte 0 holds when read
+    std::uint8_t ReportId; // what report byte 0 holds when read
     bool Accepted;
 };
 
@@ -215,8 +215,8 @@ TEST_F(TransferWorkerTest, OnlyReportsWithTheMarkerAreQueued)
         SCOPED_TRACE(c.Name);
         sensor_->SetWrongMarker(c.WrongMarker);
         rig_.Tap.ScribbleOnReads(c.ReportId, 0);
-        RunCycle();  // read
-        RunCycle();  // write: nothing queued
+        RunCycle(); // read
+        RunCycle(); // write: nothing queued
         const auto report = TakeReport();
         EXPECT_EQ(report.has_value(), c.Accepted);
     }
@@ -227,7 +227,7 @@ struct RetryCase {
     const char* Name;
     bool Write;
     int Failures;
-    int CommandsBehind;  // waiting in OutQueue behind the one sent
+    int CommandsBehind; // waiting in OutQueue behind the one sent
     std::vector<std::pair<std::string, std::uint8_t>> Log;
     int InQueue;
     int OutQueue;
@@ -239,13 +239,13 @@ void PrintTo(const RetryCase& row, std::ostream* out)
     *out << row.Name;
 }
 
-class TransferRetryTest : public TransferWorkerTest, public ::testing::WithParamInterface<RetryCase> {};
+class TransferRetryTest : public TransferWorkerTest, public ::testing::WithParamInterface<RetryCase> { };
 
 TEST_P(TransferRetryTest, FailedAttemptsArePausedRetriedAndLoggedAfterTen)
 {
     const RetryCase& c = GetParam();
     if (c.Write) {
-        RunCycle();  // the read cycle comes first
+        RunCycle(); // the read cycle comes first
         TakeReport();
         QueueCommand(kComSettings);
         for (int i = 0; i < c.CommandsBehind; ++i)
@@ -268,27 +268,26 @@ TEST_P(TransferRetryTest, FailedAttemptsArePausedRetriedAndLoggedAfterTen)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TransferRetryTest,
+INSTANTIATE_TEST_SUITE_P(Cases, TransferRetryTest,
     ::testing::Values(RetryCase{"read_nine_failures", false, 9, 0, {}, 1, 0, 0},
-                      RetryCase{"read_ten_failures", false, 10, 0, {{kReadError, kLogError}, {kReadReason, kLogError}}, 0, 0, 0},
-                      RetryCase{"write_third_attempt", true, 2, 0, {{"Host->Device OK, ComId=3", kLogInfo}}, 0, 0, 1},
-                      RetryCase{"write_tenth_attempt", true, 9, 2, {{"Host->Device OK, ComId=3", kLogInfo}}, 0, 2, 1},
-                      RetryCase{"write_ten_failures", true, 10, 2, {{kWriteError, kLogError}, {kWriteReason, kLogError}}, 0, 0, 0}),
+        RetryCase{"read_ten_failures", false, 10, 0, {{kReadError, kLogError}, {kReadReason, kLogError}}, 0, 0, 0},
+        RetryCase{"write_third_attempt", true, 2, 0, {{"Host->Device OK, ComId=3", kLogInfo}}, 0, 0, 1},
+        RetryCase{"write_tenth_attempt", true, 9, 2, {{"Host->Device OK, ComId=3", kLogInfo}}, 0, 2, 1},
+        RetryCase{"write_ten_failures", true, 10, 2, {{kWriteError, kLogError}, {kWriteReason, kLogError}}, 0, 0, 0}),
     [](const ::testing::TestParamInfo<RetryCase>& row) { return std::string(row.param.Name); });
 
 TEST_F(TransferWorkerTest, CycleThatRanLongIsFollowedAtOnce)
 {
     sensor_->FailNextTransfers(10);
     while (worker_->ReadPhase())
-        worker_->Turn();  // up to and through the failing read
+        worker_->Turn(); // up to and through the failing read
     ASSERT_EQ(timing_.PauseCount(TransferWorker::kRetryPauseMs), 10);
     const std::size_t pauses = timing_.Pauses.size();
     QueueCommand(kComStatus);
 
     worker_->Turn();
 
-    EXPECT_TRUE(worker_->ReadPhase());  // the write cycle ran
+    EXPECT_TRUE(worker_->ReadPhase()); // the write cycle ran
     EXPECT_EQ(timing_.Pauses.size(), pauses);
     EXPECT_EQ(sensor_->ReceivedCommands().size(), 1u);
 }
@@ -303,7 +302,7 @@ TEST_F(TransferWorkerTest, StoppingEndsAFailingTransferWithoutFurtherAttempts)
     EXPECT_EQ(sensor_->ReadCount(), 1);
     EXPECT_EQ(timing_.PauseCount(TransferWorker::kRetryPauseMs), 1);
     EXPECT_TRUE(LinkLog().empty());
-    EXPECT_EQ(TransferLoop(&Link()), 0);  // stopping already: no turn at all
+    EXPECT_EQ(TransferLoop(&Link()), 0); // stopping already: no turn at all
     EXPECT_EQ(sensor_->ReadCount(), 1);
 }
 
@@ -319,8 +318,8 @@ TEST_F(TransferWorkerTest, LongFeatureReportIsUsedWhole)
     sensor_->SetReading(25, 60);
     QueueCommand(kComStatus);
 
-    RunCycle();  // read
-    RunCycle();  // write
+    RunCycle(); // read
+    RunCycle(); // write
 
     const auto report = TakeReport();
     ASSERT_TRUE(report);
@@ -336,17 +335,16 @@ TEST_F(TransferWorkerTest, LongFeatureReportIsUsedWhole)
         EXPECT_EQ(sent[0][i], 0) << "byte " << i;
 }
 
-class ShortFeatureLengthTest : public TransferWorkerTest, public ::testing::WithParamInterface<std::uint16_t> {};
+class ShortFeatureLengthTest : public TransferWorkerTest, public ::testing::WithParamInterface<std::uint16_t> { };
 
 TEST_P(ShortFeatureLengthTest, TransfersAreSkippedAndLoggedOncePerHeldDevice)
 {
     const std::uint16_t length = GetParam();
-    const std::vector<std::pair<std::string, std::uint8_t>> expected =
-        length == 0 ? std::vector<std::pair<std::string, std::uint8_t>>{}
-                    : std::vector<std::pair<std::string, std::uint8_t>>{
-                          {"Feature reports of " + std::to_string(length) +
-                               " bytes leave no room for the record; transfers skipped for sim:sensor0",
-                           kLogError}};
+    const std::vector<std::pair<std::string, std::uint8_t>> expected = length == 0
+        ? std::vector<std::pair<std::string, std::uint8_t>>{}
+        : std::vector<std::pair<std::string, std::uint8_t>>{{"Feature reports of " + std::to_string(length) +
+                  " bytes leave no room for the record; transfers skipped for sim:sensor0",
+              kLogError}};
     rig_.Unplug("sim:sensor0");
     rig_.Run();
     sensor_->SetFeatureReportByteLength(length);

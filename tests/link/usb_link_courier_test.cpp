@@ -65,7 +65,7 @@ TEST_F(UsbLinkCourierTest, OneStatusRequestAtATimeInAFreshRecord)
     }
 
     EXPECT_TRUE(rig_.Link().RequestStatus());
-    EXPECT_FALSE(rig_.Link().RequestStatus());  // one waits already
+    EXPECT_FALSE(rig_.Link().RequestStatus()); // one waits already
     EXPECT_EQ(rig_.Link().OutQueue.Count.load(), 1);
     const sBaseCmd request = PopCommand();
     std::array<std::uint8_t, 32> bytes{};

@@ -20,8 +20,8 @@ const std::string kMouseUnplug = "DeviceUnplug USB Mouse";
 struct HotPlugCase {
     std::string Name;
     std::function<void(LinkRig&, FakeLinkTiming&)> Scenario;
-    std::vector<std::string> Log;  // the link's lines, in order
-    std::string Held;              // path of the device held at the end
+    std::vector<std::string> Log; // the link's lines, in order
+    std::string Held; // path of the device held at the end
 };
 
 void PrintTo(const HotPlugCase& row, std::ostream* out)
@@ -46,164 +46,150 @@ HotPlugCase LookAlike(std::string name, std::function<void(HidDeviceInfo&)> chan
     change(info);
     const std::string product = Utf16ToUtf8(info.ProductName);
     return {std::move(name),
-            [info](LinkRig& rig, FakeLinkTiming&) {
-                rig.PlugLookAlike(info);
-                Start(rig);
-            },
-            {"DeviceArrival " + product},
-            ""};
+        [info](LinkRig& rig, FakeLinkTiming&) {
+            rig.PlugLookAlike(info);
+            Start(rig);
+        },
+        {"DeviceArrival " + product}, ""};
 }
 
 std::vector<HotPlugCase> HotPlugCases()
 {
     return {
         {"sensor_present_at_start",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.PlugSensor();
-             Start(rig);
-         },
-         {kArrival, kFound},
-         "sim:sensor0"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.PlugSensor();
+                Start(rig);
+            },
+            {kArrival, kFound}, "sim:sensor0"},
         {"two_sensors_first_held",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.PlugSensor("sim:sensor0");
-             rig.PlugSensor("sim:sensor1");
-             Start(rig);
-         },
-         {kArrival, kFound, kArrival},
-         "sim:sensor0"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.PlugSensor("sim:sensor0");
+                rig.PlugSensor("sim:sensor1");
+                Start(rig);
+            },
+            {kArrival, kFound, kArrival}, "sim:sensor0"},
         {"sensor_arrives_later",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             Start(rig);
-             rig.PlugSensor();
-             rig.Run();
-         },
-         {kArrival, kFound},
-         "sim:sensor0"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                Start(rig);
+                rig.PlugSensor();
+                rig.Run();
+            },
+            {kArrival, kFound}, "sim:sensor0"},
         {"mouse_comes_and_goes",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             Start(rig);
-             rig.PlugMouse();
-             rig.Run();
-             rig.Unplug("sim:mouse0");
-             rig.Run();
-         },
-         {kMouseArrival, kMouseUnplug},
-         ""},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                Start(rig);
+                rig.PlugMouse();
+                rig.Run();
+                rig.Unplug("sim:mouse0");
+                rig.Run();
+            },
+            {kMouseArrival, kMouseUnplug}, ""},
         {"mouse_arrives_while_held",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.PlugSensor();
-             Start(rig);
-             rig.PlugMouse();
-             rig.Run();
-         },
-         {kArrival, kFound, kMouseArrival},
-         "sim:sensor0"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.PlugSensor();
+                Start(rig);
+                rig.PlugMouse();
+                rig.Run();
+            },
+            {kArrival, kFound, kMouseArrival}, "sim:sensor0"},
         LookAlike("vendor_string_case", [](HidDeviceInfo& i) { i.VendorName = u"Morvena"; }),
         LookAlike("product_string_trailing_blank", [](HidDeviceInfo& i) { i.ProductName = u"Sotra Sens "; }),
         LookAlike("product_string_prefix", [](HidDeviceInfo& i) { i.ProductName = u"Sotra"; }),
         LookAlike("other_vendor_id", [](HidDeviceInfo& i) { i.VendorID = 0x16C1; }),
         LookAlike("other_product_id", [](HidDeviceInfo& i) { i.ProductID = 0x05DE; }),
         {"unplug_and_replug",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             auto sensor = rig.PlugSensor();
-             Start(rig);
-             rig.Unplug("sim:sensor0");
-             rig.Run();
-             EXPECT_FALSE(rig.Link().IsConnected());
-             rig.Replug(sensor);
-             rig.Run();
-         },
-         {kArrival, kFound, kUnplug, kArrival, kFound},
-         "sim:sensor0"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                auto sensor = rig.PlugSensor();
+                Start(rig);
+                rig.Unplug("sim:sensor0");
+                rig.Run();
+                EXPECT_FALSE(rig.Link().IsConnected());
+                rig.Replug(sensor);
+                rig.Run();
+            },
+            {kArrival, kFound, kUnplug, kArrival, kFound}, "sim:sensor0"},
         {"unplug_of_unheld_second_sensor_keeps_held",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.PlugSensor("sim:sensor0");
-             rig.PlugSensor("sim:sensor1");
-             Start(rig);
-             rig.Unplug("sim:sensor1");
-             rig.Run();
-         },
-         {kArrival, kFound, kArrival, kUnplug},
-         "sim:sensor0"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.PlugSensor("sim:sensor0");
+                rig.PlugSensor("sim:sensor1");
+                Start(rig);
+                rig.Unplug("sim:sensor1");
+                rig.Run();
+            },
+            {kArrival, kFound, kArrival, kUnplug}, "sim:sensor0"},
         {"held_unplugged_other_taken_at_next_arrival",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.PlugSensor("sim:sensor0");
-             rig.PlugSensor("sim:sensor1");
-             Start(rig);
-             rig.Unplug("sim:sensor0");
-             rig.Run();
-             EXPECT_FALSE(rig.Link().IsConnected());
-             rig.PlugMouse();
-             rig.Run();
-         },
-         {kArrival, kFound, kArrival, kUnplug, kMouseArrival, kFound},
-         "sim:sensor1"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.PlugSensor("sim:sensor0");
+                rig.PlugSensor("sim:sensor1");
+                Start(rig);
+                rig.Unplug("sim:sensor0");
+                rig.Run();
+                EXPECT_FALSE(rig.Link().IsConnected());
+                rig.PlugMouse();
+                rig.Run();
+            },
+            {kArrival, kFound, kArrival, kUnplug, kMouseArrival, kFound}, "sim:sensor1"},
         {"denied_check_out_still_logged",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.Backend.DenyOpen("sim:sensor0", "Permission denied");
-             rig.PlugSensor();
-             Start(rig);
-         },
-         {kArrival, kFound},
-         ""},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.Backend.DenyOpen("sim:sensor0", "Permission denied");
+                rig.PlugSensor();
+                Start(rig);
+            },
+            {kArrival, kFound}, ""},
         {"young_node_held_once_the_rule_has_run",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
-             rig.PlugSensor();
-             Start(rig);
-             rig.Loop.AdvanceTime(3 * HidController::kAccessRetryMs);
-             rig.Backend.DenyOpen("sim:sensor0", "");
-             rig.Loop.AdvanceTime(HidController::kAccessRetryMs);
-         },
-         {kArrival, kFound, kFound},
-         "sim:sensor0"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
+                rig.PlugSensor();
+                Start(rig);
+                rig.Loop.AdvanceTime(3 * HidController::kAccessRetryMs);
+                rig.Backend.DenyOpen("sim:sensor0", "");
+                rig.Loop.AdvanceTime(HidController::kAccessRetryMs);
+            },
+            {kArrival, kFound, kFound}, "sim:sensor0"},
         {"access_pending_other_sensor_held_meanwhile",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
-             rig.PlugSensor("sim:sensor0");
-             Start(rig);
-             rig.PlugSensor("sim:sensor1");
-             rig.Run();
-             rig.Backend.DenyOpen("sim:sensor0", "");
-             rig.Loop.AdvanceTime(HidController::kAccessRetryWindowMs);
-         },
-         {kArrival, kFound, kArrival, kFound, kFound},
-         "sim:sensor1"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.Backend.DenyOpenForNow("sim:sensor0", "Permission denied");
+                rig.PlugSensor("sim:sensor0");
+                Start(rig);
+                rig.PlugSensor("sim:sensor1");
+                rig.Run();
+                rig.Backend.DenyOpen("sim:sensor0", "");
+                rig.Loop.AdvanceTime(HidController::kAccessRetryWindowMs);
+            },
+            {kArrival, kFound, kArrival, kFound, kFound}, "sim:sensor1"},
         {"one_enumeration_meets_two_sensors_last_held",
-         [](LinkRig& rig, FakeLinkTiming&) {
-             rig.Backend.DenyOpen("sim:sensor0", "Permission denied");
-             rig.Backend.DenyOpen("sim:sensor1", "Permission denied");
-             rig.PlugSensor("sim:sensor0");
-             rig.PlugSensor("sim:sensor1");
-             Start(rig);
-             rig.Backend.DenyOpen("sim:sensor0", "");
-             rig.Backend.DenyOpen("sim:sensor1", "");
-             rig.PlugMouse();
-             rig.Run();
-         },
-         {kArrival, kFound, kArrival, kFound, kFound, kMouseArrival, kFound, kFound},
-         "sim:sensor1"},
+            [](LinkRig& rig, FakeLinkTiming&) {
+                rig.Backend.DenyOpen("sim:sensor0", "Permission denied");
+                rig.Backend.DenyOpen("sim:sensor1", "Permission denied");
+                rig.PlugSensor("sim:sensor0");
+                rig.PlugSensor("sim:sensor1");
+                Start(rig);
+                rig.Backend.DenyOpen("sim:sensor0", "");
+                rig.Backend.DenyOpen("sim:sensor1", "");
+                rig.PlugMouse();
+                rig.Run();
+            },
+            {kArrival, kFound, kArrival, kFound, kFound, kMouseArrival, kFound, kFound}, "sim:sensor1"},
         {"unplug_while_stopping_not_logged",
-         [](LinkRig& rig, FakeLinkTiming& timing) {
-             rig.PlugSensor();
-             rig.PlugMouse();
-             Start(rig);
-             // Devices go while the link is being destroyed, during its
-             // Disconnect pause.
-             timing.OnPause = [&rig](int, const StopSignal*) {
-                 rig.Unplug("sim:sensor0");
-                 rig.Unplug("sim:mouse0");
-                 rig.Run();
-             };
-             rig.DestroyLink();
-         },
-         {kArrival, kFound, kMouseArrival, "Device Sotra Sens disconnected"},
-         ""},
+            [](LinkRig& rig, FakeLinkTiming& timing) {
+                rig.PlugSensor();
+                rig.PlugMouse();
+                Start(rig);
+                // Devices go while the link is being destroyed, during its
+                // Disconnect pause.
+                timing.OnPause = [&rig](int, const StopSignal*) {
+                    rig.Unplug("sim:sensor0");
+                    rig.Unplug("sim:mouse0");
+                    rig.Run();
+                };
+                rig.DestroyLink();
+            },
+            {kArrival, kFound, kMouseArrival, "Device Sotra Sens disconnected"}, ""},
     };
 }
 
-class HotPlugTest : public ::testing::TestWithParam<HotPlugCase> {};
+class HotPlugTest : public ::testing::TestWithParam<HotPlugCase> { };
 
 TEST_P(HotPlugTest, LogsAndHoldsAsExpected)
 {
@@ -225,7 +211,7 @@ TEST_P(HotPlugTest, LogsAndHoldsAsExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, HotPlugTest, ::testing::ValuesIn(HotPlugCases()),
-                         [](const ::testing::TestParamInfo<HotPlugCase>& row) { return row.param.Name; });
+    [](const ::testing::TestParamInfo<HotPlugCase>& row) { return row.param.Name; });
 
 TEST(UsbLinkTest, NothingHappensBeforeTheEventLoopRuns)
 {
@@ -261,7 +247,7 @@ TEST(UsbLinkTest, DisconnectGivesTheDeviceBackAndAlwaysPauses)
     EXPECT_EQ(log.Texts(LogSource::Link), std::vector<std::string>{"Device Sotra Sens disconnected"});
     EXPECT_EQ(timing.Pauses, (std::vector<int>{100, 100}));
     EXPECT_FALSE(link.IsConnected());
-    EXPECT_FALSE(device->IsCheckedOut());  // given back, so it can be taken again
+    EXPECT_FALSE(device->IsCheckedOut()); // given back, so it can be taken again
     rig.PlugMouse();
     rig.Run();
     EXPECT_EQ(link.Device, device);

@@ -146,7 +146,7 @@ TEST(UsbLinkThreadedTest, StoppingWakesTheWorkerFromItsRetryPause)
     // Returns only if Stopping ends the pause: it would last an hour.
     rig.DestroyLink();
 
-    EXPECT_EQ(sensor->ReadCount(), 1);  // no attempt after the link stopped
+    EXPECT_EQ(sensor->ReadCount(), 1); // no attempt after the link stopped
 }
 
 } // namespace

@@ -17,8 +17,16 @@ namespace {
 // A report as the sensor sends it: report ID 0, then the status record.
 std::vector<std::uint8_t> Status(std::uint8_t temp, std::uint8_t hum, std::uint8_t offset, std::uint8_t marker = 0xAB)
 {
-    const StatusReport status{.Hum = hum, .Temp = temp, .Toffs = static_cast<std::int8_t>(offset), .Ton = 10,
-                              .Toff = 50, .Hon = 20, .Hoff = 90, .ActLevel = true, .LevelOut = true, .DispTime = 5};
+    const StatusReport status{.Hum = hum,
+        .Temp = temp,
+        .Toffs = static_cast<std::int8_t>(offset),
+        .Ton = 10,
+        .Toff = 50,
+        .Hon = 20,
+        .Hoff = 90,
+        .ActLevel = true,
+        .LevelOut = true,
+        .DispTime = 5};
     sBaseCmd record = EncodeStatusReport(status);
     record.Marker = marker;
     std::vector<std::uint8_t> report(33, 0);
@@ -32,11 +40,11 @@ class ScriptedBackend final : public HidBackend {
 public:
     struct Device {
         HidDeviceInfo Info;
-        std::string OpenError;  // empty: opens
+        std::string OpenError; // empty: opens
         bool Denied = false;
-        int DeniedForNow = 0;  // opens refused before the udev rule has run
+        int DeniedForNow = 0; // opens refused before the udev rule has run
         std::uint16_t Length = 33;
-        std::deque<std::vector<std::uint8_t>> Reads;  // empty vector: a failed read
+        std::deque<std::vector<std::uint8_t>> Reads; // empty vector: a failed read
     };
 
     std::vector<Device> Devices;
@@ -74,7 +82,7 @@ public:
 private:
     class Handle final : public HidHandle {
     public:
-        Handle(ScriptedBackend& backend, Device& device) : backend_(backend), device_(device) {}
+        Handle(ScriptedBackend& backend, Device& device) : backend_(backend), device_(device) { }
         HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) override
         {
             ++backend_.ReadCalls;
@@ -136,8 +144,8 @@ ProbeRun RunOn(ScriptedBackend& backend, bool read)
     ProbeOptions options;
     options.Read = read;
     std::ostringstream out;
-    run.Exit = RunProbe(backend, options, out,
-                        [&run](std::chrono::milliseconds pause) { run.Pauses.push_back(pause); });
+    run.Exit =
+        RunProbe(backend, options, out, [&run](std::chrono::milliseconds pause) { run.Pauses.push_back(pause); });
     run.Output = out.str();
     return run;
 }
@@ -160,16 +168,16 @@ TEST(SotraProbe, ListsEveryDeviceButFindsNoSensor)
 {
     ScriptedBackend backend;
     backend.Devices = {Mouse(), Sensor("/dev/hidraw1")};
-    backend.Devices[1].Info.ProductName = u"Sotra sens";  // one letter off: not the sensor
+    backend.Devices[1].Info.ProductName = u"Sotra sens"; // one letter off: not the sensor
 
     const ProbeRun run = RunOn(backend, false);
 
     EXPECT_EQ(run.Exit, kProbeNoSensor);
-    ExpectLines(run.Output, {"sotra-probe: 2 HID devices found", "device 1: /dev/hidraw0", "  vendor id: 0x046D",
-                             "  product id: 0xC077", "  manufacturer: Logitech", "  product: USB?Mouse",
-                             "  sensor: no", "  open: failed: permission denied (only the sensor needs access)",
-                             "  feature length: 0", "device 2: /dev/hidraw1", "  product: Sotra sens",
-                             "result: no sensor found"});
+    ExpectLines(run.Output,
+        {"sotra-probe: 2 HID devices found", "device 1: /dev/hidraw0", "  vendor id: 0x046D", "  product id: 0xC077",
+            "  manufacturer: Logitech", "  product: USB?Mouse", "  sensor: no",
+            "  open: failed: permission denied (only the sensor needs access)", "  feature length: 0",
+            "device 2: /dev/hidraw1", "  product: Sotra sens", "result: no sensor found"});
 }
 
 // C0, DEL and C1 controls (U+009B starts a terminal command as ESC [ does)
@@ -193,10 +201,10 @@ TEST(SotraProbe, UsableSensorIsListed)
     const ProbeRun run = RunOn(backend, false);
 
     EXPECT_EQ(run.Exit, kProbeSensorOk);
-    ExpectLines(run.Output, {"device 2: /dev/hidraw3 (0003:16C0:05DF.0007)", "  vendor id: 0x16C0",
-                             "  product id: 0x05DF", "  manufacturer: morvena", "  product: Sotra Sens",
-                             "  sensor: yes", "  open: ok", "  feature length: 33",
-                             "result: sensor found and usable (device 2)"});
+    ExpectLines(run.Output,
+        {"device 2: /dev/hidraw3 (0003:16C0:05DF.0007)", "  vendor id: 0x16C0", "  product id: 0x05DF",
+            "  manufacturer: morvena", "  product: Sotra Sens", "  sensor: yes", "  open: ok", "  feature length: 33",
+            "result: sensor found and usable (device 2)"});
     EXPECT_EQ(backend.ReadCalls, 0) << "nothing is read without --read";
 }
 
@@ -211,13 +219,14 @@ TEST(SotraProbe, SensorThatCannotBeUsedSaysWhy)
     };
     const Case cases[] = {
         {"Denied", "permission denied on /dev/hidraw3: install the udev rule 70-sotra-sens.rules", true, 33,
-         "result: sensor found but not usable: device 1: permission denied on /dev/hidraw3: install the udev rule "
-         "70-sotra-sens.rules"},
+            "result: sensor found but not usable: device 1: permission denied on /dev/hidraw3: install the udev rule "
+            "70-sotra-sens.rules"},
         {"LengthUnknown", "", false, 0,
-         "result: sensor found but not usable: device 1: its feature length 0 leaves no room for the 32-byte record"},
+            "result: sensor found but not usable: device 1: its feature length 0 leaves no room for the 32-byte "
+            "record"},
         {"LengthTooShort", "", false, 32,
-         "result: sensor found but not usable: device 1: its feature length 32 leaves no room for the 32-byte "
-         "record"},
+            "result: sensor found but not usable: device 1: its feature length 32 leaves no room for the 32-byte "
+            "record"},
     };
     for (const Case& c : cases) {
         ScriptedBackend backend;
@@ -246,10 +255,10 @@ TEST(SotraProbe, ReadDecodesTheFirstUsableSensorsStatus)
     const ProbeRun run = RunOn(backend, true);
 
     EXPECT_EQ(run.Exit, kProbeSensorOk);
-    ExpectLines(run.Output, {"status of device 2:", "  temperature: 23 °C", "  humidity: 45 %", "  level output: on",
-                             "  temperature offset: -2 °C", "  display time: 5 s", "  Ton: 10 °C", "  Toff: 50 °C",
-                             "  Hon: 20 %", "  Hoff: 90 %", "  active-high: yes",
-                             "result: sensor read (device 2)"});
+    ExpectLines(run.Output,
+        {"status of device 2:", "  temperature: 23 °C", "  humidity: 45 %", "  level output: on",
+            "  temperature offset: -2 °C", "  display time: 5 s", "  Ton: 10 °C", "  Toff: 50 °C", "  Hon: 20 %",
+            "  Hoff: 90 %", "  active-high: yes", "result: sensor read (device 2)"});
     EXPECT_EQ(run.Pauses, (std::vector<std::chrono::milliseconds>(2, kProbeReadRetryPause)));
 }
 
@@ -265,7 +274,7 @@ TEST(SotraProbe, YoungNodeIsOpenedOnceItsRuleHasRun)
     const Case cases[] = {
         {"rule runs after three tries", 3, kProbeSensorOk, 3, "  open: ok"},
         {"rule never runs", 1000, kProbeSensorUnusable, kProbeAccessAttempts - 1,
-         "  open: failed: permission denied on /dev/hidraw3: install the udev rule 70-sotra-sens.rules"},
+            "  open: failed: permission denied on /dev/hidraw3: install the udev rule 70-sotra-sens.rules"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -304,8 +313,12 @@ TEST(SotraProbeOptions, ParsesKnownArgumentsOnly)
         bool Read;
     };
     const Case cases[] = {
-        {{}, true, false, false},        {{"--read"}, true, false, true}, {{"-r", "-h"}, true, true, true},
-        {{"--help"}, true, true, false}, {{"--reed"}, false, false, false}, {{"read"}, false, false, false},
+        {{}, true, false, false},
+        {{"--read"}, true, false, true},
+        {{"-r", "-h"}, true, true, true},
+        {{"--help"}, true, true, false},
+        {{"--reed"}, false, false, false},
+        {{"read"}, false, false, false},
     };
     for (const Case& c : cases) {
         ProbeOptions options;

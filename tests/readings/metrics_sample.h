@@ -12,16 +12,24 @@ inline std::vector<SensorSnapshot> SampleSensors()
     sensors[0].Id = "usb-1-1.4";
     sensors[0].Serial = "A1B2";
     sensors[0].Held = true;
-    sensors[0].Last = SensorReading{StatusReport{.Hum = 45, .Temp = 23, .Toffs = -2, .Ton = 10, .Toff = 50, .Hon = 10,
-                                                 .Hoff = 90, .ActLevel = true, .LevelOut = true, .DispTime = 5},
-                                    1'765'790'121.5};
+    sensors[0].Last = SensorReading{StatusReport{.Hum = 45,
+                                        .Temp = 23,
+                                        .Toffs = -2,
+                                        .Ton = 10,
+                                        .Toff = 50,
+                                        .Hon = 10,
+                                        .Hoff = 90,
+                                        .ActLevel = true,
+                                        .LevelOut = true,
+                                        .DispTime = 5},
+        1'765'790'121.5};
     sensors[0].LastUnixSeconds = 1'765'790'121.5;
     sensors[0].Readings = 7;
     sensors[1].Id = "usb-2-3";
-    sensors[1].Held = true;  // stale: held, no current reading
+    sensors[1].Held = true; // stale: held, no current reading
     sensors[1].LastUnixSeconds = 1'765'790'100.0;
     sensors[1].ReadErrors = 3;
-    sensors[2].Id = "usb-1-2";  // unplugged
+    sensors[2].Id = "usb-1-2"; // unplugged
     sensors[3].Id = "/dev/hidraw3 (0003:16C0:05DF.0007)";
     sensors[3].Held = true;
     sensors[3].Last = sensors[0].Last;

@@ -42,7 +42,7 @@ public:
         while (sent < data.size()) {
             const ssize_t n = ::send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
             if (n <= 0)
-                return;  // the server may close early on an oversized request
+                return; // the server may close early on an oversized request
             sent += static_cast<std::size_t>(n);
         }
     }
@@ -99,15 +99,15 @@ protected:
                               ++renders_;
                               return RenderMetrics({}, "test");
                           },
-                          1};
+        1};
     std::uint16_t port_ = 0;
 };
 
 struct HttpCase {
     const char* Name;
     std::string Request;
-    int Status;  // 0: the connection is closed without an answer
-    const char* BodyHas;  // empty: not checked
+    int Status; // 0: the connection is closed without an answer
+    const char* BodyHas; // empty: not checked
 };
 
 void PrintTo(const HttpCase& c, std::ostream* out)
@@ -115,7 +115,7 @@ void PrintTo(const HttpCase& c, std::ostream* out)
     *out << c.Name;
 }
 
-class MetricsServerRequestTest : public MetricsServerTest, public testing::WithParamInterface<HttpCase> {};
+class MetricsServerRequestTest : public MetricsServerTest, public testing::WithParamInterface<HttpCase> { };
 
 TEST_P(MetricsServerRequestTest, AnswersWithTheRightStatus)
 {
@@ -129,12 +129,11 @@ TEST_P(MetricsServerRequestTest, AnswersWithTheRightStatus)
 
 const std::string kClose = "Host: 127.0.0.1\r\nConnection: close\r\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MetricsServerRequestTest,
+INSTANTIATE_TEST_SUITE_P(Table, MetricsServerRequestTest,
     testing::Values(
         HttpCase{"metrics", "GET /metrics HTTP/1.1\r\n" + kClose + "\r\n", 200, "# TYPE sotra_sensor_up gauge"},
         HttpCase{"metrics_type", "GET /metrics HTTP/1.1\r\n" + kClose + "\r\n", 200,
-                 "text/plain; version=0.0.4; charset=utf-8"},
+            "text/plain; version=0.0.4; charset=utf-8"},
         HttpCase{"head", "HEAD /metrics HTTP/1.1\r\n" + kClose + "\r\n", 200, ""},
         HttpCase{"http10", "GET /metrics HTTP/1.0\r\n\r\n", 200, "sotra_exporter_build_info"},
         HttpCase{"index", "GET / HTTP/1.1\r\n" + kClose + "\r\n", 200, "href=\"metrics\""},
@@ -146,19 +145,22 @@ INSTANTIATE_TEST_SUITE_P(
         HttpCase{"unknown_method", "BREW /metrics HTTP/1.1\r\n" + kClose + "\r\n", 405, ""},
         HttpCase{"body", "PUT /metrics HTTP/1.1\r\n" + kClose + "Content-Length: 5\r\n\r\nhello", 413, ""},
         HttpCase{"huge_body", "POST /metrics HTTP/1.1\r\n" + kClose + "Content-Length: 100000000\r\n\r\n", 413, ""},
-        HttpCase{"chunked", "POST / HTTP/1.1\r\n" + kClose + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
-                 413, ""},
+        HttpCase{"chunked",
+            "POST / HTTP/1.1\r\n" + kClose + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 413, ""},
         HttpCase{"huge_header", "GET /metrics HTTP/1.1\r\n" + kClose + "X-Big: " + std::string(40000, 'a') + "\r\n\r\n",
-                 431, ""},
-        HttpCase{"many_headers", "GET /metrics HTTP/1.1\r\n" + kClose + [] {
-                     std::string h;
-                     for (int i = 0; i < 2000; ++i)
-                         h += "X-" + std::to_string(i) + ": v\r\n";
-                     return h;
-                 }() + "\r\n",
-                 431, ""},
+            431, ""},
+        HttpCase{"many_headers",
+            "GET /metrics HTTP/1.1\r\n" + kClose +
+                [] {
+                    std::string h;
+                    for (int i = 0; i < 2000; ++i)
+                        h += "X-" + std::to_string(i) + ": v\r\n";
+                    return h;
+                }() +
+                "\r\n",
+            431, ""},
         HttpCase{"no_host", "GET /metrics HTTP/1.1\r\nConnection: close\r\n\r\n", 400, ""},
-        HttpCase{"garbage", "HELLO\r\n\r\n", 0, ""}),  // closed without an answer
+        HttpCase{"garbage", "HELLO\r\n\r\n", 0, ""}), // closed without an answer
     [](const testing::TestParamInfo<HttpCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(MetricsServerTest, SilentClientIsTimedOut)
@@ -168,7 +170,7 @@ TEST_F(MetricsServerTest, SilentClientIsTimedOut)
     const auto start = std::chrono::steady_clock::now();
     bool timedOut = false;
 
-    const std::string got = client.ReadAll(&timedOut);  // sends nothing
+    const std::string got = client.ReadAll(&timedOut); // sends nothing
 
     EXPECT_FALSE(timedOut) << "the server should close first";
     EXPECT_TRUE(got.empty()) << got;
@@ -205,7 +207,7 @@ struct AddressCase {
     bool Ipv6;
 };
 
-class ListenAddressTest : public testing::TestWithParam<AddressCase> {};
+class ListenAddressTest : public testing::TestWithParam<AddressCase> { };
 
 TEST_P(ListenAddressTest, ParsesOnlyNumericAddresses)
 {
@@ -220,17 +222,12 @@ TEST_P(ListenAddressTest, ParsesOnlyNumericAddresses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListenAddressTest,
-                         testing::Values(AddressCase{"127.0.0.1:9873", true, "127.0.0.1", 9873, false},
-                                         AddressCase{"0.0.0.0:80", true, "0.0.0.0", 80, false},
-                                         AddressCase{"[::1]:9873", true, "::1", 9873, true},
-                                         AddressCase{"localhost:9873", false, "", 0, false},
-                                         AddressCase{"127.0.0.1", false, "", 0, false},
-                                         AddressCase{"127.0.0.1:", false, "", 0, false},
-                                         AddressCase{"127.0.0.1:65536", false, "", 0, false},
-                                         AddressCase{"127.0.0.1:-1", false, "", 0, false},
-                                         AddressCase{"::1:9873", false, "", 0, false},
-                                         AddressCase{"[::1]9873", false, "", 0, false},
-                                         AddressCase{"", false, "", 0, false}));
+    testing::Values(AddressCase{"127.0.0.1:9873", true, "127.0.0.1", 9873, false},
+        AddressCase{"0.0.0.0:80", true, "0.0.0.0", 80, false}, AddressCase{"[::1]:9873", true, "::1", 9873, true},
+        AddressCase{"localhost:9873", false, "", 0, false}, AddressCase{"127.0.0.1", false, "", 0, false},
+        AddressCase{"127.0.0.1:", false, "", 0, false}, AddressCase{"127.0.0.1:65536", false, "", 0, false},
+        AddressCase{"127.0.0.1:-1", false, "", 0, false}, AddressCase{"::1:9873", false, "", 0, false},
+        AddressCase{"[::1]9873", false, "", 0, false}, AddressCase{"", false, "", 0, false}));
 
 } // namespace
 
@@ -244,7 +241,7 @@ struct ExporterArgsCase {
     int Simulate;
 };
 
-class ExporterOptionsTest : public testing::TestWithParam<ExporterArgsCase> {};
+class ExporterOptionsTest : public testing::TestWithParam<ExporterArgsCase> { };
 
 TEST_P(ExporterOptionsTest, ParsesOrRefuses)
 {
@@ -261,16 +258,13 @@ TEST_P(ExporterOptionsTest, ParsesOrRefuses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExporterOptionsTest,
+INSTANTIATE_TEST_SUITE_P(Cases, ExporterOptionsTest,
     testing::Values(ExporterArgsCase{{}, true, "127.0.0.1", kExporterDefaultPort, 0},
-                    ExporterArgsCase{{"--listen", "[::1]:9100", "--simulate", "8"}, true, "::1", 9100, 8},
-                    ExporterArgsCase{{"--simulate", "64", "-v"}, true, "127.0.0.1", kExporterDefaultPort, 64},
-                    ExporterArgsCase{{"--simulate", "0"}, false, "", 0, 0},
-                    ExporterArgsCase{{"--simulate", "65"}, false, "", 0, 0},
-                    ExporterArgsCase{{"--simulate", "x"}, false, "", 0, 0},
-                    ExporterArgsCase{{"--simulate"}, false, "", 0, 0},
-                    ExporterArgsCase{{"--listen", "example.org:80"}, false, "", 0, 0},
-                    ExporterArgsCase{{"--port", "1"}, false, "", 0, 0}));
+        ExporterArgsCase{{"--listen", "[::1]:9100", "--simulate", "8"}, true, "::1", 9100, 8},
+        ExporterArgsCase{{"--simulate", "64", "-v"}, true, "127.0.0.1", kExporterDefaultPort, 64},
+        ExporterArgsCase{{"--simulate", "0"}, false, "", 0, 0}, ExporterArgsCase{{"--simulate", "65"}, false, "", 0, 0},
+        ExporterArgsCase{{"--simulate", "x"}, false, "", 0, 0}, ExporterArgsCase{{"--simulate"}, false, "", 0, 0},
+        ExporterArgsCase{{"--listen", "example.org:80"}, false, "", 0, 0},
+        ExporterArgsCase{{"--port", "1"}, false, "", 0, 0}));
 
 } // namespace

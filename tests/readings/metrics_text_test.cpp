@@ -50,7 +50,7 @@ TEST(MetricsTextTest, LabelValuesAreEscaped)
 {
     EXPECT_EQ(EscapeLabelValue("odd \"id\"\\\n"), "odd \\\"id\\\"\\\\\\n");
     EXPECT_NE(RenderMetrics(SampleSensors(), "1").find("sotra_sensor_up{sensor=\"odd \\\"id\\\"\\\\\\n\"} 0\n"),
-              std::string::npos);
+        std::string::npos);
 }
 
 TEST(MetricsTextTest, NoSensorsStillGivesEveryFamilyAndTheBuildInfo)

@@ -15,7 +15,7 @@ TEST(DeviceIdentity, AllFourMustMatchExactly)
         {0x16C0, 0x05DF, u"morvena", u"Sotra Sens", true},
         {0x16C1, 0x05DF, u"morvena", u"Sotra Sens", false},
         {0x16C0, 0x05DE, u"morvena", u"Sotra Sens", false},
-        {0x16C0, 0x05DF, u"Morvena", u"Sotra Sens", false},  // case matters
+        {0x16C0, 0x05DF, u"Morvena", u"Sotra Sens", false}, // case matters
         {0x16C0, 0x05DF, u"morvena", u"Sotra Sens ", false}, // no trimming
         {0x16C0, 0x05DF, u"morvena", u"Sotra", false},
         {0x16C0, 0x05DF, u"", u"", false},

@@ -45,9 +45,9 @@ TEST(FeatureReport, AReceivedReportIsARecordOnlyWithTheMarkerInByte32)
         bool accepted;
     };
     const Case cases[] = {
-        {0x00, 0xAB, 33, true}, {0x7F, 0xAB, 33, true},   // byte 0 is not examined
-        {0x00, 0xAA, 33, false}, {0x00, 0x00, 33, false},  // no marker, no record
-        {0x00, 0xAB, 32, false}, {0x00, 0xAB, 0, false},   // too short to hold one
+        {0x00, 0xAB, 33, true}, {0x7F, 0xAB, 33, true}, // byte 0 is not examined
+        {0x00, 0xAA, 33, false}, {0x00, 0x00, 33, false}, // no marker, no record
+        {0x00, 0xAB, 32, false}, {0x00, 0xAB, 0, false}, // too short to hold one
     };
     for (const Case& c : cases) {
         report[0] = c.byte0;

@@ -59,11 +59,11 @@ TEST(StatusReport, ReadsBytes1To10InTheReportOrder)
     EXPECT_EQ(report->Toff, 50);
     EXPECT_EQ(report->Hon, 30);
     EXPECT_EQ(report->Hoff, 90);
-    EXPECT_TRUE(report->ActLevel);  // any non-zero byte
+    EXPECT_TRUE(report->ActLevel); // any non-zero byte
     EXPECT_TRUE(report->LevelOut);
     EXPECT_EQ(report->DispTime, 5);
     EXPECT_EQ(report->KeptSettings(),
-              (Settings{.Toffs = -2, .DispTime = 5, .Ton = 10, .Toff = 50, .Hon = 30, .Hoff = 90, .ActLevel = true}));
+        (Settings{.Toffs = -2, .DispTime = 5, .Ton = 10, .Toff = 50, .Hon = 30, .Hoff = 90, .ActLevel = true}));
 
     // Encoding writes the same places and nothing past byte 10 but the marker.
     StatusReport back = *report;
@@ -95,9 +95,19 @@ TEST(SettingByte, TruncatesTowardZeroAndKeepsTheLow8Bits)
         std::uint8_t byte;
     };
     const Case cases[] = {
-        {0.0, 0},      {5.9, 5},       {-5.0, 0xFB},   {-5.7, 0xFB}, {-0.9, 0},
-        {50.0, 50},    {255.0, 255},   {256.0, 0},     {300.0, 44},  {std::nan(""), 0},
-        {1e300, 0xFF}, {-1e300, 0x00}, {std::numeric_limits<double>::infinity(), 0xFF},
+        {0.0, 0},
+        {5.9, 5},
+        {-5.0, 0xFB},
+        {-5.7, 0xFB},
+        {-0.9, 0},
+        {50.0, 50},
+        {255.0, 255},
+        {256.0, 0},
+        {300.0, 44},
+        {std::nan(""), 0},
+        {1e300, 0xFF},
+        {-1e300, 0x00},
+        {std::numeric_limits<double>::infinity(), 0xFF},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingByte(c.value), c.byte) << c.value;

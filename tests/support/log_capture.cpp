@@ -13,7 +13,7 @@ std::mutex& CapturesLock()
     return lock;
 }
 
-std::vector<LogCapture*>& LiveCaptures()  // under CapturesLock()
+std::vector<LogCapture*>& LiveCaptures() // under CapturesLock()
 {
     static std::vector<LogCapture*> captures;
     return captures;

@@ -9,7 +9,7 @@
 
 // One message as it reached the log sink.
 struct LogLine {
-    std::string Text;  // UTF-8
+    std::string Text; // UTF-8
     std::uint8_t Level;
     LogSource Source;
 };

@@ -43,12 +43,10 @@ void DisabledParentTest::inputIsIgnoredWhileDisabled_data()
     });
     QTest::newRow("spin Up key") << Input([](Controls& c) { QTest::keyClick(c.edit, Qt::Key_Up); });
     QTest::newRow("spin wheel") << Input([](Controls& c) { widget_test::turnWheel(*c.edit, 120); });
-    QTest::newRow("box left click") << Input([](Controls& c) {
-        QTest::mouseClick(c.box, Qt::LeftButton, {}, QPoint(8, 8));
-    });
-    QTest::newRow("box right click") << Input([](Controls& c) {
-        QTest::mouseClick(c.box, Qt::RightButton, {}, QPoint(8, 8));
-    });
+    QTest::newRow("box left click") << Input(
+        [](Controls& c) { QTest::mouseClick(c.box, Qt::LeftButton, {}, QPoint(8, 8)); });
+    QTest::newRow("box right click") << Input(
+        [](Controls& c) { QTest::mouseClick(c.box, Qt::RightButton, {}, QPoint(8, 8)); });
     QTest::newRow("box Space") << Input([](Controls& c) { QTest::keyClick(c.box, Qt::Key_Space); });
 }
 

@@ -25,8 +25,7 @@ namespace {
 
 using WidgetFactory = std::function<std::unique_ptr<QWidget>()>;
 
-template <typename Widget>
-WidgetFactory make()
+template <typename Widget> WidgetFactory make()
 {
     return [] { return std::make_unique<Widget>(); };
 }

@@ -7,7 +7,15 @@
 
 namespace {
 
-enum class Act { LeftClick, ShiftLeftClick, RightClick, MiddleClick, LeftPressReleaseOutside, SpaceKey, SetCheckedFromCode };
+enum class Act {
+    LeftClick,
+    ShiftLeftClick,
+    RightClick,
+    MiddleClick,
+    LeftPressReleaseOutside,
+    SpaceKey,
+    SetCheckedFromCode
+};
 
 } // namespace
 
@@ -59,28 +67,16 @@ void MouseUpCheckBoxTest::reportsMouseReleasesOnly()
 
     const QPoint onBox(8, 8);
     switch (act) {
-    case Act::LeftClick:
-        QTest::mouseClick(&box, Qt::LeftButton, {}, onBox);
-        break;
-    case Act::ShiftLeftClick:
-        QTest::mouseClick(&box, Qt::LeftButton, Qt::ShiftModifier, onBox);
-        break;
-    case Act::RightClick:
-        QTest::mouseClick(&box, Qt::RightButton, {}, onBox);
-        break;
-    case Act::MiddleClick:
-        QTest::mouseClick(&box, Qt::MiddleButton, {}, onBox);
-        break;
+    case Act::LeftClick: QTest::mouseClick(&box, Qt::LeftButton, {}, onBox); break;
+    case Act::ShiftLeftClick: QTest::mouseClick(&box, Qt::LeftButton, Qt::ShiftModifier, onBox); break;
+    case Act::RightClick: QTest::mouseClick(&box, Qt::RightButton, {}, onBox); break;
+    case Act::MiddleClick: QTest::mouseClick(&box, Qt::MiddleButton, {}, onBox); break;
     case Act::LeftPressReleaseOutside:
         QTest::mousePress(&box, Qt::LeftButton, {}, onBox);
         QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(8, 40));
         break;
-    case Act::SpaceKey:
-        QTest::keyClick(&box, Qt::Key_Space);
-        break;
-    case Act::SetCheckedFromCode:
-        box.setChecked(false);
-        break;
+    case Act::SpaceKey: QTest::keyClick(&box, Qt::Key_Space); break;
+    case Act::SetCheckedFromCode: box.setChecked(false); break;
     }
 
     QCOMPARE(box.isChecked(), checkedAfter);

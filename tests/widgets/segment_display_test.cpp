@@ -16,12 +16,12 @@ const QColor kCream(255, 251, 240);
 // The middle of each segment inside a 40 x 60 cell with 6-pixel segments,
 // in the order A (top) .. G (middle).
 constexpr std::array<QPoint, 7> kSegmentCentres{{
-    {20, 3},  // A
+    {20, 3}, // A
     {37, 16}, // B
     {37, 44}, // C
     {20, 57}, // D
-    {3, 44},  // E
-    {3, 16},  // F
+    {3, 44}, // E
+    {3, 16}, // F
     {20, 30}, // G
 }};
 constexpr int kCellPitch = 45; // cell width 40 + spacing 5
@@ -59,25 +59,79 @@ void SegmentDisplayTest::showsTextOnSegments_data()
     QTest::addColumn<QString>("leftLit");
     QTest::addColumn<QString>("rightLit");
 
-    QTest::newRow("dashes") << "--" << "--" << "G" << "G";
+    QTest::newRow("dashes") << "--"
+                            << "--"
+                            << "G"
+                            << "G";
     // Every digit once on the left and once on the right.
-    QTest::newRow("0 1") << "01" << "01" << "ABCDEF" << "BC";
-    QTest::newRow("2 3") << "23" << "23" << "ABDEG" << "ABCDG";
-    QTest::newRow("4 5") << "45" << "45" << "BCFG" << "ACDFG";
-    QTest::newRow("6 7") << "67" << "67" << "ACDEFG" << "ABC";
-    QTest::newRow("8 9") << "89" << "89" << "ABCDEFG" << "ABCDFG";
-    QTest::newRow("9 8") << "98" << "98" << "ABCDFG" << "ABCDEFG";
-    QTest::newRow("7 6") << "76" << "76" << "ABC" << "ACDEFG";
-    QTest::newRow("5 4") << "54" << "54" << "ACDFG" << "BCFG";
-    QTest::newRow("3 2") << "32" << "32" << "ABCDG" << "ABDEG";
-    QTest::newRow("1 0") << "10" << "10" << "BC" << "ABCDEF";
-    QTest::newRow("one digit, right one blank") << "7" << "7 " << "ABC" << "";
-    QTest::newRow("three digits, third dropped") << "100" << "10" << "BC" << "ABCDEF";
-    QTest::newRow("200 shows 20") << "200" << "20" << "ABDEG" << "ABCDEF";
-    QTest::newRow("unknown character is blank") << "x5" << " 5" << "" << "ACDFG";
-    QTest::newRow("letter that looks like a digit") << "O0" << " 0" << "" << "ABCDEF";
-    QTest::newRow("space") << " -" << " -" << "" << "G";
-    QTest::newRow("empty") << "" << "  " << "" << "";
+    QTest::newRow("0 1") << "01"
+                         << "01"
+                         << "ABCDEF"
+                         << "BC";
+    QTest::newRow("2 3") << "23"
+                         << "23"
+                         << "ABDEG"
+                         << "ABCDG";
+    QTest::newRow("4 5") << "45"
+                         << "45"
+                         << "BCFG"
+                         << "ACDFG";
+    QTest::newRow("6 7") << "67"
+                         << "67"
+                         << "ACDEFG"
+                         << "ABC";
+    QTest::newRow("8 9") << "89"
+                         << "89"
+                         << "ABCDEFG"
+                         << "ABCDFG";
+    QTest::newRow("9 8") << "98"
+                         << "98"
+                         << "ABCDFG"
+                         << "ABCDEFG";
+    QTest::newRow("7 6") << "76"
+                         << "76"
+                         << "ABC"
+                         << "ACDEFG";
+    QTest::newRow("5 4") << "54"
+                         << "54"
+                         << "ACDFG"
+                         << "BCFG";
+    QTest::newRow("3 2") << "32"
+                         << "32"
+                         << "ABCDG"
+                         << "ABDEG";
+    QTest::newRow("1 0") << "10"
+                         << "10"
+                         << "BC"
+                         << "ABCDEF";
+    QTest::newRow("one digit, right one blank") << "7"
+                                                << "7 "
+                                                << "ABC"
+                                                << "";
+    QTest::newRow("three digits, third dropped") << "100"
+                                                 << "10"
+                                                 << "BC"
+                                                 << "ABCDEF";
+    QTest::newRow("200 shows 20") << "200"
+                                  << "20"
+                                  << "ABDEG"
+                                  << "ABCDEF";
+    QTest::newRow("unknown character is blank") << "x5"
+                                                << " 5"
+                                                << ""
+                                                << "ACDFG";
+    QTest::newRow("letter that looks like a digit") << "O0"
+                                                    << " 0"
+                                                    << ""
+                                                    << "ABCDEF";
+    QTest::newRow("space") << " -"
+                           << " -"
+                           << ""
+                           << "G";
+    QTest::newRow("empty") << ""
+                           << "  "
+                           << ""
+                           << "";
 }
 
 void SegmentDisplayTest::showsTextOnSegments()
@@ -104,7 +158,7 @@ void SegmentDisplayTest::showsTextOnSegments()
             const QPoint at = kSegmentCentres[segment] + QPoint(left, 0);
             const QColor expected = litPerDigit[static_cast<std::size_t>(digit)].contains(name) ? kLit : kCream;
             QVERIFY2(widget_test::pixelAt(image, ratio, at.x(), at.y()) == expected,
-                     qPrintable(QStringLiteral("digit %1 segment %2").arg(digit).arg(name)));
+                qPrintable(QStringLiteral("digit %1 segment %2").arg(digit).arg(name)));
         }
         // Inside the upper and lower loops of the 8, and between the cells:
         // the window's own colour.

@@ -136,18 +136,10 @@ void SpinEditTest::stepsThenReports()
     QSignalSpy bottomSpy(edit.get(), &SpinEdit::bottomClick);
 
     switch (how) {
-    case StepBy::KeyUp:
-        QTest::keyClick(edit.get(), Qt::Key_Up);
-        break;
-    case StepBy::KeyDown:
-        QTest::keyClick(edit.get(), Qt::Key_Down);
-        break;
-    case StepBy::WheelAway:
-        widget_test::turnWheel(*edit, 120);
-        break;
-    case StepBy::WheelToward:
-        widget_test::turnWheel(*edit, -120);
-        break;
+    case StepBy::KeyUp: QTest::keyClick(edit.get(), Qt::Key_Up); break;
+    case StepBy::KeyDown: QTest::keyClick(edit.get(), Qt::Key_Down); break;
+    case StepBy::WheelAway: widget_test::turnWheel(*edit, 120); break;
+    case StepBy::WheelToward: widget_test::turnWheel(*edit, -120); break;
     case StepBy::HalfNotchesAway:
         widget_test::turnWheel(*edit, 60);
         QCOMPARE(topSpy.count(), 0);
@@ -320,9 +312,9 @@ void SpinEditTest::textFitsTheFormsSize()
     const QFontMetrics metrics(field.font());
     // A line edit keeps 2 pixels free on each side of its text.
     QVERIFY2(metrics.horizontalAdvance(field.text()) + 4 <= field.contentsRect().width(),
-             qPrintable(QStringLiteral("text %1 px, field %2 px")
-                            .arg(metrics.horizontalAdvance(field.text()))
-                            .arg(field.contentsRect().width())));
+        qPrintable(QStringLiteral("text %1 px, field %2 px")
+                       .arg(metrics.horizontalAdvance(field.text()))
+                       .arg(field.contentsRect().width())));
     QVERIFY(metrics.height() <= field.contentsRect().height());
 }
 

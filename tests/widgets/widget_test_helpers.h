@@ -18,8 +18,8 @@ namespace widget_test {
 // The colour of the logical pixel (x, y) of a widget as it paints itself.
 inline QColor pixelAt(const QImage& image, qreal devicePixelRatio, int x, int y)
 {
-    return image.pixelColor(static_cast<int>(std::lround(x * devicePixelRatio)),
-                            static_cast<int>(std::lround(y * devicePixelRatio)));
+    return image.pixelColor(
+        static_cast<int>(std::lround(x * devicePixelRatio)), static_cast<int>(std::lround(y * devicePixelRatio)));
 }
 
 inline QImage grabImage(QWidget& widget, qreal* devicePixelRatio)
@@ -47,8 +47,8 @@ inline QPoint spinButtonCentre(const QAbstractSpinBox& spinBox, bool up)
 inline void turnWheel(QWidget& widget, int angleDelta)
 {
     const QPointF centre = QRectF(widget.rect()).center();
-    QWheelEvent event(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(centre, widget.mapToGlobal(centre), QPoint(), QPoint(0, angleDelta), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &event);
 }
 

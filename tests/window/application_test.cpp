@@ -5,13 +5,13 @@
 #include <QAction>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
-#include <QPixmap>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,7 +27,7 @@ namespace {
 class Thrower : public QObject {
 public:
     enum class What { StdException, OtherValue };
-    explicit Thrower(What what) : what_(what) {}
+    explicit Thrower(What what) : what_(what) { }
 
     bool event(QEvent* event) override
     {
@@ -127,7 +127,8 @@ void ApplicationTest::exceptionInAHandlerIsShownAndTheLoopGoesOn()
     Thrower thrower(what);
     bool ranAfter = false;
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-    QMetaObject::invokeMethod(&thrower, [&ranAfter] { ranAfter = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &thrower, [&ranAfter] { ranAfter = true; }, Qt::QueuedConnection);
 
     QTRY_VERIFY(ranAfter);
     QCOMPARE(app.ErrorTexts, QStringList{text});
@@ -191,10 +192,14 @@ void ApplicationTest::qtsOwnTextsAreRussian_data()
     QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("russian");
-    QTest::newRow("Cancel button") << "QPlatformTheme" << "Cancel" << QStringLiteral("Отмена");
-    QTest::newRow("copy in a line edit") << "QLineEdit" << "&Copy" << QStringLiteral("&Копировать");
-    QTest::newRow("spin edit step up") << "QAbstractSpinBox" << "&Step up" << QStringLiteral("Шаг вв&ерх");
-    QTest::newRow("spin edit step down") << "QAbstractSpinBox" << "Step &down" << QStringLiteral("Шаг вн&из");
+    QTest::newRow("Cancel button") << "QPlatformTheme"
+                                   << "Cancel" << QStringLiteral("Отмена");
+    QTest::newRow("copy in a line edit") << "QLineEdit"
+                                         << "&Copy" << QStringLiteral("&Копировать");
+    QTest::newRow("spin edit step up") << "QAbstractSpinBox"
+                                       << "&Step up" << QStringLiteral("Шаг вв&ерх");
+    QTest::newRow("spin edit step down") << "QAbstractSpinBox"
+                                         << "Step &down" << QStringLiteral("Шаг вн&из");
 }
 
 void ApplicationTest::qtsOwnTextsAreRussian()
@@ -203,7 +208,7 @@ void ApplicationTest::qtsOwnTextsAreRussian()
     QFETCH(QString, source);
     QFETCH(QString, russian);
     QVERIFY2(QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_ru.qm")),
-             "qtbase_ru.qm is missing: install qt6-translations-l10n");
+        "qtbase_ru.qm is missing: install qt6-translations-l10n");
     QCOMPARE(QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData()), russian);
 }
 
@@ -216,7 +221,7 @@ void ApplicationTest::stockWidgetsSpeakRussian()
     const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
     QStringList texts;
     for (const QAction* action : menu->actions())
-        texts << action->text().section(QLatin1Char('\t'), 0, 0);  // without the shortcut
+        texts << action->text().section(QLatin1Char('\t'), 0, 0); // without the shortcut
     QVERIFY2(texts.contains(QStringLiteral("&Копировать")), qPrintable(texts.join(QLatin1Char('|'))));
 }
 
@@ -227,7 +232,7 @@ void ApplicationTest::withoutTheFileNothingChanges()
     const QString before = QCoreApplication::translate("QPlatformTheme", "Cancel");
 
     QCOMPARE(InstallQtTranslations(TestApp(), empty.path()), nullptr);
-    QCOMPARE(TestApp().findChildren<QTranslator*>().size(), 1);  // the one the application loaded
+    QCOMPARE(TestApp().findChildren<QTranslator*>().size(), 1); // the one the application loaded
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), before);
 }
 

@@ -15,7 +15,7 @@ FormRig::FormRig() : previousTiming_(SetLinkTiming(&Timing))
 
 FormRig::~FormRig()
 {
-    Form.reset();  // destroys the link, if any, and with it the worker
+    Form.reset(); // destroys the link, if any, and with it the worker
     HidPlatform::Install(nullptr, nullptr);
     SetLinkTiming(previousTiming_);
 }

@@ -69,11 +69,10 @@ private:
 // first one.
 struct ReportFields : StatusReport {
     ReportFields(std::uint8_t hum = 45, std::uint8_t temp = 22, std::int8_t toffs = 0, std::uint8_t ton = 10,
-                 std::uint8_t toff = 50, std::uint8_t hon = 10, std::uint8_t hoff = 90, bool actLevel = true,
-                 bool levelOut = false, std::uint8_t dispTime = 5)
+        std::uint8_t toff = 50, std::uint8_t hon = 10, std::uint8_t hoff = 90, bool actLevel = true,
+        bool levelOut = false, std::uint8_t dispTime = 5)
         : StatusReport{hum, temp, toffs, ton, toff, hon, hoff, actLevel, levelOut, dispTime}
-    {
-    }
+    { }
 };
 // The record carrying it; another comId makes it a record of another kind.
 sBaseCmd MakeStatusReport(const StatusReport& fields, std::uint8_t comId = kComStatus);

@@ -62,15 +62,14 @@ bool IsTemperatureThreshold(QRgb c)
 {
     const QColor want = HistoryWindow::kTemperatureThresholdColour;
     return std::abs(qRed(c) - want.red()) < 40 && std::abs(qGreen(c) - want.green()) < 40 &&
-           std::abs(qBlue(c) - want.blue()) < 40;
+        std::abs(qBlue(c) - want.blue()) < 40;
 }
 
 // The picture of the chart and where values land on it.
 struct Picture {
     explicit Picture(const HistoryWindow& window)
         : view(*window.ChartView()), chart(*window.Chart()), image(view.grab().toImage())
-    {
-    }
+    { }
 
     // Where (time, value) of a series' axes lands in the picture.
     QPoint At(std::int64_t timeMs, double value, QLineSeries* series) const
@@ -173,7 +172,7 @@ void HistoryWindowTest::closesWithTheMainWindow()
     HistoryWindow* first = form.ShowHistory();
     first->SetRange(HistoryWindow::Range::Day);
     form.close();
-    QTRY_VERIFY(!form.OpenHistoryWindow());  // deleted, so nothing is kept
+    QTRY_VERIFY(!form.OpenHistoryWindow()); // deleted, so nothing is kept
 
     HistoryWindow* second = form.ShowHistory();
     QCOMPARE(second->ShownRange(), HistoryWindow::Range::Hour);
@@ -187,7 +186,7 @@ void HistoryWindowTest::pollCycleFeedsTheHistory()
     form.HistoryClock = [&now] { return now; };
     form.FormShow();
 
-    form.MainTimerTimer();  // no sensor yet: a gap
+    form.MainTimerTimer(); // no sensor yet: a gap
     QCOMPARE(form.History().Size(), std::size_t{1});
     QVERIFY(!form.History().Back().HasReading());
 
@@ -204,7 +203,7 @@ void HistoryWindowTest::pollCycleFeedsTheHistory()
     QVERIFY(sample.HasReading());
     QCOMPARE(sample.Report, (StatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, true, 7})));
     QCOMPARE(QString::fromStdString(form.History().SensorName(sample.Sensor)),
-             QString::fromStdString(rig.Sensor->Info().Path));
+        QString::fromStdString(rig.Sensor->Info().Path));
 
     QVERIFY(rig.UnplugAndWaitGone());
     now += 1000;
@@ -222,9 +221,9 @@ void HistoryWindowTest::linesStandWhereTheValuesSay()
     window.resize(900, 480);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.Redraw();  // with the plot laid out
+    window.Redraw(); // with the plot laid out
 
-    QCOMPARE(window.TemperatureLines().size(), std::size_t{2});  // broken at the gap
+    QCOMPARE(window.TemperatureLines().size(), std::size_t{2}); // broken at the gap
     QCOMPARE(window.HumidityLines().size(), std::size_t{2});
     QLineSeries* temperature = window.TemperatureLines().front();
     QLineSeries* humidity = window.HumidityLines().front();
@@ -318,10 +317,10 @@ void HistoryWindowTest::hoverShowsTimeAndBothValues()
     Picture picture(window);
     const QPoint where = picture.At(t, 22, window.TemperatureLines().front());
     QMouseEvent move(QEvent::MouseMove, where, window.ChartView()->viewport()->mapToGlobal(where), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.ChartView()->viewport(), &move);
-    QVERIFY2(window.HoverLabel()->text().contains(QStringLiteral("22 °С   70 %")),
-             qPrintable(window.HoverLabel()->text()));
+    QVERIFY2(
+        window.HoverLabel()->text().contains(QStringLiteral("22 °С   70 %")), qPrintable(window.HoverLabel()->text()));
 }
 
 void HistoryWindowTest::savesTheShownRange()
@@ -339,7 +338,7 @@ void HistoryWindowTest::savesTheShownRange()
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
     QCOMPARE(lines.first(), QByteArray(kHistoryCsvHeader));
-    QCOMPARE(lines.size(), 1 + 601 - 59 + 1);  // header, readings, the empty end
+    QCOMPARE(lines.size(), 1 + 601 - 59 + 1); // header, readings, the empty end
     QCOMPARE(lines[1], QByteArray("2026-01-01T11:50:00.000Z,sim:sensor0,22,70,0,0,0,28,18,80,40,0"));
 
     const QString pngPath = dir.filePath(QStringLiteral("h.png"));

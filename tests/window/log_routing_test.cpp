@@ -17,7 +17,7 @@ struct Logged {
 };
 
 std::mutex g_lock;
-QList<Logged> g_logged;  // guarded by g_lock
+QList<Logged> g_logged; // guarded by g_lock
 
 void Capture(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
@@ -88,8 +88,8 @@ void LogRoutingTest::messageGoesToItsCategory()
 void LogRoutingTest::informationIsHiddenByDefault()
 {
     LogMessage(MString(u"Processing In ComID = 2"), kLogInfo, LogSource::Window);
-    LogMessage(MString(u"RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!"), kLogError,
-               LogSource::Link);
+    LogMessage(
+        MString(u"RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!"), kLogError, LogSource::Link);
     QCOMPARE(g_logged.size(), 1);
     QCOMPARE(g_logged[0].Category, QStringLiteral("sotra.link"));
     QCOMPARE(g_logged[0].Text, QStringLiteral("RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!"));

@@ -69,7 +69,7 @@ void MainFormTest::controlIsPlaced_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("parentName");
-    QTest::addColumn<QRect>("geometry");  // labels: only the top-left counts
+    QTest::addColumn<QRect>("geometry"); // labels: only the top-left counts
     QTest::addColumn<bool>("tabStop");
 
     const auto row = [](const char* name, const char* className, const char* parent, QRect geometry, bool tabStop) {
@@ -122,7 +122,7 @@ void MainFormTest::controlIsPlaced()
         // Labels size themselves to their captions from their top-left.
         QCOMPARE(label->pos(), geometry.topLeft());
         QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
-                 qPrintable(QStringLiteral("caption clipped: %1 px wide").arg(label->width())));
+            qPrintable(QStringLiteral("caption clipped: %1 px wide").arg(label->width())));
         QVERIFY(label->fontMetrics().height() <= label->contentsRect().height());
     } else {
         QCOMPARE(control->geometry(), geometry);
@@ -136,13 +136,13 @@ void MainFormTest::captionFontAndColour_data()
     QTest::addColumn<QStringList>("families");
     QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("bold");
-    QTest::addColumn<QColor>("colour");  // invalid: the window's text colour
+    QTest::addColumn<QColor>("colour"); // invalid: the window's text colour
 
     const QStringList sans{QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans")};
     const QStringList narrow{QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow")};
     const QColor plain;
     const auto row = [](const char* name, const QString& caption, const QStringList& families, int pixelSize, bool bold,
-                        const QColor& colour) {
+                         const QColor& colour) {
         QTest::newRow(name) << name << caption << families << pixelSize << bold << colour;
     };
     row("Label1", QStringLiteral("ТЕМПЕРАТУРА"), sans, 11, true, plain);
@@ -218,9 +218,9 @@ void MainFormTest::startsWithTheDescriptionsValues()
         SpinEdit* Control;
         double Min, Max, Value;
     };
-    for (const Edit& edit : {Edit{form.ToffsEdit, -5, 5, 0}, Edit{form.DispTimeEdit, 1, 10, 5},
-                             Edit{form.TonEdit, 0, 50, 10}, Edit{form.ToffEdit, 0, 50, 50},
-                             Edit{form.HonEdit, 0, 99, 10}, Edit{form.HoffEdit, 0, 99, 90}}) {
+    for (const Edit& edit :
+        {Edit{form.ToffsEdit, -5, 5, 0}, Edit{form.DispTimeEdit, 1, 10, 5}, Edit{form.TonEdit, 0, 50, 10},
+            Edit{form.ToffEdit, 0, 50, 50}, Edit{form.HonEdit, 0, 99, 10}, Edit{form.HoffEdit, 0, 99, 90}}) {
         QCOMPARE(edit.Control->minValue(), edit.Min);
         QCOMPARE(edit.Control->maxValue(), edit.Max);
         QCOMPARE(edit.Control->value(), edit.Value);
@@ -255,8 +255,8 @@ void MainFormTest::tabOrderFollowsTheSettings()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    const QList<QWidget*> expected{form.ToffsEdit, form.DispTimeEdit, form.ActLevelCB, form.TonEdit,
-                                   form.ToffEdit,  form.HonEdit,      form.HoffEdit,   form.ToffsEdit};
+    const QList<QWidget*> expected{form.ToffsEdit, form.DispTimeEdit, form.ActLevelCB, form.TonEdit, form.ToffEdit,
+        form.HonEdit, form.HoffEdit, form.ToffsEdit};
     form.ToffsEdit->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(SpinEditOf(QApplication::focusWidget()), static_cast<QWidget*>(form.ToffsEdit));
     for (int k = 1; k < expected.size(); ++k) {
@@ -270,7 +270,7 @@ void MainFormTest::siteLabelOpensTheDevelopersSite()
     TMainForm form;
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    QTest::mouseClick(form.SiteLabel, Qt::RightButton);  // not a click
+    QTest::mouseClick(form.SiteLabel, Qt::RightButton); // not a click
     QTest::mouseClick(form.SiteLabel, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
@@ -287,12 +287,12 @@ void MainFormTest::showMakesTheLinkAndCentresTheWindow()
     QVERIFY(form.UsbLink());
     MJvUSB* link = form.UsbLink();
     form.hide();
-    form.show();  // shown again: still the one link
+    form.show(); // shown again: still the one link
     QCOMPARE(form.UsbLink(), link);
 
     const QPoint centre = form.screen()->availableGeometry().center();
     QVERIFY2((form.frameGeometry().center() - centre).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("window at %1,%2").arg(form.x()).arg(form.y())));
+        qPrintable(QStringLiteral("window at %1,%2").arg(form.x()).arg(form.y())));
 }
 
 void MainFormTest::closeReleasesTheLink_data()
@@ -322,7 +322,7 @@ void MainFormTest::closeReleasesTheLink()
     // destroyed.
     QCOMPARE(rig.Timing.UiPauses.load(), withLink ? 2 : 0);
 
-    rig.Form->FormClose();  // a second close finds no link
+    rig.Form->FormClose(); // a second close finds no link
     QCOMPARE(rig.Form->UsbLink(), nullptr);
     QCOMPARE(rig.Timing.UiPauses.load(), withLink ? 2 : 0);
 }

@@ -35,20 +35,16 @@ bool Arrange(FormRig& rig, Setup setup)
     rig.Form->FormShow();
     switch (setup) {
     case Setup::NoLink:
-    case Setup::NoSensor:
-        return true;
+    case Setup::NoSensor: return true;
     case Setup::AccessDenied:
         rig.Backend.DenyOpen(rig.Sensor->Info().Path, "Permission denied");
         rig.Backend.Plug(rig.Sensor);
-        return QTest::qWaitFor(
-            [&rig] { return rig.Link()->Status().Availability == SensorAvailability::NoAccess; });
+        return QTest::qWaitFor([&rig] { return rig.Link()->Status().Availability == SensorAvailability::NoAccess; });
     case Setup::ShortReports:
         rig.Sensor->SetFeatureReportByteLength(20);
-        return rig.PlugAndWaitHeld() && QTest::qWaitFor([&rig] {
-                   return rig.Link()->Status().Availability == SensorAvailability::Unusable;
-               });
-    case Setup::Held:
-        return rig.PlugAndWaitHeld();
+        return rig.PlugAndWaitHeld() &&
+            QTest::qWaitFor([&rig] { return rig.Link()->Status().Availability == SensorAvailability::Unusable; });
+    case Setup::Held: return rig.PlugAndWaitHeld();
     }
     return false;
 }
@@ -124,7 +120,7 @@ void PollCycleTest::connectionDisplay()
         QVERIFY(form.TempDisp->text() != kDashes);
         return;
     }
-    QVERIFY(form.LevelOutLED->status());  // the LED keeps what it shows
+    QVERIFY(form.LevelOutLED->status()); // the LED keeps what it shows
     QCOMPARE(form.TempDisp->text(), kDashes);
     QCOMPARE(form.HumDisp->text(), kDashes);
     if (rig.Link())
@@ -137,7 +133,7 @@ void PollCycleTest::statusReportIsShown_data()
     QTest::addColumn<QString>("temp");
     QTest::addColumn<QString>("hum");
     QTest::addColumn<bool>("levelOut");
-    QTest::addColumn<std::vector<double>>("edits");  // Toffs, DispTime, Ton, Toff, Hon, Hoff
+    QTest::addColumn<std::vector<double>>("edits"); // Toffs, DispTime, Ton, Toff, Hon, Hoff
     QTest::addColumn<bool>("actLevel");
 
     QTest::newRow("typical") << ReportFields{45, 22, 2, 25, 23, 60, 55, 1, 1, 7} << "22"
@@ -170,10 +166,10 @@ void PollCycleTest::statusReportIsShown()
     QCOMPARE(form.HumDisp->text(), hum);
     QCOMPARE(form.LevelOutLED->status(), levelOut);
     const std::vector<double> shown{form.ToffsEdit->value(), form.DispTimeEdit->value(), form.TonEdit->value(),
-                                    form.ToffEdit->value(),  form.HonEdit->value(),      form.HoffEdit->value()};
+        form.ToffEdit->value(), form.HonEdit->value(), form.HoffEdit->value()};
     QCOMPARE(shown, edits);
     QCOMPARE(form.ActLevelCB->isChecked(), actLevel);
-    QVERIFY(!form.SettingsDirty);  // showing a report marks nothing
+    QVERIFY(!form.SettingsDirty); // showing a report marks nothing
 
     const std::vector<LogLine> lines = rig.Log.Lines();
     QCOMPARE(lines.size(), std::size_t{1});
@@ -205,7 +201,7 @@ void PollCycleTest::changeIsMarked_data()
 
     QTest::newRow("step up") << "up on TonEdit" << true << true;
     QTest::newRow("step down by wheel") << "wheel down on HoffEdit" << true << true;
-    QTest::newRow("step at the limit") << "up on ToffEdit" << true << true;  // ToffEdit stands at 50
+    QTest::newRow("step at the limit") << "up on ToffEdit" << true << true; // ToffEdit stands at 50
     QTest::newRow("step without a reading") << "up on TonEdit" << false << false;
     QTest::newRow("left click on the box") << "left click" << true << true;
     QTest::newRow("right click on the box") << "right click" << true << true;
@@ -237,7 +233,7 @@ void PollCycleTest::changeIsMarked()
     } else if (action == QLatin1String("wheel down on HoffEdit")) {
         const QPointF centre = QRectF(form.HoffEdit->rect()).center();
         QWheelEvent wheel(centre, form.HoffEdit->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(form.HoffEdit, &wheel);
         QCOMPARE(form.HoffEdit->value(), 89.0);
     } else if (action == QLatin1String("left click")) {
@@ -261,14 +257,14 @@ void PollCycleTest::changeIsMarked()
 
 void PollCycleTest::markedChangeIsSentOnceWithAllSettings_data()
 {
-    QTest::addColumn<std::vector<double>>("edits");  // Toffs, DispTime, Ton, Toff, Hon, Hoff
+    QTest::addColumn<std::vector<double>>("edits"); // Toffs, DispTime, Ton, Toff, Hon, Hoff
     QTest::addColumn<bool>("actLevel");
-    QTest::addColumn<std::vector<std::uint8_t>>("sent");  // bytes 0..7 of the command
+    QTest::addColumn<std::vector<std::uint8_t>>("sent"); // bytes 0..7 of the command
 
     QTest::newRow("as at start") << std::vector<double>{0, 5, 10, 50, 10, 90} << true
                                  << std::vector<std::uint8_t>{3, 10, 50, 0, 10, 90, 1, 5};
-    QTest::newRow("negative offset, limits, inactive")
-        << std::vector<double>{-5, 10, 0, 50, 99, 0} << false << std::vector<std::uint8_t>{3, 0, 50, 0xFB, 99, 0, 0, 10};
+    QTest::newRow("negative offset, limits, inactive") << std::vector<double>{-5, 10, 0, 50, 99, 0} << false
+                                                       << std::vector<std::uint8_t>{3, 0, 50, 0xFB, 99, 0, 0, 10};
 }
 
 void PollCycleTest::markedChangeIsSentOnceWithAllSettings()
@@ -307,7 +303,7 @@ void PollCycleTest::markedChangeIsSentOnceWithAllSettings()
     QCOMPARE(form.TempDisp->text(), QStringLiteral("22"));
     QVERIFY(!form.SettingsDirty);
 
-    form.MainTimerTimer();  // nothing more while the command waits
+    form.MainTimerTimer(); // nothing more while the command waits
     QCOMPARE(rig.PendingCommands().size(), std::size_t{1});
 }
 
@@ -331,7 +327,7 @@ void PollCycleTest::oneStatusRequestAtATime()
     QCOMPARE(rig.PendingCommands().size(), std::size_t{1});
 
     form.ToffsEditClick();
-    form.MainTimerTimer();  // a settings command is queued anyway
+    form.MainTimerTimer(); // a settings command is queued anyway
     commands = rig.PendingCommands();
     QCOMPARE(commands.size(), std::size_t{2});
     QCOMPARE(commands[0].ComID, kComStatus);
@@ -391,14 +387,14 @@ void PollCycleTest::nestedTickOnlyUpdatesTheConnectionDisplay()
 
     QVERIFY(nestedRan);
     QVERIFY(!form.InTimer);
-    QCOMPARE(form.TempDisp->text(), QStringLiteral("33"));  // the outer tick's report only
-    QVERIFY(form.SettingsDirty);                             // marked, not sent
+    QCOMPARE(form.TempDisp->text(), QStringLiteral("33")); // the outer tick's report only
+    QVERIFY(form.SettingsDirty); // marked, not sent
     std::vector<sBaseCmd> commands = rig.PendingCommands();
     QCOMPARE(commands.size(), std::size_t{1});
     QCOMPARE(commands[0].ComID, kComStatus);
     QCOMPARE(rig.Link()->InQueue.Count.load(), 1);
 
-    form.MainTimerTimer();  // the next tick sends the change
+    form.MainTimerTimer(); // the next tick sends the change
     commands = rig.PendingCommands();
     QCOMPARE(commands.size(), std::size_t{2});
     QCOMPARE(commands[1].ComID, kComSettings);
@@ -432,7 +428,7 @@ void PollCycleTest::readingsAndSettingsEndToEnd()
     QTest::keyClick(form.TonEdit, Qt::Key_Up);
     form.MainTimerTimer();
     QTRY_COMPARE(rig.Sensor->State().Ton, std::uint8_t{26});
-    form.TonEdit->setValue(0);  // only the sensor's report can put 26 back
+    form.TonEdit->setValue(0); // only the sensor's report can put 26 back
     // The worker may have read one report between the tick and sending the
     // command, which still carries the old value; the next one has the new.
     for (int tick = 0; tick < 2 && form.TonEdit->value() != 26.0; ++tick) {
@@ -464,8 +460,8 @@ void PollCycleTest::ticksKeepTheirPaceWhileAccessIsPending()
 
     QVERIFY(QTest::qWaitFor([&ticks] { return ticks.size() >= 3; }, 4 * kTickMs));
     QVERIFY(!rig.Link()->IsConnected());
-    QCOMPARE(form.TempDisp->toolTip(), kNoSensorTip);  // not "no access" while the rule may still run
-    rig.Backend.DenyOpen(rig.Sensor->Info().Path, "");  // the rule has run
+    QCOMPARE(form.TempDisp->toolTip(), kNoSensorTip); // not "no access" while the rule may still run
+    rig.Backend.DenyOpen(rig.Sensor->Info().Path, ""); // the rule has run
     QVERIFY(QTest::qWaitFor([&rig] { return rig.Link()->IsConnected(); }, 2 * kTickMs));
     QVERIFY(QTest::qWaitFor([&ticks] { return ticks.size() >= 4; }, 2 * kTickMs));
     form.MainTimer->stop();
@@ -476,9 +472,9 @@ void PollCycleTest::ticksKeepTheirPaceWhileAccessIsPending()
     for (std::size_t k = 1; k < ticks.size(); ++k) {
         const qint64 gap = ticks[k] - ticks[k - 1];
         QVERIFY2(gap <= kTickMs * 19 / 10,
-                 qPrintable(QStringLiteral("tick %1 came %2 ms after the one before").arg(k).arg(gap)));
+            qPrintable(QStringLiteral("tick %1 came %2 ms after the one before").arg(k).arg(gap)));
     }
-    QVERIFY(rig.Log.Lines(LogSource::Hid).empty());  // no refusal was final
+    QVERIFY(rig.Log.Lines(LogSource::Hid).empty()); // no refusal was final
     QCOMPARE(form.TempDisp->toolTip(), QString());
 }
 

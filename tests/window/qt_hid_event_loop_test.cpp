@@ -68,7 +68,7 @@ void QtHidEventLoopTest::postFromAnotherThreadRunsOnTheLoopsThreadOnce()
     QTRY_COMPARE(runs.load(), 1);
     QCOMPARE(ranOn, QThread::currentThread());
 
-    bool marker = false;  // runs after anything posted before it
+    bool marker = false; // runs after anything posted before it
     loop.Post([&marker] { marker = true; });
     QTRY_VERIFY(marker);
     QCOMPARE(runs.load(), 1);
@@ -86,7 +86,7 @@ void QtHidEventLoopTest::timerRepeatsUntilItCancelsItself()
     QVERIFY(handle != 0);
     QTRY_COMPARE(fired, 3);
 
-    int sentinel = 0;  // a second timer of the same interval goes on
+    int sentinel = 0; // a second timer of the same interval goes on
     const HidEventLoop::Handle other = loop.StartTimer(1, [&sentinel] { ++sentinel; });
     QTRY_VERIFY(sentinel >= 3);
     loop.Cancel(other);
@@ -146,12 +146,12 @@ void QtHidEventLoopTest::cancelledCallbacksNeverRun()
 #ifndef _WIN32
     } else {
         loop.Cancel(loop.WatchReadable(first.ReadEnd(), cancelled));
-        loop.WatchReadable(second.ReadEnd(), sentinel);  // never drained: fires again and again
+        loop.WatchReadable(second.ReadEnd(), sentinel); // never drained: fires again and again
 #endif
     }
     QTRY_VERIFY(sentinelRuns >= 2);
     QVERIFY(!cancelledRan);
-    loop.Cancel(12345);  // an unknown handle is ignored
+    loop.Cancel(12345); // an unknown handle is ignored
 }
 
 void QtHidEventLoopTest::destroyingTheLoopDropsPendingCalls()
@@ -162,7 +162,8 @@ void QtHidEventLoopTest::destroyingTheLoopDropsPendingCalls()
         loop.Post([&ran] { ran = true; });
     }
     bool marker = false;
-    QMetaObject::invokeMethod(this, [&marker] { marker = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&marker] { marker = true; }, Qt::QueuedConnection);
     QTRY_VERIFY(marker);
     QVERIFY(!ran);
 }

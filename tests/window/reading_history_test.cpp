@@ -146,7 +146,7 @@ TEST(ReadingHistory, ReadingNear)
         return sample ? sample->TimeMs : -1;
     };
     EXPECT_EQ(near(1400), 1000);
-    EXPECT_EQ(near(2900), 2000);  // the gap sample is no reading
+    EXPECT_EQ(near(2900), 2000); // the gap sample is no reading
     EXPECT_EQ(near(6000), -1);
     EXPECT_EQ(near(9000), 10000);
 }
@@ -173,8 +173,8 @@ TEST(ReadingHistory, GapsBreakTheLine)
         ReadingHistory history;
         Feed(history, c.Ticks);
         const std::int64_t to = history.Back().TimeMs;
-        EXPECT_EQ(SegmentSizes(history.Decimate(0, to, static_cast<int>(to) + 1, HistoryChannel::Temperature)),
-                  c.Segments);
+        EXPECT_EQ(
+            SegmentSizes(history.Decimate(0, to, static_cast<int>(to) + 1, HistoryChannel::Temperature)), c.Segments);
     }
 }
 
@@ -254,7 +254,7 @@ TEST(ReadingHistory, LevelBands)
         {"two bands", levels({true, false, false, true}), 0, {{0, 1000}, {3000, 3000}}},
         {"bands nearer than joinMs are one", levels({true, false, false, true}), 2500, {{0, 3000}}},
         {"a gap ends a band", Join({{{0, 20, 50, true}, {1000, 20, 50, true}, {2000}, {3000, 20, 50, true}}}), 0,
-         {{0, 1000}, {3000, 3000}}},
+            {{0, 1000}, {3000, 3000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -267,11 +267,12 @@ TEST(ReadingHistory, LevelBands)
 TEST(ReadingHistory, SettingsRunsChangeWhereAThresholdChanged)
 {
     ReadingHistory history;
-    Feed(history, {{0, 20, 50, false, 25}, {1000, 20, 50, false, 25}, {2000}, {9000, 20, 50, false, 25},
-                   {10000, 20, 50, false, 27}, {11000, 20, 50, false, 27}});
+    Feed(history,
+        {{0, 20, 50, false, 25}, {1000, 20, 50, false, 25}, {2000}, {9000, 20, 50, false, 25},
+            {10000, 20, 50, false, 27}, {11000, 20, 50, false, 27}});
     const std::vector<SettingsRun> runs = history.SettingsRuns(0, 20'000);
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].Span, (HistorySpan{0, 10000}));  // held across the gap
+    EXPECT_EQ(runs[0].Span, (HistorySpan{0, 10000})); // held across the gap
     EXPECT_EQ(runs[0].Kept.Ton, 25);
     EXPECT_EQ(runs[1].Span, (HistorySpan{10000, 11000}));
     EXPECT_EQ(runs[1].Kept.Ton, 27);

@@ -29,11 +29,11 @@ inline RecordingApplication& TestApp()
 }
 
 // Runs a Qt Test class inside a RecordingApplication.
-#define SOTRA_WINDOW_TEST_MAIN(TestClass)                 \
-    int main(int argc, char** argv)                       \
-    {                                                     \
-        RecordingApplication app(argc, argv);             \
-        TestClass test;                                   \
-        QTEST_SET_MAIN_SOURCE_PATH                        \
-        return QTest::qExec(&test, argc, argv);           \
+#define SOTRA_WINDOW_TEST_MAIN(TestClass)                                                                              \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        RecordingApplication app(argc, argv);                                                                          \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

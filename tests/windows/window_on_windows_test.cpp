@@ -115,8 +115,8 @@ void WindowOnWindowsTest::windowFollowsPlugAndUnplug()
         const WPARAM event = plugged ? DBT_DEVICEARRIVAL : DBT_DEVICEREMOVECOMPLETE;
         sent = std::async(std::launch::async, [window, event, &notification] {
             DWORD_PTR result = 0;
-            if (::SendMessageTimeoutW(window, WM_DEVICECHANGE, event, notification.Data(), SMTO_ABORTIFHUNG, 10'000,
-                                      &result) == 0)
+            if (::SendMessageTimeoutW(
+                    window, WM_DEVICECHANGE, event, notification.Data(), SMTO_ABORTIFHUNG, 10'000, &result) == 0)
                 return LRESULT{-1};
             return static_cast<LRESULT>(result);
         });
@@ -125,8 +125,8 @@ void WindowOnWindowsTest::windowFollowsPlugAndUnplug()
     const auto handled = [&] {
         if (path == Path::Simulated)
             return true;
-        const bool answered = QTest::qWaitFor(
-            [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        const bool answered =
+            QTest::qWaitFor([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         return answered && sent.get() == TRUE;
     };
 

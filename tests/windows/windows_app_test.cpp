@@ -28,8 +28,8 @@ TEST(WindowsApp, ManifestAsksForWhatTheWindowNeeds)
 {
     const std::string_view manifest = Resource(MAKEINTRESOURCEW(1), kManifestType);
     ASSERT_FALSE(manifest.empty()) << "no process manifest";
-    for (std::string_view wanted : {"PerMonitorV2", "true/pm", "Microsoft.Windows.Common-Controls",
-                                    "version=\"6.0.0.0\"", "level=\"asInvoker\""})
+    for (std::string_view wanted :
+        {"PerMonitorV2", "true/pm", "Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "level=\"asInvoker\""})
         EXPECT_NE(manifest.find(wanted), std::string_view::npos) << wanted;
 }
 

@@ -15,7 +15,8 @@ TEST(OpenFailure, AccessDeniedIsAPermissionProblem)
 
 TEST(OpenFailure, OtherErrorsAreNot)
 {
-    for (DWORD error : {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_DEVICE_NOT_CONNECTED}}) {
+    for (DWORD error :
+        {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_DEVICE_NOT_CONNECTED}}) {
         const HidOpenResult result = OpenFailure("path", error);
         EXPECT_FALSE(result.PermissionDenied) << error;
         EXPECT_NE(result.Error.find("(error " + std::to_string(error) + ")"), std::string::npos) << result.Error;

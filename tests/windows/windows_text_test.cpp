@@ -8,12 +8,12 @@ namespace {
 
 struct BoundedCase {
     const char* Name;
-    std::wstring Buffer;  // may hold NULs of its own
+    std::wstring Buffer; // may hold NULs of its own
     std::size_t Capacity;
     std::u16string Expected;
 };
 
-class BoundedWideTextTest : public ::testing::TestWithParam<BoundedCase> {};
+class BoundedWideTextTest : public ::testing::TestWithParam<BoundedCase> { };
 
 TEST_P(BoundedWideTextTest, StopsAtTheTerminatorOrTheCapacity)
 {
@@ -21,15 +21,13 @@ TEST_P(BoundedWideTextTest, StopsAtTheTerminatorOrTheCapacity)
     EXPECT_EQ(BoundedWideText(c.Buffer.data(), c.Capacity), c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buffers, BoundedWideTextTest,
+INSTANTIATE_TEST_SUITE_P(Buffers, BoundedWideTextTest,
     ::testing::Values(BoundedCase{"terminated", std::wstring(L"Sotra Sens\0junk", 15), 15, u"Sotra Sens"},
-                      // A device that fills the buffer to the brim leaves no terminator.
-                      BoundedCase{"full_without_terminator", L"morvena", 7, u"morvena"},
-                      BoundedCase{"longer_than_capacity", L"morvena", 3, u"mor"},
-                      BoundedCase{"empty", std::wstring(L"\0x", 2), 2, u""},
-                      BoundedCase{"no_capacity", L"abc", 0, u""},
-                      BoundedCase{"cyrillic", L"\x0414\x0430\x0442\x0447\x0438\x043A", 6, u"Датчик"}),
+        // A device that fills the buffer to the brim leaves no terminator.
+        BoundedCase{"full_without_terminator", L"morvena", 7, u"morvena"},
+        BoundedCase{"longer_than_capacity", L"morvena", 3, u"mor"},
+        BoundedCase{"empty", std::wstring(L"\0x", 2), 2, u""}, BoundedCase{"no_capacity", L"abc", 0, u""},
+        BoundedCase{"cyrillic", L"\x0414\x0430\x0442\x0447\x0438\x043A", 6, u"Датчик"}),
     [](const ::testing::TestParamInfo<BoundedCase>& param) { return std::string(param.param.Name); });
 
 TEST(BoundedWideText, NoBufferGivesEmptyText)

@@ -7,14 +7,11 @@ HidFailure ErrnoFailure(int error) noexcept
 {
     switch (error) {
     case EACCES:
-    case EPERM:
-        return HidFailure::NoAccess;
+    case EPERM: return HidFailure::NoAccess;
     case ENOENT:
     case ENODEV:
-    case ENXIO:
-        return HidFailure::Gone;
-    default:
-        return HidFailure::Io;
+    case ENXIO: return HidFailure::Gone;
+    default: return HidFailure::Io;
     }
 }
 

@@ -75,17 +75,15 @@ std::vector<HidDeviceInfo> HidapiBackend::Enumerate()
     {
         std::lock_guard lock(session_->GlobalStateLock());
         HidapiCalls& calls = session_->Calls();
-        const std::unique_ptr<hid_device_info, EnumerationRelease> list(calls.Enumerate(),
-                                                                        EnumerationRelease{&calls});
-        for (const hid_device_info* p = list.get(); p != nullptr && devices.size() < kMaxListedDevices;
-             p = p->next) {
+        const std::unique_ptr<hid_device_info, EnumerationRelease> list(calls.Enumerate(), EnumerationRelease{&calls});
+        for (const hid_device_info* p = list.get(); p != nullptr && devices.size() < kMaxListedDevices; p = p->next) {
             if (p->path == nullptr)
                 continue;
             const std::size_t length = ::strnlen(p->path, kMaxPathLength + 1);
             if (length == 0 || length > kMaxPathLength)
                 continue;
             HidDeviceInfo info;
-            info.Path.assign(p->path, length);  // the bare node for now
+            info.Path.assign(p->path, length); // the bare node for now
             info.VendorID = p->vendor_id;
             info.ProductID = p->product_id;
             info.VendorName = WideToUtf16(p->manufacturer_string);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "hid_backend.h"
-#include "once_per_key.h"
 #include "hidapi_calls.h"
 #include "hidapi_session.h"
 #include "hidraw_nodes.h"
+#include "once_per_key.h"
 #include "udev_calls.h"
 
 // Real HID devices on Linux: hidapi's hidraw library lists and opens them,
@@ -49,7 +49,7 @@ private:
     // device until it gives a length: every check-out asks again.
     void NoteUnknownLength(const std::string& path, const char* problem);
 
-    std::shared_ptr<HidapiSession> session_;  // shared with open handles
+    std::shared_ptr<HidapiSession> session_; // shared with open handles
     std::shared_ptr<HidrawNodes> nodes_;
     std::shared_ptr<UdevCalls> udev_;
     OncePerKey unknownLengthSaid_;

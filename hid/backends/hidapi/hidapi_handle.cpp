@@ -7,8 +7,7 @@
 
 HidapiHandle::HidapiHandle(std::shared_ptr<HidapiSession> session, hid_device* device)
     : session_(std::move(session)), device_(device, Closer{session_.get()})
-{
-}
+{ }
 
 HidTransfer HidapiHandle::GetFeatureReport(std::uint8_t* data, std::size_t length)
 {

@@ -28,7 +28,7 @@ private:
 
     HidTransfer Checked(int result, int error, std::size_t length);
 
-    std::shared_ptr<HidapiSession> session_;  // declared first: outlives device_
+    std::shared_ptr<HidapiSession> session_; // declared first: outlives device_
     std::unique_ptr<hid_device, Closer> device_;
     bool gone_ = false;
 };

@@ -44,7 +44,7 @@ private:
         return lock;
     }
 
-    static int& UserCount()  // guarded by CountLock()
+    static int& UserCount() // guarded by CountLock()
     {
         static int count = 0;
         return count;

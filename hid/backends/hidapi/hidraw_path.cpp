@@ -46,7 +46,7 @@ bool IsPlausibleInstanceName(std::string_view name)
     if (name.empty() || name.size() > kMaxInstanceName)
         return false;
     return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ':' ||
-               c == '.' || c == '_' || c == '-';
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ':' || c == '.' ||
+            c == '_' || c == '-';
     });
 }

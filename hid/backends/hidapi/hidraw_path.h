@@ -12,7 +12,7 @@
 // as gone and then new, and the stale one is let go.
 struct HidrawDevicePath {
     std::string Node;
-    std::string Instance;  // empty when unknown
+    std::string Instance; // empty when unknown
 };
 
 std::string ComposeDevicePath(const HidrawDevicePath& path);

@@ -53,7 +53,7 @@ FeatureReportLength ParseFeatureReportLength(std::span<const std::uint8_t> descr
     std::size_t pos = 0;
     while (pos < size) {
         const std::uint8_t prefix = descriptor[pos];
-        const std::size_t left = size - pos - 1;  // bytes after the prefix
+        const std::size_t left = size - pos - 1; // bytes after the prefix
 
         if (prefix == kLongItemPrefix) {
             // Long items carry no report structure; skip data size, tag and data.
@@ -78,7 +78,7 @@ FeatureReportLength ParseFeatureReportLength(std::span<const std::uint8_t> descr
         if (type == kMain) {
             if (tag == kTagFeature) {
                 std::uint64_t& bits = featureBits[globals.ReportId];
-                bits += std::uint64_t{globals.ReportSize} * globals.ReportCount;  // cannot wrap: both < 2^32
+                bits += std::uint64_t{globals.ReportSize} * globals.ReportCount; // cannot wrap: both < 2^32
                 if (bits > kMaxReportBits)
                     return Unusable("a feature report is too long");
             } else if (tag == kTagCollection) {
@@ -90,12 +90,8 @@ FeatureReportLength ParseFeatureReportLength(std::span<const std::uint8_t> descr
             }
         } else if (type == kGlobal) {
             switch (tag) {
-            case kTagReportSize:
-                globals.ReportSize = value;
-                break;
-            case kTagReportCount:
-                globals.ReportCount = value;
-                break;
+            case kTagReportSize: globals.ReportSize = value; break;
+            case kTagReportCount: globals.ReportCount = value; break;
             case kTagReportId:
                 if (value == 0 || value > 0xFF)
                     return Unusable("the report descriptor uses an invalid report ID");
@@ -111,8 +107,7 @@ FeatureReportLength ParseFeatureReportLength(std::span<const std::uint8_t> descr
                     return Unusable("the report descriptor pops more than it pushed");
                 globals = stack[--depth];
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         // Local and reserved items do not change report lengths.
@@ -123,6 +118,6 @@ FeatureReportLength ParseFeatureReportLength(std::span<const std::uint8_t> descr
     const std::uint64_t longestBits = *std::max_element(featureBits.begin(), featureBits.end());
     if (longestBits == 0)
         return Unusable("the report descriptor declares no feature report");
-    const std::uint64_t bytes = (longestBits + 7) / 8 + 1;  // the report ID byte is counted once
+    const std::uint64_t bytes = (longestBits + 7) / 8 + 1; // the report ID byte is counted once
     return FeatureReportLength{static_cast<std::uint16_t>(bytes), nullptr};
 }

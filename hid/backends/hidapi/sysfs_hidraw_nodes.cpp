@@ -15,7 +15,7 @@ namespace {
 // Closes a file descriptor when it goes out of scope.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) { }
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -33,7 +33,7 @@ private:
 
 class SysfsHidrawNodes final : public HidrawNodes {
 public:
-    explicit SysfsHidrawNodes(std::string sysClassHidraw) : root_(std::move(sysClassHidraw)) {}
+    explicit SysfsHidrawNodes(std::string sysClassHidraw) : root_(std::move(sysClassHidraw)) { }
 
     int CheckAccess(const std::string& node) override
     {
@@ -43,12 +43,12 @@ public:
 
     std::optional<double> SecondsSinceChange(const std::string& node) override
     {
-        struct stat status {};
+        struct stat status { };
         timespec now{};
         if (::stat(node.c_str(), &status) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
             return std::nullopt;
         return static_cast<double>(now.tv_sec - status.st_ctim.tv_sec) +
-               static_cast<double>(now.tv_nsec - status.st_ctim.tv_nsec) * 1e-9;
+            static_cast<double>(now.tv_nsec - status.st_ctim.tv_nsec) * 1e-9;
     }
 
     std::string InstanceName(const std::string& node) override

@@ -33,7 +33,7 @@ bool IsAddOrRemove(const char* action)
 class UdevChangeWatch final : public HidChangeWatch {
 public:
     UdevChangeWatch(std::shared_ptr<UdevCalls> calls, ContextPtr context, MonitorPtr monitor, HidEventLoop& loop,
-                    std::function<void()> onChange)
+        std::function<void()> onChange)
         : calls_(std::move(calls)),
           context_(std::move(context)),
           monitor_(std::move(monitor)),
@@ -68,9 +68,9 @@ private:
         }
     }
 
-    std::shared_ptr<UdevCalls> calls_;  // declared first: outlives the handles
+    std::shared_ptr<UdevCalls> calls_; // declared first: outlives the handles
     ContextPtr context_;
-    MonitorPtr monitor_;  // holds a reference to context_, released before it
+    MonitorPtr monitor_; // holds a reference to context_, released before it
     HidEventLoop& loop_;
     std::function<void()> onChange_;
     HidEventLoop::Handle watch_ = 0;
@@ -78,8 +78,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<HidChangeWatch> StartUdevChangeWatch(std::shared_ptr<UdevCalls> calls, HidEventLoop& loop,
-                                                     std::function<void()> onChange)
+std::unique_ptr<HidChangeWatch> StartUdevChangeWatch(
+    std::shared_ptr<UdevCalls> calls, HidEventLoop& loop, std::function<void()> onChange)
 {
     if (!calls)
         return nullptr;
@@ -91,6 +91,6 @@ std::unique_ptr<HidChangeWatch> StartUdevChangeWatch(std::shared_ptr<UdevCalls> 
     if (!monitor || calls->FilterAddMatchSubsystem(monitor.get(), "hidraw") < 0 ||
         calls->EnableReceiving(monitor.get()) < 0 || calls->GetFd(monitor.get()) < 0)
         return nullptr;
-    return std::make_unique<UdevChangeWatch>(std::move(calls), std::move(context), std::move(monitor), loop,
-                                             std::move(onChange));
+    return std::make_unique<UdevChangeWatch>(
+        std::move(calls), std::move(context), std::move(monitor), loop, std::move(onChange));
 }

@@ -12,5 +12,5 @@
 // the node's permissions) or, where no udevd runs, straight from the kernel.
 //
 // Returns null when udev cannot be used; the caller then polls.
-std::unique_ptr<HidChangeWatch> StartUdevChangeWatch(std::shared_ptr<UdevCalls> calls, HidEventLoop& loop,
-                                                     std::function<void()> onChange);
+std::unique_ptr<HidChangeWatch> StartUdevChangeWatch(
+    std::shared_ptr<UdevCalls> calls, HidEventLoop& loop, std::function<void()> onChange);

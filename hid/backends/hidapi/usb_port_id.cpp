@@ -11,7 +11,7 @@ namespace {
 
 // The kernel's numbers are short; anything longer is not what it wrote.
 constexpr std::size_t kMaxBusDigits = 3;
-constexpr std::size_t kMaxDevpathLength = 32;  // 7 tiers of hubs, port numbers up to 3 digits
+constexpr std::size_t kMaxDevpathLength = 32; // 7 tiers of hubs, port numbers up to 3 digits
 // HID device, USB interface, USB device: a little slack for odd drivers.
 constexpr int kMaxLevelsUp = 4;
 
@@ -73,8 +73,7 @@ std::string ComposeUsbPortId(std::string_view busnum, std::string_view devpath)
 
 std::string UsbPortIdAbove(const std::string& sysfsDeviceDir)
 {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(sysfsDeviceDir.c_str(), nullptr),
-                                                               &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(sysfsDeviceDir.c_str(), nullptr), &std::free);
     if (!resolved)
         return {};
     std::string dir = resolved.get();

@@ -16,7 +16,7 @@ struct WatchTarget {
     std::function<void()> OnChange;
     std::atomic<bool> Active{true};
 
-    WatchTarget(HidEventLoop& loop, std::function<void()> onChange) : Loop(loop), OnChange(std::move(onChange)) {}
+    WatchTarget(HidEventLoop& loop, std::function<void()> onChange) : Loop(loop), OnChange(std::move(onChange)) { }
 };
 
 } // namespace
@@ -24,8 +24,8 @@ struct WatchTarget {
 struct SimulatedBackendState {
     struct Entry {
         HidDeviceInfo Info;
-        std::shared_ptr<SimulatedSensor> Sensor;  // null for other devices
-        std::uint64_t Plugging;                   // tells one plugging from the next
+        std::shared_ptr<SimulatedSensor> Sensor; // null for other devices
+        std::uint64_t Plugging; // tells one plugging from the next
     };
     struct Denial {
         std::string Error;
@@ -34,14 +34,15 @@ struct SimulatedBackendState {
     };
 
     std::mutex Lock;
-    std::vector<Entry> Plugged;  // in plug order
+    std::vector<Entry> Plugged; // in plug order
     std::map<std::string, Denial> Denied;
     std::vector<std::shared_ptr<WatchTarget>> Watches;
     std::uint64_t NextPlugging = 1;
 
     const Entry* Find(const std::string& path) const
     {
-        const auto it = std::find_if(Plugged.begin(), Plugged.end(), [&](const Entry& e) { return e.Info.Path == path; });
+        const auto it =
+            std::find_if(Plugged.begin(), Plugged.end(), [&](const Entry& e) { return e.Info.Path == path; });
         return it == Plugged.end() ? nullptr : &*it;
     }
 
@@ -73,11 +74,10 @@ using State = SimulatedBackendState;
 
 class SimulatedHandle final : public HidHandle {
 public:
-    SimulatedHandle(std::weak_ptr<State> state, std::string path, std::uint64_t plugging,
-                    std::shared_ptr<SimulatedSensor> sensor)
+    SimulatedHandle(
+        std::weak_ptr<State> state, std::string path, std::uint64_t plugging, std::shared_ptr<SimulatedSensor> sensor)
         : state_(std::move(state)), path_(std::move(path)), plugging_(plugging), sensor_(std::move(sensor))
-    {
-    }
+    { }
 
     HidTransfer GetFeatureReport(std::uint8_t* data, std::size_t length) override
     {
@@ -120,8 +120,7 @@ class SimulatedWatch final : public HidChangeWatch {
 public:
     SimulatedWatch(std::weak_ptr<State> state, std::shared_ptr<WatchTarget> target)
         : state_(std::move(state)), target_(std::move(target))
-    {
-    }
+    { }
 
     ~SimulatedWatch() override
     {
@@ -143,7 +142,7 @@ private:
 
 } // namespace
 
-SimulatedBackend::SimulatedBackend() : state_(std::make_shared<SimulatedBackendState>()) {}
+SimulatedBackend::SimulatedBackend() : state_(std::make_shared<SimulatedBackendState>()) { }
 
 SimulatedBackend::~SimulatedBackend() = default;
 
@@ -151,7 +150,7 @@ void SimulatedBackend::Plug(std::shared_ptr<SimulatedSensor> sensor)
 {
     if (!sensor)
         return;
-    HidDeviceInfo info = sensor->Info();  // before our lock: the sensor has its own
+    HidDeviceInfo info = sensor->Info(); // before our lock: the sensor has its own
     std::lock_guard lock(state_->Lock);
     if (state_->Find(info.Path))
         return;
@@ -172,7 +171,8 @@ void SimulatedBackend::Unplug(const std::string& path)
 {
     std::lock_guard lock(state_->Lock);
     auto& plugged = state_->Plugged;
-    const auto it = std::find_if(plugged.begin(), plugged.end(), [&](const State::Entry& e) { return e.Info.Path == path; });
+    const auto it =
+        std::find_if(plugged.begin(), plugged.end(), [&](const State::Entry& e) { return e.Info.Path == path; });
     if (it == plugged.end())
         return;
     plugged.erase(it);

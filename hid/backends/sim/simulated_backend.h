@@ -8,7 +8,7 @@
 #include "hid_backend.h"
 #include "simulated_sensor.h"
 
-struct SimulatedBackendState;  // shared with open handles and watches
+struct SimulatedBackendState; // shared with open handles and watches
 
 // A backend whose devices are simulated sensors (or look-alikes with other
 // identities, such as a mouse). Plugging and unplugging notify the change

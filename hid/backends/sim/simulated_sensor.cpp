@@ -177,6 +177,6 @@ int SimulatedSensor::WriteCount() const
 
 void SimulatedSensor::UpdateLevelOut()
 {
-    state_.LevelOut = level_.Update(state_.Temp, state_.Hum, state_.Ton, state_.Toff, state_.Hon, state_.Hoff,
-                                    state_.ActLevel);
+    state_.LevelOut =
+        level_.Update(state_.Temp, state_.Hum, state_.Ton, state_.Toff, state_.Hon, state_.Hoff, state_.ActLevel);
 }

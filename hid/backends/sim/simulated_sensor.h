@@ -15,10 +15,18 @@
 // What the simulated sensor measures and keeps: what it reports. A new one
 // reads 22 °C and 45 % with the settings a sensor leaves the factory with.
 struct SensorState : StatusReport {
-    SensorState() noexcept : StatusReport{.Hum = 45, .Temp = 22, .Toffs = 0, .Ton = 10, .Toff = 50, .Hon = 10,
-                                          .Hoff = 90, .ActLevel = true, .LevelOut = false, .DispTime = 5}
-    {
-    }
+    SensorState() noexcept
+        : StatusReport{.Hum = 45,
+              .Temp = 22,
+              .Toffs = 0,
+              .Ton = 10,
+              .Toff = 50,
+              .Hon = 10,
+              .Hoff = 90,
+              .ActLevel = true,
+              .LevelOut = false,
+              .DispTime = 5}
+    { }
 };
 
 // A device that behaves like the real sensor on the wire: it answers a
@@ -82,7 +90,7 @@ public:
     static constexpr std::uint8_t kWrongMarker = 0xAA;
 
 private:
-    void UpdateLevelOut();  // under lock_
+    void UpdateLevelOut(); // under lock_
     // Takes the OnNextTransfer action, if any, and runs it unlocked.
     void RunNextTransferAction();
     // True when the transfer is to fail now (counts it down); under lock_.

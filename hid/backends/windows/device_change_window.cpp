@@ -12,8 +12,8 @@ constexpr wchar_t kWindowClass[] = L"SotraHidDeviceChangeWindow";
 HINSTANCE OwnModule() noexcept
 {
     HMODULE module = nullptr;
-    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         kWindowClass, &module);
+    ::GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, kWindowClass, &module);
     return module;
 }
 
@@ -41,8 +41,8 @@ std::unique_ptr<DeviceChangeWindow> DeviceChangeWindow::Create(HidEventLoop& loo
         return nullptr;
 
     std::unique_ptr<DeviceChangeWindow> watch(new DeviceChangeWindow(loop, std::move(onChange)));
-    watch->window_.reset(::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, OwnModule(),
-                                           watch.get()));
+    watch->window_.reset(
+        ::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, OwnModule(), watch.get()));
     if (!watch->window_)
         return nullptr;
 
@@ -50,7 +50,8 @@ std::unique_ptr<DeviceChangeWindow> DeviceChangeWindow::Create(HidEventLoop& loo
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     filter.dbcc_classguid = HidInterfaceGuid();
-    watch->registration_.reset(::RegisterDeviceNotificationW(watch->window_.get(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE));
+    watch->registration_.reset(
+        ::RegisterDeviceNotificationW(watch->window_.get(), &filter, DEVICE_NOTIFY_WINDOW_HANDLE));
     if (!watch->registration_)
         return nullptr;
     return watch;
@@ -58,8 +59,7 @@ std::unique_ptr<DeviceChangeWindow> DeviceChangeWindow::Create(HidEventLoop& loo
 
 DeviceChangeWindow::DeviceChangeWindow(HidEventLoop& loop, std::function<void()> onChange)
     : loop_(loop), onChange_(std::move(onChange))
-{
-}
+{ }
 
 DeviceChangeWindow::~DeviceChangeWindow()
 {

@@ -37,7 +37,7 @@ private:
 
     HidEventLoop& loop_;
     std::function<void()> onChange_;
-    HidEventLoop::Handle pending_ = 0;  // the posted onChange not yet run
+    HidEventLoop::Handle pending_ = 0; // the posted onChange not yet run
     UniqueWindow window_;
-    UniqueDeviceNotification registration_;  // released before the window goes
+    UniqueDeviceNotification registration_; // released before the window goes
 };

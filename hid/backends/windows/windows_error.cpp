@@ -8,8 +8,8 @@
 std::string SystemErrorText(DWORD error)
 {
     wchar_t buffer[512] = {};
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                          0, buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
     std::wstring_view text(buffer, length < std::size(buffer) ? length : 0);
     while (!text.empty() && (std::iswspace(static_cast<wint_t>(text.back())) || text.back() == L'.'))
         text.remove_suffix(1);
@@ -20,14 +20,11 @@ std::string SystemErrorText(DWORD error)
 HidFailure ErrorFailure(DWORD error) noexcept
 {
     switch (error) {
-    case ERROR_ACCESS_DENIED:
-        return HidFailure::NoAccess;
+    case ERROR_ACCESS_DENIED: return HidFailure::NoAccess;
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return HidFailure::Gone;
-    default:
-        return HidFailure::Io;
+    case ERROR_PATH_NOT_FOUND: return HidFailure::Gone;
+    default: return HidFailure::Io;
     }
 }
 

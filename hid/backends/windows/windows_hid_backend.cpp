@@ -44,8 +44,8 @@ std::wstring InterfacePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA& interfaceDat
 // data, and succeed on devices that the system or another program holds.
 UniqueHandle OpenForQuery(const std::wstring& path)
 {
-    return OwnFileHandle(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                       nullptr));
+    return OwnFileHandle(
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
 }
 
 std::u16string ReadDeviceString(DeviceStringReader read, HANDLE device)
@@ -98,7 +98,8 @@ std::vector<HidDeviceInfo> WindowsHidBackend::Enumerate()
     SP_DEVICE_INTERFACE_DATA interfaceData{};
     interfaceData.cbSize = sizeof interfaceData;
     // Ends at ERROR_NO_MORE_ITEMS, or at any other failure with what was found.
-    for (DWORD index = 0; ::SetupDiEnumDeviceInterfaces(list.get(), nullptr, &hidGuid, index, &interfaceData); ++index) {
+    for (DWORD index = 0; ::SetupDiEnumDeviceInterfaces(list.get(), nullptr, &hidGuid, index, &interfaceData);
+         ++index) {
         const std::wstring path = InterfacePath(list.get(), interfaceData);
         if (path.empty())
             continue;
@@ -114,8 +115,7 @@ HidOpenResult WindowsHidBackend::Open(const std::string& path)
     if (!systemPath)
         return OpenFailure(path, ERROR_INVALID_NAME);
     UniqueHandle device = OwnFileHandle(::CreateFileW(systemPath->c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                                      nullptr));
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!device)
         return OpenFailure(path, ::GetLastError());
     HidOpenResult result;

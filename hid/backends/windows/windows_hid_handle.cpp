@@ -15,7 +15,7 @@ bool IsUsableBuffer(const std::uint8_t* data, std::size_t length) noexcept
 
 } // namespace
 
-WindowsHidHandle::WindowsHidHandle(UniqueHandle handle) noexcept : handle_(std::move(handle)) {}
+WindowsHidHandle::WindowsHidHandle(UniqueHandle handle) noexcept : handle_(std::move(handle)) { }
 
 HidTransfer WindowsHidHandle::GetFeatureReport(std::uint8_t* data, std::size_t length)
 {

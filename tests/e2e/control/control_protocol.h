@@ -20,7 +20,7 @@ std::vector<std::string> SplitLine(std::string_view line);
 
 struct Reply {
     bool Ok = false;
-    std::string Error;                         // after ERR
+    std::string Error; // after ERR
     std::map<std::string, std::string> Values; // after OK
 };
 

@@ -4,19 +4,23 @@
 
 namespace {
 
-TEST(ControlProtocol, FieldsKeepBlanksAndEmptiesAcrossALine) {
+TEST(ControlProtocol, FieldsKeepBlanksAndEmptiesAcrossALine)
+{
     const std::vector<std::string> fields{"strings", "morvena", "Sotra Sens ", ""};
     const std::string line = ControlProtocol::JoinLine(fields);
     EXPECT_EQ(line.back(), '\n');
     EXPECT_EQ(ControlProtocol::SplitLine(line), fields);
 }
 
-TEST(ControlProtocol, SeparatorsInsideAFieldCannotSplitIt) {
+TEST(ControlProtocol, SeparatorsInsideAFieldCannotSplitIt)
+{
     EXPECT_EQ(ControlProtocol::SplitLine(ControlProtocol::JoinLine({"a\tb\nc"})), std::vector<std::string>{"a b c"});
 }
 
-TEST(ControlProtocol, RepliesParse) {
-    const ControlProtocol::Reply ok = ControlProtocol::ParseReply(ControlProtocol::FormatOk({{"temp", "23"}, {"product", "Sotra Sens "}, {"eq", "a=b"}}));
+TEST(ControlProtocol, RepliesParse)
+{
+    const ControlProtocol::Reply ok = ControlProtocol::ParseReply(
+        ControlProtocol::FormatOk({{"temp", "23"}, {"product", "Sotra Sens "}, {"eq", "a=b"}}));
     ASSERT_TRUE(ok.Ok);
     EXPECT_EQ(ok.Values.at("temp"), "23");
     EXPECT_EQ(ok.Values.at("product"), "Sotra Sens ");

@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "m_string.h"
 #include "hid_backend.h"
 #include "hid_platform.h"
-#include "long_use_scenarios.h"
 #include "log_routing.h"
+#include "long_use_scenarios.h"
+#include "m_string.h"
 #include "monitor_scenarios.h"
 #include "platform_backend.h"
 #include "qt_hid_event_loop.h"
@@ -37,21 +37,32 @@ struct Arguments {
     int Cycles = 100;
 };
 
-bool Parse(int argc, char** argv, Arguments& a) {
+bool Parse(int argc, char** argv, Arguments& a)
+{
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const std::string value = argv[i + 1];
-        if (name == "--scenario") a.Scenario = value;
-        else if (name == "--sensor") a.Sensor = value;
-        else if (name == "--second") a.Second = value;
-        else if (name == "--access-request") a.AccessRequest = value;
-        else if (name == "--access-granted") a.AccessGranted = value;
-        else if (name == "--cycles") a.Cycles = std::atoi(value.c_str());
-        else return false;
+        if (name == "--scenario")
+            a.Scenario = value;
+        else if (name == "--sensor")
+            a.Sensor = value;
+        else if (name == "--second")
+            a.Second = value;
+        else if (name == "--access-request")
+            a.AccessRequest = value;
+        else if (name == "--access-granted")
+            a.AccessGranted = value;
+        else if (name == "--cycles")
+            a.Cycles = std::atoi(value.c_str());
+        else
+            return false;
     }
-    if (argc % 2 == 0 || a.Sensor.empty()) return false;
-    if (a.Scenario == "all" || a.Scenario == "long-use") return !a.Second.empty() && a.Cycles > 0;
-    if (a.Scenario == "refused-ticks") return true;
+    if (argc % 2 == 0 || a.Sensor.empty())
+        return false;
+    if (a.Scenario == "all" || a.Scenario == "long-use")
+        return !a.Second.empty() && a.Cycles > 0;
+    if (a.Scenario == "refused-ticks")
+        return true;
     return a.Scenario == "access" && !a.AccessRequest.empty() && !a.AccessGranted.empty();
 }
 
@@ -66,18 +77,21 @@ public:
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     SetUpLocaleOnce();
     Arguments args;
     if (!Parse(argc, argv, args)) {
-        std::fputs("usage: sotra-e2e-monitor --sensor SOCKET --second SOCKET\n"
-                   "       sotra-e2e-monitor --scenario access --sensor SOCKET --access-request FILE --access-granted FILE\n"
-                   "       sotra-e2e-monitor --scenario long-use --sensor SOCKET --second SOCKET [--cycles N]\n"
-                   "       sotra-e2e-monitor --scenario refused-ticks --sensor SOCKET\n",
-                   stderr);
+        std::fputs(
+            "usage: sotra-e2e-monitor --sensor SOCKET --second SOCKET\n"
+            "       sotra-e2e-monitor --scenario access --sensor SOCKET --access-request FILE --access-granted FILE\n"
+            "       sotra-e2e-monitor --scenario long-use --sensor SOCKET --second SOCKET [--cycles N]\n"
+            "       sotra-e2e-monitor --scenario refused-ticks --sensor SOCKET\n",
+            stderr);
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
 
     RecordingApplication app(argc, argv);
     InstallLogRouting();

@@ -9,12 +9,13 @@
 // and a scenario fails when one appears.
 class RecordingApplication final : public Application {
 public:
-    RecordingApplication(int& argc, char** argv) : Application(argc, argv) {}
+    RecordingApplication(int& argc, char** argv) : Application(argc, argv) { }
 
     int ErrorCount() const { return errors_; }
 
 protected:
-    void PresentError(const QString& title, const QString& text) override {
+    void PresentError(const QString& title, const QString& text) override
+    {
         ++errors_;
         std::fprintf(stderr, "error box: %s: %s\n", qPrintable(title), qPrintable(text));
     }

@@ -8,7 +8,8 @@
 
 namespace {
 
-std::string Hex4(std::uint16_t value) {
+std::string Hex4(std::uint16_t value)
+{
     char text[8];
     std::snprintf(text, sizeof(text), "0x%04x", value);
     return text;
@@ -17,7 +18,8 @@ std::string Hex4(std::uint16_t value) {
 } // namespace
 
 ConfigfsGadget::ConfigfsGadget(std::string configfsRoot, std::string name, const Identity& identity)
-    : name_(std::move(name)), dir_(configfsRoot + "/usb_gadget/" + name_) {
+    : name_(std::move(name)), dir_(configfsRoot + "/usb_gadget/" + name_)
+{
     using namespace SystemFiles;
     MakeDirectory(dir_);
     WriteText(Path("idVendor"), Hex4(identity.VendorID));
@@ -29,7 +31,8 @@ ConfigfsGadget::ConfigfsGadget(std::string configfsRoot, std::string name, const
     WriteText(Path("max_speed"), "full-speed");
     MakeDirectory(Path("strings/0x409"));
     SetStrings(identity.Manufacturer, identity.Product);
-    if (!identity.SerialNumber.empty()) WriteText(Path("strings/0x409/serialnumber"), identity.SerialNumber);
+    if (!identity.SerialNumber.empty())
+        WriteText(Path("strings/0x409/serialnumber"), identity.SerialNumber);
     MakeDirectory(Path("configs/c.1"));
     WriteText(Path("configs/c.1/MaxPower"), "100");
     MakeDirectory(Path("configs/c.1/strings/0x409"));
@@ -37,7 +40,8 @@ ConfigfsGadget::ConfigfsGadget(std::string configfsRoot, std::string name, const
     MakeDirectory(Path("functions/ffs." + name_));
 }
 
-ConfigfsGadget::~ConfigfsGadget() {
+ConfigfsGadget::~ConfigfsGadget()
+{
     using namespace SystemFiles;
     // Best effort: a half-made gadget is removed as far as it goes.
     const auto attempt = [](auto&& step) {
@@ -56,25 +60,32 @@ ConfigfsGadget::~ConfigfsGadget() {
     attempt([&] { RemoveDirectory(dir_); });
 }
 
-void ConfigfsGadget::SetStrings(const std::string& manufacturer, const std::string& product) {
+void ConfigfsGadget::SetStrings(const std::string& manufacturer, const std::string& product)
+{
     SystemFiles::WriteText(Path("strings/0x409/manufacturer"), manufacturer);
     SystemFiles::WriteText(Path("strings/0x409/product"), product);
 }
 
-void ConfigfsGadget::AddFunctionToConfiguration() {
-    if (linked_) return;
+void ConfigfsGadget::AddFunctionToConfiguration()
+{
+    if (linked_)
+        return;
     SystemFiles::MakeSymlink(Path("functions/ffs." + name_), Path("configs/c.1/ffs." + name_));
     linked_ = true;
 }
 
-void ConfigfsGadget::Bind(const std::string& udc) {
-    if (bound_) return;
+void ConfigfsGadget::Bind(const std::string& udc)
+{
+    if (bound_)
+        return;
     SystemFiles::WriteText(Path("UDC"), udc);
     bound_ = true;
 }
 
-void ConfigfsGadget::Unbind() {
-    if (!bound_) return;
+void ConfigfsGadget::Unbind()
+{
+    if (!bound_)
+        return;
     SystemFiles::WriteText(Path("UDC"), "");
     bound_ = false;
 }

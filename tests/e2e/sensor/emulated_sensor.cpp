@@ -26,16 +26,22 @@ constexpr std::array<NamedField, 11> kFieldNames{{
 
 } // namespace
 
-EmulatedSensor::EmulatedSensor() { UpdateLevelOut(); }
+EmulatedSensor::EmulatedSensor()
+{
+    UpdateLevelOut();
+}
 
-std::optional<EmulatedSensor::Field> EmulatedSensor::FieldByName(std::string_view name) {
+std::optional<EmulatedSensor::Field> EmulatedSensor::FieldByName(std::string_view name)
+{
     for (const NamedField& f : kFieldNames) {
-        if (f.Name == name) return f.Value;
+        if (f.Name == name)
+            return f.Value;
     }
     return std::nullopt;
 }
 
-void EmulatedSensor::Set(Field field, int value) {
+void EmulatedSensor::Set(Field field, int value)
+{
     const auto byte = static_cast<std::uint8_t>(static_cast<unsigned>(value) & 0xFFu);
     switch (field) {
     case Field::Hum: state_.Hum = byte; break;
@@ -53,7 +59,8 @@ void EmulatedSensor::Set(Field field, int value) {
     UpdateLevelOut();
 }
 
-std::optional<sBaseCmd> EmulatedSensor::AnswerGetFeature() {
+std::optional<sBaseCmd> EmulatedSensor::AnswerGetFeature()
+{
     if (stallGets_ > 0) {
         --stallGets_;
         ++counters_.StalledGets;
@@ -63,7 +70,8 @@ std::optional<sBaseCmd> EmulatedSensor::AnswerGetFeature() {
     return CurrentReport();
 }
 
-bool EmulatedSensor::StallSetFeature() {
+bool EmulatedSensor::StallSetFeature()
+{
     if (stallSets_ > 0) {
         --stallSets_;
         ++counters_.StalledSets;
@@ -72,34 +80,40 @@ bool EmulatedSensor::StallSetFeature() {
     return false;
 }
 
-void EmulatedSensor::ReceiveSetFeature(const std::uint8_t* data, std::size_t length) {
+void EmulatedSensor::ReceiveSetFeature(const std::uint8_t* data, std::size_t length)
+{
     sBaseCmd record;
     record.Marker = 0;
     const std::size_t n = std::min(length, sBaseCmd::kSize);
-    for (std::size_t i = 0; i < n; ++i) record[i] = data[i];
+    for (std::size_t i = 0; i < n; ++i)
+        record[i] = data[i];
     ++counters_.SetReports;
     lastReceived_ = record;
     // Like the host, the device takes a record only with its marker.
-    if (record.ComID != kComSettings || record.Marker != sBaseCmd::kMarker) return;
+    if (record.ComID != kComSettings || record.Marker != sBaseCmd::kMarker)
+        return;
     state_.SetKeptSettings(DecodeSettingsCommand(record));
     ++counters_.SettingsCommands;
     lastSettings_ = record;
     UpdateLevelOut();
 }
 
-sBaseCmd EmulatedSensor::CurrentReport() const {
+sBaseCmd EmulatedSensor::CurrentReport() const
+{
     sBaseCmd r = EncodeStatusReport(state_);
     r.ComID = comId_;
     r.Marker = marker_;
     return r;
 }
 
-void EmulatedSensor::UpdateLevelOut() {
-    state_.LevelOut = level_.Update(state_.Temp, state_.Hum, state_.Ton, state_.Toff, state_.Hon, state_.Hoff,
-                                    state_.ActLevel) != 0;
+void EmulatedSensor::UpdateLevelOut()
+{
+    state_.LevelOut =
+        level_.Update(state_.Temp, state_.Hum, state_.Ton, state_.Toff, state_.Hon, state_.Hoff, state_.ActLevel) != 0;
 }
 
-std::vector<std::pair<std::string, std::string>> EmulatedSensor::Describe() const {
+std::vector<std::pair<std::string, std::string>> EmulatedSensor::Describe() const
+{
     std::vector<std::pair<std::string, std::string>> d;
     const sBaseCmd report = CurrentReport();
     const auto field = [&](const char* name, int value) { d.emplace_back(name, std::to_string(value)); };
@@ -128,7 +142,8 @@ std::vector<std::pair<std::string, std::string>> EmulatedSensor::Describe() cons
     return d;
 }
 
-std::string RecordToHex(const sBaseCmd& record) {
+std::string RecordToHex(const sBaseCmd& record)
+{
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(2 * sBaseCmd::kSize);

@@ -30,10 +30,10 @@ public:
     enum class Field { Hum, Temp, Toffs, Ton, Toff, Hon, Hoff, ActLevel, DispTime, Marker, ComID };
 
     struct Counters {
-        int GetReports = 0;       // feature reports answered
-        int StalledGets = 0;      // feature report requests stalled
-        int SetReports = 0;       // feature reports received
-        int StalledSets = 0;      // feature report sends stalled
+        int GetReports = 0; // feature reports answered
+        int StalledGets = 0; // feature report requests stalled
+        int SetReports = 0; // feature reports received
+        int StalledSets = 0; // feature report sends stalled
         int SettingsCommands = 0; // settings commands stored
     };
 
@@ -74,8 +74,16 @@ public:
 private:
     void UpdateLevelOut();
 
-    StatusReport state_{.Hum = 45, .Temp = 23, .Toffs = -2, .Ton = 25, .Toff = 22, .Hon = 70, .Hoff = 60,
-                        .ActLevel = false, .LevelOut = false, .DispTime = 3};
+    StatusReport state_{.Hum = 45,
+        .Temp = 23,
+        .Toffs = -2,
+        .Ton = 25,
+        .Toff = 22,
+        .Hon = 70,
+        .Hoff = 60,
+        .ActLevel = false,
+        .LevelOut = false,
+        .DispTime = 3};
     // What a test may break on the wire beyond what a sensor's state says.
     std::uint8_t marker_ = sBaseCmd::kMarker;
     std::uint8_t comId_ = kComStatus;

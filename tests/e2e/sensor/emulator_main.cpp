@@ -24,19 +24,24 @@
 
 namespace {
 
-int Usage() {
+int Usage()
+{
     std::fputs("usage: sotra-sensor-emu serve [--name N] [--udc UDC] [--control PATH] [--unplugged]\n"
                "                              [--manufacturer TEXT] [--product TEXT] [--serial TEXT]\n"
                "                              [--vid ID] [--pid ID]\n"
                "       sotra-sensor-emu ctl [--wait SECONDS] PATH COMMAND [ARG...]\n"
                "       sotra-sensor-emu ctl [--wait SECONDS] PATH get NAME\n",
-               stderr);
+        stderr);
     return 2;
 }
 
-std::uint16_t ParseId(const char* text) { return static_cast<std::uint16_t>(std::strtoul(text, nullptr, 0) & 0xFFFFu); }
+std::uint16_t ParseId(const char* text)
+{
+    return static_cast<std::uint16_t>(std::strtoul(text, nullptr, 0) & 0xFFFFu);
+}
 
-int Serve(int argc, char** argv) {
+int Serve(int argc, char** argv)
+{
     SensorEmulator::Options options;
     options.Identity.VendorID = 0x16C0;
     options.Identity.ProductID = 0x05DF;
@@ -71,14 +76,16 @@ int Serve(int argc, char** argv) {
     return emulator.Run();
 }
 
-int Control(int argc, char** argv) {
+int Control(int argc, char** argv)
+{
     int waitSeconds = 0;
     int i = 0;
     if (i + 1 < argc && std::strcmp(argv[i], "--wait") == 0) {
         waitSeconds = std::atoi(argv[i + 1]);
         i += 2;
     }
-    if (argc - i < 2) return Usage();
+    if (argc - i < 2)
+        return Usage();
     const SensorControlClient client(argv[i]);
     std::vector<std::string> fields(argv + i + 1, argv + argc);
     std::string only;
@@ -107,18 +114,23 @@ int Control(int argc, char** argv) {
         std::printf("%s\n", found->second.c_str());
         return 0;
     }
-    for (const auto& [name, value] : reply.Values) std::printf("%s=%s\n", name.c_str(), value.c_str());
+    for (const auto& [name, value] : reply.Values)
+        std::printf("%s=%s\n", name.c_str(), value.c_str());
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
     const std::string mode = argv[1];
     try {
-        if (mode == "serve") return Serve(argc - 2, argv + 2);
-        if (mode == "ctl") return Control(argc - 2, argv + 2);
+        if (mode == "serve")
+            return Serve(argc - 2, argv + 2);
+        if (mode == "ctl")
+            return Control(argc - 2, argv + 2);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sotra-sensor-emu: %s\n", e.what());
         return 1;

@@ -18,7 +18,8 @@
 
 namespace {
 
-void WriteBlob(int fd, const std::vector<std::uint8_t>& blob, const char* what) {
+void WriteBlob(int fd, const std::vector<std::uint8_t>& blob, const char* what)
+{
     const ssize_t n = ::write(fd, blob.data(), blob.size());
     if (n != static_cast<ssize_t>(blob.size())) {
         throw std::runtime_error(SystemFiles::ErrnoText(std::string("writing the ") + what + " to ep0"));
@@ -28,7 +29,8 @@ void WriteBlob(int fd, const std::vector<std::uint8_t>& blob, const char* what) 
 } // namespace
 
 FunctionFsEndpointZero::FunctionFsEndpointZero(std::string mountPoint, const std::string& instance)
-    : mountPoint_(std::move(mountPoint)) {
+    : mountPoint_(std::move(mountPoint))
+{
     SystemFiles::MakeDirectories(mountPoint_);
     if (::mount(instance.c_str(), mountPoint_.c_str(), "functionfs", 0, nullptr) != 0) {
         throw std::runtime_error(SystemFiles::ErrnoText("mount functionfs " + instance + " on " + mountPoint_));
@@ -51,48 +53,59 @@ FunctionFsEndpointZero::FunctionFsEndpointZero(std::string mountPoint, const std
     }
 }
 
-FunctionFsEndpointZero::~FunctionFsEndpointZero() {
-    if (ep0_ >= 0) ::close(ep0_);
+FunctionFsEndpointZero::~FunctionFsEndpointZero()
+{
+    if (ep0_ >= 0)
+        ::close(ep0_);
     if (mounted_ && ::umount(mountPoint_.c_str()) != 0) {
         std::perror(("sotra-sensor-emu: umount " + mountPoint_).c_str());
     }
     ::rmdir(mountPoint_.c_str());
 }
 
-std::optional<usb_functionfs_event> FunctionFsEndpointZero::ReadEvent() {
+std::optional<usb_functionfs_event> FunctionFsEndpointZero::ReadEvent()
+{
     usb_functionfs_event event{};
     for (;;) {
         const ssize_t n = ::read(ep0_, &event, sizeof(event));
-        if (n < 0 && errno == EINTR) continue;
-        if (n == static_cast<ssize_t>(sizeof(event))) return event;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == static_cast<ssize_t>(sizeof(event)))
+            return event;
         return std::nullopt;
     }
 }
 
-bool FunctionFsEndpointZero::SendData(const usb_ctrlrequest& setup, const void* data, std::size_t length) {
+bool FunctionFsEndpointZero::SendData(const usb_ctrlrequest& setup, const void* data, std::size_t length)
+{
     const std::size_t n = std::min<std::size_t>(length, le16toh(setup.wLength));
     for (;;) {
         const ssize_t written = ::write(ep0_, data, n);
-        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EINTR)
+            continue;
         // EIDRM: the host gave up on the request (timeout, unplug).
         return written == static_cast<ssize_t>(n);
     }
 }
 
-std::optional<std::size_t> FunctionFsEndpointZero::ReceiveData(const usb_ctrlrequest& setup, std::uint8_t* buffer,
-                                                               std::size_t capacity) {
+std::optional<std::size_t> FunctionFsEndpointZero::ReceiveData(
+    const usb_ctrlrequest& setup, std::uint8_t* buffer, std::size_t capacity)
+{
     std::vector<std::uint8_t> scratch(le16toh(setup.wLength));
     for (;;) {
         const ssize_t n = ::read(ep0_, scratch.data(), scratch.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
         const std::size_t got = std::min(static_cast<std::size_t>(n), capacity);
         std::copy_n(scratch.begin(), got, buffer);
         return got;
     }
 }
 
-void FunctionFsEndpointZero::Stall(const usb_ctrlrequest& setup) {
+void FunctionFsEndpointZero::Stall(const usb_ctrlrequest& setup)
+{
     // The kernel stalls ep0 when asked for I/O in the wrong direction; the
     // call itself then fails with EL2HLT, which is the expected answer.
     if ((setup.bRequestType & USB_DIR_IN) != 0) {

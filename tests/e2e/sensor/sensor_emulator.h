@@ -28,11 +28,11 @@
 class SensorEmulator {
 public:
     struct Options {
-        std::string Name = "sotra";                 // gadget and function name
-        std::string Udc;                            // empty: the first UDC found
-        std::string ControlSocket;                  // path of the control socket
+        std::string Name = "sotra"; // gadget and function name
+        std::string Udc; // empty: the first UDC found
+        std::string ControlSocket; // path of the control socket
         std::string ConfigfsRoot = "/sys/kernel/config";
-        std::string FunctionFsMount;                // empty: /run/sotra-sensor-emu/<name>
+        std::string FunctionFsMount; // empty: /run/sotra-sensor-emu/<name>
         bool StartPlugged = true;
         ConfigfsGadget::Identity Identity;
     };
