@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "device_change_window.h"
+#include "m_string.h"
+#include "usb_port_id_windows.h"
 #include "win32_owners.h"
 #include "windows_error.h"
 #include "windows_hid_handle.h"
@@ -22,7 +24,8 @@ constexpr DWORD kMaxInterfaceDetailBytes =
 
 using DeviceStringReader = BOOLEAN(NTAPI*)(HANDLE, PVOID, ULONG);
 
-std::wstring InterfacePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA& interfaceData)
+// The interface's path, and the device node it belongs to in deviceData.
+std::wstring InterfacePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA& interfaceData, SP_DEVINFO_DATA& deviceData)
 {
     DWORD required = 0;
     ::SetupDiGetDeviceInterfaceDetailW(list, &interfaceData, nullptr, 0, &required, nullptr);
@@ -34,7 +37,8 @@ std::wstring InterfacePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA& interfaceDat
     std::vector<std::byte> storage(required);
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (!::SetupDiGetDeviceInterfaceDetailW(list, &interfaceData, detail, required, nullptr, nullptr))
+    deviceData.cbSize = sizeof deviceData;
+    if (!::SetupDiGetDeviceInterfaceDetailW(list, &interfaceData, detail, required, nullptr, &deviceData))
         return {};
     const std::u16string path = BoundedWideText(detail->DevicePath, (required - pathOffset) / sizeof(wchar_t));
     return {path.begin(), path.end()};
@@ -72,6 +76,7 @@ std::optional<HidDeviceInfo> DescribeDevice(const std::wstring& path)
     info.ProductID = attributes.ProductID;
     info.VendorName = ReadDeviceString(&::HidD_GetManufacturerString, device.get());
     info.ProductName = ReadDeviceString(&::HidD_GetProductString, device.get());
+    info.Serial = Utf16ToUtf8(ReadDeviceString(&::HidD_GetSerialNumberString, device.get()));
     return info;
 }
 
@@ -100,11 +105,14 @@ std::vector<HidDeviceInfo> WindowsHidBackend::Enumerate()
     // Ends at ERROR_NO_MORE_ITEMS, or at any other failure with what was found.
     for (DWORD index = 0; ::SetupDiEnumDeviceInterfaces(list.get(), nullptr, &hidGuid, index, &interfaceData);
          ++index) {
-        const std::wstring path = InterfacePath(list.get(), interfaceData);
+        SP_DEVINFO_DATA deviceData{};
+        const std::wstring path = InterfacePath(list.get(), interfaceData, deviceData);
         if (path.empty())
             continue;
-        if (std::optional<HidDeviceInfo> info = DescribeDevice(path))
+        if (std::optional<HidDeviceInfo> info = DescribeDevice(path)) {
+            info->PortId = WindowsUsbPortIdAbove(deviceData.DevInst);
             devices.push_back(std::move(*info));
+        }
     }
     return devices;
 }
