@@ -104,7 +104,9 @@ sanitized() {  # sanitized PRESET: the link and HID tests, without the window
   local preset=$1
   cmake --preset "$preset" -DSOTRA_WERROR="$werror" -DSOTRA_BUILD_GUI=OFF >/dev/null &&
   cmake --build --preset "$preset" -j"$jobs" &&
-  ctest --preset "$preset" -j"$jobs" --label-exclude e2e
+  # The fuzz replays are single-threaded parsers: nothing for ThreadSanitizer
+  # to find, and its slowest tests.
+  ctest --preset "$preset" -j"$jobs" --label-exclude "e2e|fuzz"
 }
 
 fuzzing() { run_script tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"; }
