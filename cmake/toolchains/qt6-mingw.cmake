@@ -63,6 +63,14 @@ if(NOT EXISTS "${sotra_qt_cache}/unpacked")
   file(LOCK "${sotra_repo}/build/cache/qt6-mingw.lock" RELEASE)
 endif()
 
+# Qt's translation catalogues are the same files on every platform, and this
+# Qt ships none: Debian's Russian one joins it, where Qt looks for it.
+set(sotra_qt_ru /usr/share/qt6/translations/qtbase_ru.qm)
+if(NOT EXISTS ${sotra_qt_ru})
+  message(FATAL_ERROR "${sotra_qt_ru} is missing: install qt6-translations-l10n (scripts/install-deps.sh)")
+endif()
+file(COPY ${sotra_qt_ru} DESTINATION "${SOTRA_QT_MINGW_DIR}/translations")
+
 list(APPEND CMAKE_PREFIX_PATH "${SOTRA_QT_MINGW_DIR}")
 list(APPEND CMAKE_FIND_ROOT_PATH "${SOTRA_QT_MINGW_DIR}")
 # Moc, uic and rcc are the host's: Debian's Qt of the same version.

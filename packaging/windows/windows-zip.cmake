@@ -15,6 +15,8 @@ if(SOTRA_BUILD_GUI)
   # The windows platform plugin and the style it picks on Windows 10 and 11.
   install(FILES ${SOTRA_QT_MINGW_DIR}/plugins/platforms/qwindows.dll DESTINATION ${sotra_zip_bin}/platforms)
   install(FILES ${SOTRA_QT_MINGW_DIR}/plugins/styles/qwindowsvistastyle.dll DESTINATION ${sotra_zip_bin}/styles)
+  # Qt's own texts in Russian, where Qt looks: translations/ beside bin/.
+  install(FILES ${SOTRA_QT_MINGW_DIR}/translations/qtbase_ru.qm DESTINATION translations)
   install(FILES ${SOTRA_QT_MINGW_DIR}/licenses/LGPL-3.0-only.txt
                 ${SOTRA_QT_MINGW_DIR}/licenses/GPL-3.0-only.txt
           DESTINATION licenses/qt)
