@@ -60,10 +60,18 @@ shoot() {  # shoot NAME PNG COMMAND...
     return "$status"
 }
 
+# Wine now and then fails a program's first CreateWindowEx ("Failed to create
+# platform window"); that says nothing of ours, so the Wine shot gets a second try.
+shoot_again_once() {  # shoot_again_once NAME PNG COMMAND...
+    shoot "$@" && return 0
+    echo "the window did not show; once more" >&2
+    shoot "$@"
+}
+
 check "Linux demo shows a reading" shoot linux "$out/linux.png" env QT_QPA_PLATFORM=xcb "$linux_demo"
 # shellcheck disable=SC2086  # SOTRA_WINE_RUN is a command line
 check "Windows demo under Wine shows a reading" \
-    shoot windows "$out/windows.png" env QT_QPA_PLATFORM=windows $SOTRA_WINE_RUN "$windows_demo"
+    shoot_again_once windows "$out/windows.png" env QT_QPA_PLATFORM=windows $SOTRA_WINE_RUN "$windows_demo"
 
 if [ -f "$out/linux.png" ] && [ -f "$out/windows.png" ]; then
     for png in linux windows; do
