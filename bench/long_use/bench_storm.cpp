@@ -160,7 +160,7 @@ private:
     ManualEventLoop loop_;
     SimulatedBackend backend_;
     CountingBackend counting_{backend_};
-    RushedTiming timing_;
+    RushedLinkTiming timing_;
     std::shared_ptr<SimulatedSensor> sensor_;
     std::unique_ptr<MJvUSB> link_;
 };

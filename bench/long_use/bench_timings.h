@@ -7,21 +7,8 @@
 #include <thread>
 
 #include "link_timing.h"
+#include "rushed_link_timing.h"
 
-// Each pause moves the clock on at once and yields: the worker runs flat out
-// without sleeping, so a storm is bounded by the CPU, not the cadence.
-class RushedTiming final : public LinkTiming {
-public:
-    double Now() override { return static_cast<double>(nowUs_.load()); }
-    void Pause(int ms, const StopSignal*) override
-    {
-        nowUs_.fetch_add(static_cast<std::int64_t>(ms) * 1000);
-        std::this_thread::yield();
-    }
-
-private:
-    std::atomic<std::int64_t> nowUs_{0};
-};
 
 // A clock that moves only by the pauses, at the link's real cadence, with the
 // window's ticks falling due on it: the worker may not run past the window's

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "link_timing.h"
+#include "rushed_link_timing.h"
 
 // A clock that moves only when paused or told to: for a link whose worker the
 // test drives on its own thread. Not thread-safe.
@@ -39,17 +40,3 @@ private:
     double nowUs_ = 0.0;
 };
 
-// A clock for a link with its real worker thread: each pause moves the clock
-// on at once and yields, so the worker runs flat out without sleeping.
-class RushedLinkTiming final : public LinkTiming {
-public:
-    double Now() override { return static_cast<double>(nowUs_.load()); }
-    void Pause(int ms, const StopSignal*) override
-    {
-        nowUs_.fetch_add(static_cast<std::int64_t>(ms) * 1000);
-        std::this_thread::yield();
-    }
-
-private:
-    std::atomic<std::int64_t> nowUs_{0};
-};
