@@ -18,16 +18,23 @@
 #include "qt_log_capture.h"
 #include "recording_application.h"
 #include "scenario_report.h"
+#include "scenario_steps.h"
 #include "sensor_remote.h"
 #include "sensor_status.h"
 #include "usb_link.h"
 
 namespace LongUseScenarios {
 
+using ScenarioSteps::IsOnNode;
+using ScenarioSteps::kManufacturer;
+using ScenarioSteps::kProduct;
+using ScenarioSteps::PrepareSensors;
+using ScenarioSteps::Quoted;
+using ScenarioSteps::RunScenario;
+using ScenarioSteps::ShowsNoReading;
+
 namespace {
 
-const std::string kManufacturer = "morvena";
-const std::string kProduct = "Sotra Sens";
 constexpr int kPlugMs = 20000; // a plug or unplug reaching the window
 // What a window a second apart may be late by under software emulation; a
 // tick held up by a blocking wait on the UI thread (the access retry once
@@ -64,52 +71,6 @@ ProcessFigures ReadProcessFigures()
 bool IsArrivalOfTheSensor(const QtLogCapture::Line& line)
 {
     return line.Category == "sotra.link" && line.Text == QString::fromStdString("DeviceArrival " + kProduct);
-}
-
-std::string Quoted(const QString& text)
-{
-    return "\"" + text.toStdString() + "\"";
-}
-
-bool ShowsNoReading(MonitorUnderTest& m)
-{
-    return m.Temp() == "--" && m.Hum() == "--" && !m.Form().SettingsGB->isEnabled();
-}
-
-// The link's device path names the hidraw node first.
-bool IsOnNode(const std::string& path, const std::string& node)
-{
-    return !node.empty() && (path == node || path.rfind(node + " ", 0) == 0);
-}
-
-// sensor1 alone, plugged in with the sensor's strings; sensor2 pulled out
-// with the sensor's strings.
-void PrepareSensors(MonitorScenarioContext& c, ScenarioReport& r)
-{
-    c.Sensor2.Unplug();
-    c.Sensor2.SetStrings(kManufacturer, kProduct);
-    c.Sensor1.SetStrings(kManufacturer, kProduct);
-    c.Sensor1.StallNextGets(0);
-    c.Sensor1.Set("marker", 0xAB);
-    c.Sensor1.Set("comid", 2);
-    c.Sensor1.Plug();
-    r.Check(
-        QTest::qWaitFor([&] { return c.Sensor2.HidrawNode().empty(); }, kPlugMs), "sensor2's hidraw node did not go");
-    r.Check(QTest::qWaitFor([&] { return !c.Sensor1.HidrawNode().empty(); }, kPlugMs), "sensor1 got no hidraw node");
-}
-
-bool RunScenario(MonitorScenarioContext& c, const std::string& id, const std::string& what,
-    const std::function<void(ScenarioReport&)>& body)
-{
-    ScenarioReport r(id, what);
-    const int errorsBefore = c.App.ErrorCount();
-    try {
-        body(r);
-    } catch (const std::exception& e) {
-        r.Check(false, std::string("aborted: ") + e.what());
-    }
-    r.Check(c.App.ErrorCount() == errorsBefore, "the window put up an error box");
-    return r.Finish();
 }
 
 std::string Seconds(const QElapsedTimer& clock)

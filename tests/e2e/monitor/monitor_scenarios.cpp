@@ -18,16 +18,24 @@
 #include "qt_log_capture.h"
 #include "recording_application.h"
 #include "scenario_report.h"
+#include "scenario_steps.h"
 #include "sensor_remote.h"
 #include "sensor_status.h"
 #include "usb_link.h"
 
 namespace MonitorScenarios {
 
+using ScenarioSteps::IsOnNode;
+using ScenarioSteps::kManufacturer;
+using ScenarioSteps::kProduct;
+using ScenarioSteps::PrepareSensors;
+using ScenarioSteps::Quoted;
+using ScenarioSteps::RunScenario;
+using ScenarioSteps::ShowsNoReading;
+using ScenarioSteps::WaitForNode;
+
 namespace {
 
-const std::string kManufacturer = "morvena";
-const std::string kProduct = "Sotra Sens";
 const QString kReadError = QStringLiteral("RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!");
 constexpr int kMarker = 0xAB;
 
@@ -42,11 +50,6 @@ int StatusNumber(const Status& status, const std::string& name)
 {
     const auto found = status.find(name);
     return found == status.end() ? -1000 : std::stoi(found->second);
-}
-
-std::string Quoted(const QString& text)
-{
-    return "\"" + text.toStdString() + "\"";
 }
 
 // Where the window differs from what the sensor reports; empty when it shows
@@ -77,18 +80,6 @@ std::string Mismatch(MonitorUnderTest& m, const Status& s)
     return d;
 }
 
-// The link's device path names the hidraw node first, maybe followed by
-// more ("/dev/hidraw0 (0003:16C0:05DF.0001)").
-bool IsOnNode(const std::string& path, const std::string& node)
-{
-    return !node.empty() && (path == node || path.rfind(node + " ", 0) == 0);
-}
-
-bool ShowsNoReading(MonitorUnderTest& m)
-{
-    return m.Temp() == "--" && m.Hum() == "--" && !m.Form().SettingsGB->isEnabled();
-}
-
 std::function<bool(const QtLogCapture::Line&)> LinkLine(const std::string& text)
 {
     const QString wanted = QString::fromStdString(text);
@@ -98,48 +89,6 @@ std::function<bool(const QtLogCapture::Line&)> LinkLine(const std::string& text)
 bool IsReadError(const QtLogCapture::Line& line)
 {
     return line.Category == "sotra.link" && line.Type == QtWarningMsg && line.Text == kReadError;
-}
-
-bool WaitForNode(MonitorUnderTest* m, SensorRemote& sensor, bool present)
-{
-    const auto condition = [&] { return sensor.HidrawNode().empty() != present; };
-    return m ? m->WaitUntil(condition, kDeviceMs) : QTest::qWaitFor(condition, kDeviceMs);
-}
-
-// The common starting point: sensor1 alone, plugged in, with the sensor's
-// strings, sending good reports; sensor2 pulled out with the sensor's
-// strings.
-void PrepareSensors(MonitorScenarioContext& c, ScenarioReport& r)
-{
-    c.Sensor2.Unplug();
-    if (c.Sensor2.Value("manufacturer") != kManufacturer || c.Sensor2.Value("product") != kProduct) {
-        c.Sensor2.SetStrings(kManufacturer, kProduct);
-    }
-    if (c.Sensor1.Value("manufacturer") != kManufacturer || c.Sensor1.Value("product") != kProduct) {
-        c.Sensor1.SetStrings(kManufacturer, kProduct);
-    }
-    c.Sensor1.StallNextGets(0);
-    c.Sensor1.Set("marker", kMarker);
-    c.Sensor1.Set("comid", 2);
-    c.Sensor1.Plug();
-    r.Check(WaitForNode(nullptr, c.Sensor2, false), "sensor2's hidraw node did not go");
-    r.Check(WaitForNode(nullptr, c.Sensor1, true), "sensor1 got no hidraw node");
-}
-
-// Runs a scenario body with a report, turning an exception into a failure
-// and an error box into one too.
-bool RunScenario(MonitorScenarioContext& c, const std::string& id, const std::string& what,
-    const std::function<void(ScenarioReport&)>& body)
-{
-    ScenarioReport r(id, what);
-    const int errorsBefore = c.App.ErrorCount();
-    try {
-        body(r);
-    } catch (const std::exception& e) {
-        r.Check(false, std::string("aborted: ") + e.what());
-    }
-    r.Check(c.App.ErrorCount() == errorsBefore, "the window put up an error box");
-    return r.Finish();
 }
 
 // Starts the window and waits until it holds the sensor and shows its
