@@ -28,16 +28,16 @@ void LogToStderr(const MString& message, std::uint8_t level, LogSource source)
     static std::mutex lock;
     const char* from = source == LogSource::Hid ? "hid" : (source == LogSource::Link ? "link" : "app");
     std::string text = message.ToUtf8();
-    // The worker's line for each command sent comes once a second per
-    // sensor: the journal gets it only when asked.
-    if (!g_verbose && level == kLogInfo && text.rfind("Host->Device OK", 0) == 0)
+    // Routine detail (the worker's line for each command sent, once a second
+    // per sensor) reaches the journal only when asked.
+    if (!g_verbose && level == kLogDetail)
         return;
     for (char& c : text) {
         if (c == '\r' || c == '\n')
             c = ' '; // one event, one line in the journal
     }
     std::lock_guard guard(lock);
-    std::cerr << (level == kLogError ? "<3>" : "<6>") << from << ": " << text << std::endl;
+    std::cerr << (level == kLogError ? "<3>" : (level == kLogDetail ? "<7>" : "<6>")) << from << ": " << text << std::endl;
 }
 
 } // namespace

@@ -22,7 +22,7 @@ void RouteLogToQt(const MString& message, std::uint8_t level, LogSource source)
 {
     const QLoggingCategory& category = LogCategory(source);
     const QString text = QString::fromUtf16(message.Text(), message.Length());
-    if (level >= kLogError)
+    if (level == kLogError)
         qCWarning(category).noquote() << text;
     else
         qCInfo(category).noquote() << text;
