@@ -10,7 +10,7 @@ set -euo pipefail
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n libmicrohttpd-dev)
+            qt6-translations-l10n libmicrohttpd-dev libcli11-dev)
 unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
@@ -18,12 +18,16 @@ e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
 bench_pkgs=(time xvfb xauth)
 readings_pkgs=(prometheus curl systemd)
+# The output checks run once more in the locales of the window's users.
+locale_pkgs=(locales)
+test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
 
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in
   "") ;;
   --test) pkgs+=("${unit_test_pkgs[@]}" "${fuzz_pkgs[@]}" "${package_check_pkgs[@]}"
-                 "${e2e_pkgs[@]}" "${windows_pkgs[@]}" "${bench_pkgs[@]}" "${readings_pkgs[@]}") ;;
+                 "${e2e_pkgs[@]}" "${windows_pkgs[@]}" "${bench_pkgs[@]}" "${readings_pkgs[@]}"
+                 "${locale_pkgs[@]}") ;;
   *) echo "usage: $0 [--test]" >&2; exit 2 ;;
 esac
 
@@ -31,13 +35,33 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+# Locales the test set needs that the system has not generated ("ru_RU.utf8"
+# is how locale -a names ru_RU.UTF-8).
+missing_locales=()
+if [[ "${1:-}" == --test ]]; then
+  for l in "${test_locales[@]}"; do
+    locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || missing_locales+=("$l")
+  done
+fi
+[[ ${#missing[@]} -eq 0 && ${#missing_locales[@]} -eq 0 ]] && exit 0
 
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then
-  command -v sudo >/dev/null || { echo "install-deps: need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
+  command -v sudo >/dev/null || { echo "install-deps: need root (or sudo) to install: ${missing[*]} ${missing_locales[*]}" >&2; exit 1; }
   as_root=(sudo)
 fi
+
+generate_locales() {  # adds the test locales to /etc/locale.gen and generates them
+  [[ ${#missing_locales[@]} -gt 0 ]] || return 0
+  echo "install-deps: generating the locales ${missing_locales[*]}"
+  local l
+  for l in "${missing_locales[@]}"; do
+    "${as_root[@]}" sed -i -E "s/^# *(${l//./\\.} UTF-8)/\\1/" /etc/locale.gen
+    grep -qx "$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  done
+  "${as_root[@]}" locale-gen >/dev/null || { echo "install-deps: locale-gen failed" >&2; exit 1; }
+}
+if [[ ${#missing[@]} -eq 0 ]]; then generate_locales; exit 0; fi
 # sudo drops the caller's environment, so the front end is set behind it;
 # without it debconf falls back to asking on the terminal.
 apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C
@@ -69,3 +93,4 @@ echo "install-deps: installing ${missing[*]}" \
      "($count package$([[ $count == 1 ]] || echo s) with what they need," \
      "$(awk -v b="$bytes" 'BEGIN { printf "%.1f MB", b / 1e6 }') to download)"
 quietly "apt-get install" "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+generate_locales
