@@ -11,6 +11,7 @@
 #include "m_string.h"
 #include "metrics_server.h"
 #include "metrics_text.h"
+#include "program_entry.h"
 
 namespace {
 
@@ -37,23 +38,27 @@ void LogToStderr(const MString& message, std::uint8_t level, LogSource source)
             c = ' '; // one event, one line in the journal
     }
     std::lock_guard guard(lock);
-    std::cerr << (level == kLogError ? "<3>" : (level == kLogDetail ? "<7>" : "<6>")) << from << ": " << text << std::endl;
+    std::cerr << (level == kLogError ? "<3>" : (level == kLogDetail ? "<7>" : "<6>")) << from << ": " << text
+              << std::endl;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    SetUpLocaleOnce();
-    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = StartProgram(argc, argv);
     ExporterOptions options;
     std::string error;
-    if (!ParseExporterOptions(args, options, error)) {
+    if (!ParseExporterOptions(ArgumentViews(args), options, error)) {
         std::cerr << "sotra-exporter: " << error << "\n\n" << ExporterUsage();
         return kExporterBadCommandLine;
     }
     if (options.Help) {
         std::cout << ExporterUsage();
+        return 0;
+    }
+    if (options.Version) {
+        std::cout << VersionLine("sotra-exporter") << "\n";
         return 0;
     }
     std::signal(SIGINT, RequestStop);
@@ -71,8 +76,9 @@ int main(int argc, char** argv)
             std::cerr << "<3>sotra-exporter: " << error << std::endl;
             status = kExporterCannotListen;
         } else {
-            const std::string host = options.Listen.IsIpv6 ? "[" + options.Listen.Host + "]" : options.Listen.Host;
-            std::cerr << "<6>sotra-exporter: listening on " << host << ":" << server.Port()
+            ListenAddress bound = options.Listen;
+            bound.Port = server.Port();
+            std::cerr << "<6>sotra-exporter: listening on " << bound.Text()
                       << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
             session.Run([] { return g_stop != 0; }, {});
             server.Stop();

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "hid_backend.h"
-#include "m_string.h"
 #include "platform_backend.h"
 #include "probe_options.h"
 #include "probe_run.h"
-#include "utf8_console.h"
+#include "program_entry.h"
 #include "watch_printer.h"
 
 namespace {
@@ -27,17 +26,19 @@ void RequestStop(int)
 
 int main(int argc, char** argv)
 {
-    SetUpLocaleOnce();
-    UseUtf8Console();
-    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = StartProgram(argc, argv);
     ProbeOptions options;
     std::string error;
-    if (!ParseProbeOptions(args, options, error)) {
+    if (!ParseProbeOptions(ArgumentViews(args), options, error)) {
         std::cerr << "sotra-probe: " << error << "\n\n" << ProbeUsage();
         return kProbeBadCommandLine;
     }
     if (options.Help) {
         std::cout << ProbeUsage();
+        return 0;
+    }
+    if (options.Version) {
+        std::cout << VersionLine("sotra-probe") << "\n";
         return 0;
     }
 

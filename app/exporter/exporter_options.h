@@ -12,6 +12,7 @@ inline constexpr std::uint16_t kExporterDefaultPort = 9873;
 
 struct ExporterOptions {
     bool Help = false;
+    bool Version = false;
     ListenAddress Listen{"127.0.0.1", kExporterDefaultPort, false};
     int Simulate = 0; // > 0: that many simulated sensors instead of real ones
     bool Verbose = false; // also the link's line for every command sent
@@ -20,5 +21,7 @@ struct ExporterOptions {
 inline constexpr int kExporterCannotListen = 1;
 inline constexpr int kExporterBadCommandLine = 3;
 
+// Parses the arguments after the program name, "--flag value" and
+// "--flag=value" alike; false with a one-line reason.
 bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOptions& options, std::string& error);
 std::string_view ExporterUsage();

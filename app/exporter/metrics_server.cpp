@@ -1,12 +1,14 @@
 #include "metrics_server.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "metrics_text.h"
 
@@ -68,28 +70,79 @@ MHD_Result HandleRequest(void* cls, MHD_Connection* connection, const char* url,
 
 bool ParsePort(std::string_view text, std::uint16_t& port)
 {
-    if (text.empty() || text.size() > 5)
+    if (text.empty() || text.front() < '0' || text.front() > '9')
         return false;
-    unsigned value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value > 65535)
+    std::uint16_t value = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failure != std::errc{} || end != text.data() + text.size())
         return false;
-    port = static_cast<std::uint16_t>(value);
+    port = value;
     return true;
 }
 
+// A socket bound and listening, made here rather than by the daemon so that
+// a failure is told with the errno of the very call that failed.
+int OpenListeningSocket(const ListenAddress& address, std::string& reason)
+{
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    int family = address.IsIpv6 || address.EveryAddress() ? AF_INET6 : AF_INET;
+    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 && address.EveryAddress() && errno == EAFNOSUPPORT) {
+        family = AF_INET; // a machine without IPv6: every IPv4 address then
+        fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    }
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    if (family == AF_INET6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(address.Port);
+        v6.sin6_addr = in6addr_any;
+        if (!address.EveryAddress())
+            ::inet_pton(AF_INET6, address.Host.c_str(), &v6.sin6_addr);
+        length = sizeof v6;
+        // Every address means IPv4 too, whatever the system's default.
+        const int v6Only = address.EveryAddress() ? 0 : 1;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only);
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(address.Port);
+        v4.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (!address.EveryAddress())
+            ::inet_pton(AF_INET, address.Host.c_str(), &v4.sin_addr);
+        length = sizeof v4;
+    }
+    // A restart must not wait for the last run's connections in TIME_WAIT.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        reason = std::strerror(errno); // before close(), which may set errno again
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+std::string ListenAddress::Text() const
+{
+    const std::string host = IsIpv6 ? "[" + Host + "]" : Host;
+    return host + ":" + std::to_string(Port);
+}
 
 bool ParseListenAddress(const std::string& text, ListenAddress& address)
 {
     ListenAddress parsed;
     std::string_view host;
     std::string_view port;
-    if (!text.empty() && text.front() == '[') {
+    if (!text.empty() && text.front() == ':') {
+        port = std::string_view(text).substr(1);
+    } else if (!text.empty() && text.front() == '[') {
         const std::size_t close = text.find("]:");
         if (close == std::string::npos)
             return false;
@@ -127,29 +180,24 @@ MetricsServer::~MetricsServer()
 
 bool MetricsServer::Start(const ListenAddress& address, std::string& error)
 {
-    sockaddr_storage storage{};
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
-    if (address.IsIpv6) {
-        auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
-        v6.sin6_family = AF_INET6;
-        v6.sin6_port = htons(address.Port);
-        ::inet_pton(AF_INET6, address.Host.c_str(), &v6.sin6_addr);
-        flags |= MHD_USE_IPv6;
-    } else {
-        auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
-        v4.sin_family = AF_INET;
-        v4.sin_port = htons(address.Port);
-        ::inet_pton(AF_INET, address.Host.c_str(), &v4.sin_addr);
-    }
-    daemon_ = MHD_start_daemon(flags, address.Port, nullptr, nullptr, &HandleRequest, this, MHD_OPTION_SOCK_ADDR,
-        reinterpret_cast<sockaddr*>(&storage), MHD_OPTION_THREAD_POOL_SIZE, kThreads, MHD_OPTION_CONNECTION_LIMIT,
-        kMaxConnections, MHD_OPTION_CONNECTION_TIMEOUT, timeoutSeconds_, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        kRequestMemory, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
-    if (!daemon_) {
-        error = "cannot listen on " + (address.IsIpv6 ? "[" + address.Host + "]" : address.Host) + ":" +
-            std::to_string(address.Port) + (errno ? std::string(": ") + std::strerror(errno) : std::string());
+    std::string reason;
+    const int fd = OpenListeningSocket(address, reason);
+    if (fd < 0) {
+        error = "cannot listen on " + address.Text() + ": " + reason;
         return false;
     }
+    daemon_ = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr, nullptr, &HandleRequest,
+        this, MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, kThreads, MHD_OPTION_CONNECTION_LIMIT,
+        kMaxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerClient, MHD_OPTION_CONNECTION_TIMEOUT,
+        timeoutSeconds_, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kRequestMemory, MHD_OPTION_STRICT_FOR_CLIENT, 1,
+        MHD_OPTION_END);
+    if (!daemon_) {
+        // The socket is not closed here: whether a daemon that failed to
+        // start has closed it already is not promised.
+        error = "cannot listen on " + address.Text() + ": the HTTP server did not start";
+        return false;
+    }
+    listenSocket_ = fd;
     return true;
 }
 
@@ -158,6 +206,7 @@ void MetricsServer::Stop()
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
+        listenSocket_ = -1;
     }
 }
 
@@ -165,6 +214,11 @@ std::uint16_t MetricsServer::Port() const
 {
     if (!daemon_)
         return 0;
-    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
-    return info ? info->port : 0;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (::getsockname(listenSocket_, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+        return 0;
+    if (bound.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(bound).sin6_port);
+    return ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port);
 }

@@ -1,32 +1,26 @@
 #include "probe_options.h"
 
+#include <charconv>
+
+#include <CLI/CLI.hpp>
+
+#include "command_line.h"
+
 namespace {
 
-// Whole or decimal seconds, without a sign or an exponent.
+// Whole or decimal seconds, without a sign or an exponent, read the same in
+// every locale.
 bool ParseSeconds(std::string_view text, double& seconds)
 {
-    if (text.empty() || text.size() > 12)
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != std::string_view::npos)
         return false;
     double value = 0.0;
-    double scale = 0.0; // 0 before the decimal point
-    bool digits = false;
-    for (const char c : text) {
-        if (c == '.' && scale == 0.0) {
-            scale = 0.1;
-        } else if (c >= '0' && c <= '9') {
-            digits = true;
-            if (scale == 0.0) {
-                value = value * 10 + (c - '0');
-            } else {
-                value += (c - '0') * scale;
-                scale /= 10;
-            }
-        } else {
-            return false;
-        }
-    }
+    const auto [end, failure] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (failure != std::errc{} || end != text.data() + text.size())
+        return false;
     seconds = value;
-    return digits;
+    return true;
 }
 
 } // namespace
@@ -34,44 +28,38 @@ bool ParseSeconds(std::string_view text, double& seconds)
 bool ParseProbeOptions(const std::vector<std::string_view>& args, ProbeOptions& options, std::string& error)
 {
     options = ProbeOptions{};
-    bool watchOnly = false; // an option that means something with --watch only
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            options.Help = true;
-        } else if (arg == "--read" || arg == "-r") {
-            options.Read = true;
-        } else if (arg == "--watch" || arg == "-w") {
-            options.Watch = true;
-        } else if (arg == "--simulate") {
-            options.Simulate = true;
-            watchOnly = true;
-        } else if (arg == "--interval" || arg == "--format") {
-            if (i + 1 >= args.size()) {
-                error = std::string(arg) + " needs a value";
-                return false;
-            }
-            const std::string_view value = args[++i];
-            watchOnly = true;
-            if (arg == "--interval") {
-                if (!ParseSeconds(value, options.IntervalSeconds) || options.IntervalSeconds < 1.0 ||
-                    options.IntervalSeconds > 86400.0) {
-                    error = "--interval takes seconds from 1 to 86400, not '" + std::string(value) + "'";
-                    return false;
-                }
-            } else if (value == "csv") {
-                options.Format = ProbeOptions::WatchFormat::Csv;
-            } else if (value == "jsonl") {
-                options.Format = ProbeOptions::WatchFormat::JsonLines;
-            } else {
-                error = "--format takes csv or jsonl, not '" + std::string(value) + "'";
-                return false;
-            }
-        } else {
-            error = "unknown argument '" + std::string(arg) + "'";
+    std::string interval;
+    std::string format;
+    CLI::App app("", "sotra-probe");
+    PrepareCommandLine(app);
+    app.add_flag("-h,--help", options.Help);
+    app.add_flag("--version", options.Version);
+    app.add_flag("-r,--read", options.Read);
+    app.add_flag("-w,--watch", options.Watch);
+    app.add_flag("--simulate", options.Simulate);
+    app.add_option("--interval", interval);
+    app.add_option("--format", format);
+    if (!ParseCommandLine(app, args, error))
+        return false;
+
+    if (app.count("--interval") > 0) {
+        if (!ParseSeconds(interval, options.IntervalSeconds) || options.IntervalSeconds < 1.0 ||
+            options.IntervalSeconds > 86400.0) {
+            error = "--interval takes seconds from 1 to 86400, not '" + interval + "'";
             return false;
         }
     }
+    if (app.count("--format") > 0) {
+        if (format == "csv") {
+            options.Format = ProbeOptions::WatchFormat::Csv;
+        } else if (format == "jsonl") {
+            options.Format = ProbeOptions::WatchFormat::JsonLines;
+        } else {
+            error = "--format takes csv or jsonl, not '" + format + "'";
+            return false;
+        }
+    }
+    const bool watchOnly = options.Simulate || app.count("--interval") > 0 || app.count("--format") > 0;
     if (watchOnly && !options.Watch) {
         error = "--interval, --format and --simulate go with --watch";
         return false;
@@ -85,8 +73,9 @@ bool ParseProbeOptions(const std::vector<std::string_view>& args, ProbeOptions& 
 
 std::string_view ProbeUsage()
 {
-    return R"(Usage: sotra-probe [--read] [--help]
+    return R"(Usage: sotra-probe [--read]
        sotra-probe --watch [--interval SECONDS] [--format csv|jsonl] [--simulate]
+       sotra-probe --help | --version
 
 Lists the HID devices this computer sees and checks which of them is a
 Sotra Sens sensor (vendor ID 0x16C0, product ID 0x05DF, manufacturer
@@ -106,6 +95,10 @@ Options:
   --simulate   with --watch: three simulated sensors instead of real ones,
                to try it without hardware
   -h, --help   show this text
+  --version    show the program's version
+
+An option's value may follow it as the next argument or after "=":
+--interval 60 and --interval=60 are the same.
 
 Output: one block per device; every line of a block but the first is
 indented by two spaces and has the form "name: value".

@@ -9,6 +9,7 @@ struct ProbeOptions {
     enum class WatchFormat { Csv, JsonLines };
 
     bool Help = false;
+    bool Version = false;
     bool Read = false; // also read and print one status report
     // --watch: one line per reading of every sensor until interrupted.
     bool Watch = false;
@@ -23,8 +24,9 @@ inline constexpr int kProbeNoSensor = 1; // no sensor found
 inline constexpr int kProbeSensorUnusable = 2; // a sensor was found but cannot be used
 inline constexpr int kProbeBadCommandLine = 3;
 
-// Parses the arguments after the program name; false with a reason for an
-// argument it does not know.
+// Parses the arguments after the program name, "--flag value" and
+// "--flag=value" alike; false with a reason for an argument it does not know,
+// a value missing or out of range, or options that do not go together.
 bool ParseProbeOptions(const std::vector<std::string_view>& args, ProbeOptions& options, std::string& error);
 
 // The --help text, which also documents the output format.

@@ -1,0 +1,21 @@
+#include "program_entry.h"
+
+#include "m_string.h"
+#include "utf8_console.h"
+
+std::vector<std::string> StartProgram(int argc, char** argv)
+{
+    SetUpLocaleOnce();
+    UseUtf8Console();
+    return Utf8Arguments(argc, argv);
+}
+
+std::vector<std::string_view> ArgumentViews(const std::vector<std::string>& args)
+{
+    return {args.begin(), args.end()};
+}
+
+std::string VersionLine(std::string_view program)
+{
+    return std::string(program) + " " + SOTRA_VERSION;
+}

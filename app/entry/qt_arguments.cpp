@@ -1,0 +1,52 @@
+#include "qt_arguments.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// QGuiApplication's, the X11 platform's and QApplication's arguments.
+constexpr std::array<std::string_view, 16> kWithValue = {"platform", "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display", "geometry", "name", "title", "visual",
+    "style", "stylesheet", "qmljsdebugger"};
+constexpr std::array<std::string_view, 5> kFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+bool Contains(const auto& names, std::string_view name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+SortedArguments SortOutQtArguments(const std::vector<std::string_view>& args)
+{
+    SortedArguments sorted;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--") { // the rest is the program's
+            sorted.Own.insert(sorted.Own.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+            break;
+        }
+        std::string_view name = arg;
+        if (name.starts_with("--"))
+            name.remove_prefix(2);
+        else if (name.starts_with("-"))
+            name.remove_prefix(1);
+        else
+            name = {};
+        const std::size_t equals = name.find('=');
+        const bool inlineValue = equals != std::string_view::npos;
+        if (inlineValue)
+            name = name.substr(0, equals);
+        if (!name.empty() && Contains(kWithValue, name)) {
+            sorted.Qt.push_back(arg);
+            if (!inlineValue && i + 1 < args.size())
+                sorted.Qt.push_back(args[++i]);
+        } else if (!name.empty() && !inlineValue && Contains(kFlags, name)) {
+            sorted.Qt.push_back(arg);
+        } else {
+            sorted.Own.push_back(arg);
+        }
+    }
+    return sorted;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+// The window programs parse their own options before Qt starts (so --help
+// needs no display), yet Qt's own arguments (-platform offscreen, -style
+// Fusion, -reverse, ...) must still reach Qt untouched. This sorts them out.
+struct SortedArguments {
+    std::vector<std::string_view> Own; // for the program's option parser
+    std::vector<std::string_view> Qt; // left for QApplication, which reads them from argv
+};
+
+// Qt's documented arguments, with one or two dashes; those taking a value
+// take it as the next argument or after "=".
+SortedArguments SortOutQtArguments(const std::vector<std::string_view>& args);

@@ -1,3 +1,0 @@
-#include "utf8_console.h"
-
-void UseUtf8Console() { }
