@@ -1,18 +1,39 @@
 // sotra-monitor: the window for a Sotra Sens sensor on a real USB port.
 
+#include <iostream>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "application.h"
 #include "hid_backend.h"
 #include "log_routing.h"
-#include "m_string.h"
+#include "monitor_options.h"
 #include "platform_backend.h"
+#include "program_entry.h"
+#include "qt_arguments.h"
 #include "run_main_form.h"
 
 int main(int argc, char** argv)
 {
-    SetUpLocaleOnce();
+    const std::vector<std::string> args = StartProgram(argc, argv);
+    // Ours before Qt starts, so that --help needs no display; Qt reads its
+    // own from argv.
+    MonitorOptions options;
+    std::string error;
+    if (!ParseMonitorOptions(SortOutQtArguments(ArgumentViews(args)).Own, options, error)) {
+        std::cerr << "sotra-monitor: " << error << "\n\n" << MonitorUsage();
+        return kWindowBadCommandLine;
+    }
+    if (options.Help) {
+        std::cout << MonitorUsage();
+        return 0;
+    }
+    if (options.Version) {
+        std::cout << VersionLine("sotra-monitor") << "\n";
+        return 0;
+    }
     Application app(argc, argv);
     InstallLogRouting();
     try {

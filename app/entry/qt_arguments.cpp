@@ -10,6 +10,9 @@ constexpr std::array<std::string_view, 16> kWithValue = {"platform", "platformpl
     "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "display", "geometry", "name", "title", "visual",
     "style", "stylesheet", "qmljsdebugger"};
 constexpr std::array<std::string_view, 5> kFlags = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+// The only ones Qt also reads as "-name=value"; for the others Qt would
+// ignore that form, so it is left to the program's parser to refuse.
+constexpr std::array<std::string_view, 3> kInlineValue = {"style", "stylesheet", "qmljsdebugger"};
 
 bool Contains(const auto& names, std::string_view name)
 {
@@ -38,7 +41,7 @@ SortedArguments SortOutQtArguments(const std::vector<std::string_view>& args)
         const bool inlineValue = equals != std::string_view::npos;
         if (inlineValue)
             name = name.substr(0, equals);
-        if (!name.empty() && Contains(kWithValue, name)) {
+        if (!name.empty() && Contains(kWithValue, name) && (!inlineValue || Contains(kInlineValue, name))) {
             sorted.Qt.push_back(arg);
             if (!inlineValue && i + 1 < args.size())
                 sorted.Qt.push_back(args[++i]);

@@ -11,6 +11,11 @@ struct SortedArguments {
     std::vector<std::string_view> Qt; // left for QApplication, which reads them from argv
 };
 
+// Exit status of the window programs for a bad command line (the window's own
+// status is 0, or 1 when it cannot start).
+inline constexpr int kWindowBadCommandLine = 2;
+
 // Qt's documented arguments, with one or two dashes; those taking a value
-// take it as the next argument or after "=".
+// take it as the next argument (-style and -stylesheet also after "=", as in
+// Qt).
 SortedArguments SortOutQtArguments(const std::vector<std::string_view>& args);

@@ -69,12 +69,82 @@ std::optional<StatusReport> ReadStatus(HidHandle& handle, std::uint16_t length, 
     return std::nullopt;
 }
 
-// The first sensor that can be used, kept open for reading.
-struct UsableSensor {
+// What inspecting one device found: whether it is the sensor, and if so,
+// either an open handle fit for reading or why it cannot be used.
+struct DeviceFinding {
     int Number = 0;
+    bool Sensor = false;
     std::unique_ptr<HidHandle> Handle;
     std::uint16_t FeatureLength = 0;
+    std::string Problem; // empty when a sensor is usable
 };
+
+// Prints one device's block and tries to open it (waiting for its udev rule,
+// which a command-line tool may do and the window does not).
+DeviceFinding InspectDevice(
+    HidBackend& backend, const HidDeviceInfo& info, int number, std::ostream& out, const ProbePause& pause)
+{
+    DeviceFinding found;
+    found.Number = number;
+    found.Sensor = IsSensorInfo(info);
+    out << "\ndevice " << number << ": " << Printable(info.Path) << "\n"
+        << "  vendor id: " << Hex4(info.VendorID) << "\n"
+        << "  product id: " << Hex4(info.ProductID) << "\n"
+        << "  manufacturer: " << Printable(Utf16ToUtf8(info.VendorName)) << "\n"
+        << "  product: " << Printable(Utf16ToUtf8(info.ProductName)) << "\n"
+        << "  sensor: " << (found.Sensor ? "yes" : "no") << "\n";
+
+    HidOpenResult opened = backend.Open(info.Path);
+    for (int attempt = 1; !opened.Handle && opened.MayBeGrantedSoon && attempt < kProbeAccessAttempts; ++attempt) {
+        pause(kProbeAccessRetryPause);
+        opened = backend.Open(info.Path);
+    }
+    if (opened.Handle)
+        out << "  open: ok\n";
+    else if (!found.Sensor && opened.PermissionDenied)
+        out << "  open: failed: permission denied (only the sensor needs access)\n";
+    else
+        out << "  open: failed: " << Printable(opened.Error) << "\n";
+    found.FeatureLength = backend.FeatureReportByteLength(info.Path);
+    out << "  feature length: " << found.FeatureLength << "\n";
+
+    if (!found.Sensor)
+        return found;
+    if (!opened.Handle)
+        found.Problem = opened.Error.empty() ? "it cannot be opened" : opened.Error;
+    else if (!CanCarryRecord(found.FeatureLength))
+        found.Problem =
+            "its feature length " + std::to_string(found.FeatureLength) + " leaves no room for the 32-byte record";
+    if (found.Problem.empty())
+        found.Handle = std::move(opened.Handle);
+    return found;
+}
+
+// The verdict on what was inspected: the first usable sensor, or why none is.
+struct ProbeVerdict {
+    int Sensors = 0;
+    DeviceFinding* Usable = nullptr;
+    std::string FirstProblem; // why the first sensor that cannot be used cannot
+};
+
+ProbeVerdict Judge(std::vector<DeviceFinding>& findings)
+{
+    ProbeVerdict verdict;
+    for (DeviceFinding& found : findings) {
+        if (!found.Sensor)
+            continue;
+        ++verdict.Sensors;
+        if (!found.Problem.empty()) {
+            if (verdict.FirstProblem.empty())
+                verdict.FirstProblem = "device " + std::to_string(found.Number) + ": " + Printable(found.Problem);
+        } else if (!verdict.Usable) {
+            verdict.Usable = &found;
+        } else {
+            found.Handle.reset(); // only the first usable sensor is read
+        }
+    }
+    return verdict;
+}
 
 } // namespace
 
@@ -88,72 +158,33 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
     }
     out << "sotra-probe: " << devices.size() << (devices.size() == 1 ? " HID device" : " HID devices") << " found\n";
 
-    int sensors = 0;
-    std::string firstProblem; // why the first sensor that cannot be used cannot
-    std::optional<UsableSensor> usable;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const HidDeviceInfo& info = devices[i];
-        const int number = static_cast<int>(i) + 1;
-        const bool sensor = IsSensorInfo(info);
-        out << "\ndevice " << number << ": " << Printable(info.Path) << "\n"
-            << "  vendor id: " << Hex4(info.VendorID) << "\n"
-            << "  product id: " << Hex4(info.ProductID) << "\n"
-            << "  manufacturer: " << Printable(Utf16ToUtf8(info.VendorName)) << "\n"
-            << "  product: " << Printable(Utf16ToUtf8(info.ProductName)) << "\n"
-            << "  sensor: " << (sensor ? "yes" : "no") << "\n";
-
-        HidOpenResult opened = backend.Open(info.Path);
-        // A command-line tool may wait for the rule, the window does not.
-        for (int attempt = 1; !opened.Handle && opened.MayBeGrantedSoon && attempt < kProbeAccessAttempts; ++attempt) {
-            pause(kProbeAccessRetryPause);
-            opened = backend.Open(info.Path);
-        }
-        if (opened.Handle)
-            out << "  open: ok\n";
-        else if (!sensor && opened.PermissionDenied)
-            out << "  open: failed: permission denied (only the sensor needs access)\n";
-        else
-            out << "  open: failed: " << Printable(opened.Error) << "\n";
-        const std::uint16_t length = backend.FeatureReportByteLength(info.Path);
-        out << "  feature length: " << length << "\n";
-        if (!sensor)
-            continue;
-
-        ++sensors;
-        std::string problem;
-        if (!opened.Handle)
-            problem = opened.Error.empty() ? "it cannot be opened" : opened.Error;
-        else if (!CanCarryRecord(length))
-            problem = "its feature length " + std::to_string(length) + " leaves no room for the 32-byte record";
-        if (!problem.empty()) {
-            if (firstProblem.empty())
-                firstProblem = "device " + std::to_string(number) + ": " + Printable(problem);
-        } else if (!usable) {
-            usable = UsableSensor{number, std::move(opened.Handle), length};
-        }
-    }
+    std::vector<DeviceFinding> findings;
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        findings.push_back(InspectDevice(backend, devices[i], static_cast<int>(i) + 1, out, pause));
+    const ProbeVerdict verdict = Judge(findings);
 
     out << "\n";
-    if (sensors == 0) {
+    if (verdict.Sensors == 0) {
         out << "result: no sensor found\n";
         return kProbeNoSensor;
     }
-    if (!usable) {
-        out << "result: sensor found but not usable: " << firstProblem << "\n";
+    if (!verdict.Usable) {
+        out << "result: sensor found but not usable: " << verdict.FirstProblem << "\n";
         return kProbeSensorUnusable;
     }
+    const DeviceFinding& usable = *verdict.Usable;
     if (!options.Read) {
-        out << "result: sensor found and usable (device " << usable->Number << ")\n";
+        out << "result: sensor found and usable (device " << usable.Number << ")\n";
         return kProbeSensorOk;
     }
-    const std::optional<StatusReport> status = ReadStatus(*usable->Handle, usable->FeatureLength, pause);
+    const std::optional<StatusReport> status = ReadStatus(*usable.Handle, usable.FeatureLength, pause);
     if (!status) {
-        out << "result: sensor found but not usable: device " << usable->Number << ": no valid status report after "
+        out << "result: sensor found but not usable: device " << usable.Number << ": no valid status report after "
             << kProbeReadAttempts << " attempts\n";
         return kProbeSensorUnusable;
     }
-    out << "status of device " << usable->Number << ":\n";
+    out << "status of device " << usable.Number << ":\n";
     WriteStatusReport(out, *status);
-    out << "\nresult: sensor read (device " << usable->Number << ")\n";
+    out << "\nresult: sensor read (device " << usable.Number << ")\n";
     return kProbeSensorOk;
 }

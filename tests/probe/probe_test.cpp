@@ -333,4 +333,52 @@ TEST(SotraProbeOptions, ParsesKnownArgumentsOnly)
     }
 }
 
+// Every form a user may type, good and bad; the exit status for a refusal is
+// kProbeBadCommandLine, checked on the program itself by command_lines.sh.
+TEST(SotraProbeOptions, TakesEveryValueFormAndRefusesWhatItCannotUse)
+{
+    struct Case {
+        std::vector<std::string_view> Args;
+        bool Ok;
+        double Interval = 1.0;
+        bool Jsonl = false;
+        bool Version = false;
+    };
+    const Case cases[] = {
+        {{"--watch", "--interval", "60"}, true, 60.0},
+        {{"--watch", "--interval=2.5", "--format=jsonl"}, true, 2.5, true},
+        {{"-w", "--format", "jsonl", "--simulate"}, true, 1.0, true},
+        {{"--watch", "--interval=7", "--interval", "9"}, true, 9.0}, // the last one counts
+        {{"--version"}, true, 1.0, false, true},
+        {{"--watch", "--interval"}, false}, // missing value
+        {{"--watch", "--interval="}, false},
+        {{"--watch", "--interval=0.5"}, false}, // below one second
+        {{"--watch", "--interval=86401"}, false},
+        {{"--watch", "--interval=1,5"}, false}, // never the locale's decimal comma
+        {{"--watch", "--interval=-3"}, false},
+        {{"--watch", "--interval=1e3"}, false},
+        {{"--watch", "--format=xml"}, false},
+        {{"--interval=5"}, false}, // only with --watch
+        {{"--watch", "--read"}, false},
+        {{"--read=maybe"}, false},
+        {{"--watch", "extra"}, false},
+    };
+    for (const Case& c : cases) {
+        ProbeOptions options;
+        std::string error;
+        std::string args;
+        for (const std::string_view arg : c.Args)
+            args += std::string(arg) + " ";
+        ASSERT_EQ(ParseProbeOptions(c.Args, options, error), c.Ok) << args << error;
+        if (!c.Ok) {
+            EXPECT_FALSE(error.empty()) << args;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << args << error;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(options.IntervalSeconds, c.Interval) << args;
+        EXPECT_EQ(options.Format == ProbeOptions::WatchFormat::JsonLines, c.Jsonl) << args;
+        EXPECT_EQ(options.Version, c.Version) << args;
+    }
+}
+
 } // namespace

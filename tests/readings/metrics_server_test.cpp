@@ -1,5 +1,8 @@
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +25,18 @@ namespace {
 // guard time runs out.
 class Client {
 public:
-    explicit Client(std::uint16_t port)
+    // from: the loopback address to connect from, to stand for another client.
+    explicit Client(std::uint16_t port, const char* from = nullptr)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         timeval guard{10, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        if (from) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &source.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -199,6 +209,52 @@ TEST_F(MetricsServerTest, ConcurrentScrapesAreAllServed)
     EXPECT_EQ(renders_.load(), kClients * kScrapes);
 }
 
+// One client opening as many connections as the server takes in all and
+// sending nothing must not lock out another client's scrape. The idle
+// timeout is far beyond the client's 10 s guard, so waiting it out fails.
+TEST(MetricsServerClients, OneHoldingManyIdleConnectionsDoesNotStarveAnother)
+{
+    MetricsServer server([] { return std::string("sotra_up 1\n"); }, 60);
+    std::string error;
+    ASSERT_TRUE(server.Start({"127.0.0.1", 0, false}, error)) << error;
+    std::vector<std::unique_ptr<Client>> idle;
+    for (unsigned i = 0; i < MetricsServer::kMaxConnections; ++i) {
+        idle.push_back(std::make_unique<Client>(server.Port(), "127.0.0.1"));
+        ASSERT_TRUE(idle.back()->Connected());
+    }
+
+    Client other(server.Port(), "127.0.0.2");
+    ASSERT_TRUE(other.Connected());
+    other.Send("GET /metrics HTTP/1.1\r\n" + kClose + "\r\n");
+
+    EXPECT_EQ(StatusOf(other.ReadAll()), 200);
+}
+
+TEST(MetricsServerStart, PortInUseIsToldWithTheSystemsReason)
+{
+    MetricsServer first([] { return std::string(); });
+    std::string error;
+    ASSERT_TRUE(first.Start({"127.0.0.1", 0, false}, error)) << error;
+    MetricsServer second([] { return std::string(); });
+    errno = ENOENT; // a stale errno must not be what the message says
+
+    ASSERT_FALSE(second.Start({"127.0.0.1", first.Port(), false}, error));
+
+    EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(first.Port()) + ": " + std::strerror(EADDRINUSE));
+}
+
+TEST(MetricsServerStart, EveryAddressTakesLoopbackClientsToo)
+{
+    MetricsServer server([] { return std::string("sotra_up 1\n"); });
+    std::string error;
+    ASSERT_TRUE(server.Start({"", 0, false}, error)) << error;
+    Client client(server.Port());
+    ASSERT_TRUE(client.Connected());
+    client.Send("GET /metrics HTTP/1.1\r\n" + kClose + "\r\n");
+
+    EXPECT_EQ(StatusOf(client.ReadAll()), 200);
+}
+
 struct AddressCase {
     const char* Text;
     bool Ok;
@@ -227,7 +283,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ListenAddressTest,
         AddressCase{"localhost:9873", false, "", 0, false}, AddressCase{"127.0.0.1", false, "", 0, false},
         AddressCase{"127.0.0.1:", false, "", 0, false}, AddressCase{"127.0.0.1:65536", false, "", 0, false},
         AddressCase{"127.0.0.1:-1", false, "", 0, false}, AddressCase{"::1:9873", false, "", 0, false},
-        AddressCase{"[::1]9873", false, "", 0, false}, AddressCase{"", false, "", 0, false}));
+        AddressCase{"[::1]9873", false, "", 0, false}, AddressCase{"", false, "", 0, false},
+        AddressCase{":9873", true, "", 9873, false}, AddressCase{":", false, "", 0, false},
+        AddressCase{":99999", false, "", 0, false}, AddressCase{":+80", false, "", 0, false},
+        AddressCase{"127.0.0.1: 80", false, "", 0, false}, AddressCase{"[::1]:9873x", false, "", 0, false}));
 
 } // namespace
 
@@ -239,7 +298,15 @@ struct ExporterArgsCase {
     const char* Host;
     int Port;
     int Simulate;
+    bool Help = false;
+    bool Version = false;
 };
+
+void PrintTo(const ExporterArgsCase& c, std::ostream* out)
+{
+    for (const std::string_view arg : c.Args)
+        *out << arg << ' ';
+}
 
 class ExporterOptionsTest : public testing::TestWithParam<ExporterArgsCase> { };
 
@@ -253,6 +320,8 @@ TEST_P(ExporterOptionsTest, ParsesOrRefuses)
         EXPECT_EQ(options.Listen.Host, c.Host);
         EXPECT_EQ(options.Listen.Port, c.Port);
         EXPECT_EQ(options.Simulate, c.Simulate);
+        EXPECT_EQ(options.Help, c.Help);
+        EXPECT_EQ(options.Version, c.Version);
     } else {
         EXPECT_FALSE(error.empty());
     }
@@ -265,6 +334,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExporterOptionsTest,
         ExporterArgsCase{{"--simulate", "0"}, false, "", 0, 0}, ExporterArgsCase{{"--simulate", "65"}, false, "", 0, 0},
         ExporterArgsCase{{"--simulate", "x"}, false, "", 0, 0}, ExporterArgsCase{{"--simulate"}, false, "", 0, 0},
         ExporterArgsCase{{"--listen", "example.org:80"}, false, "", 0, 0},
-        ExporterArgsCase{{"--port", "1"}, false, "", 0, 0}));
+        ExporterArgsCase{{"--port", "1"}, false, "", 0, 0},
+        ExporterArgsCase{{"--web.listen-address=[::1]:9100", "--simulate=8"}, true, "::1", 9100, 8},
+        ExporterArgsCase{{"--web.listen-address", ":9873"}, true, "", 9873, 0},
+        ExporterArgsCase{{"--listen=192.0.2.10:9873"}, true, "192.0.2.10", 9873, 0},
+        ExporterArgsCase{{"--listen", "127.0.0.1:1", "--web.listen-address=127.0.0.1:2"}, true, "127.0.0.1", 2, 0},
+        ExporterArgsCase{{"--version"}, true, "127.0.0.1", kExporterDefaultPort, 0, false, true},
+        ExporterArgsCase{{"-h"}, true, "127.0.0.1", kExporterDefaultPort, 0, true, false},
+        ExporterArgsCase{{"--web.listen-address"}, false, "", 0, 0},
+        ExporterArgsCase{{"--web.listen-address=127.0.0.1:65536"}, false, "", 0, 0},
+        ExporterArgsCase{{"--web.listen-address=9873"}, false, "", 0, 0},
+        ExporterArgsCase{{"--simulate=+8"}, false, "", 0, 0}, ExporterArgsCase{{"--simulate=08x"}, false, "", 0, 0},
+        ExporterArgsCase{{"--verbose=maybe"}, false, "", 0, 0}));
 
 } // namespace

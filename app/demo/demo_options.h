@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What sotra-monitor-demo was asked to do. Parsed before Qt starts, so that
+// --help and --version need no display.
+struct DemoOptions {
+    bool Help = false;
+    bool Version = false;
+    bool Flaky = false; // unplug now and then, and let transfers fail
+    bool Verbose = false; // the link's information messages too
+    int HistoryMinutes = 0; // made-up history to start with, 0..1440
+    // For bench/app-bench.sh and screenshots, so kept out of --help:
+    bool BenchReport = false; // timestamps of start, first frame, first reading, close
+    std::optional<int> QuitAfterMs; // close the window after this long
+    bool Steady = false; // keep the readings where they start
+};
+
+// Parses the program's own arguments (Qt's sorted out already), "--flag
+// value" and "--flag=value" alike; false with a one-line reason.
+bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& options, std::string& error);
+
+// The --help text, in English like every other text of the programs' command
+// lines.
+std::string_view DemoUsage();

@@ -1,0 +1,80 @@
+#!/bin/sh
+# Every program run with good and bad arguments: the exit status each one
+# documents, --help on stdout, --version as one line "NAME VERSION". The
+# window programs answer --help and --version with no display at all.
+#   command_lines.sh PROGRAM...
+failed=0
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+
+# expect STATUS PROGRAM ARGS...: runs it with no display and no input.
+expect() {
+    want=$1; shift
+    no_display "$@" </dev/null >"$out" 2>"$err"
+    got=$?
+    if [ "$got" != "$want" ]; then
+        echo "FAIL: $* -> status $got, not $want"; sed 's/^/  stderr: /' "$err" | head -5
+        failed=1
+    else
+        echo "ok   $* -> $got"
+    fi
+}
+
+out=$(mktemp); err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+
+for program in "$@"; do
+    name=$(basename "$program")
+    expect 0 "$program" --help
+    grep -q '^Usage: ' "$out" || { echo "FAIL: $name --help prints no usage on stdout"; failed=1; }
+    [ -s "$err" ] && { echo "FAIL: $name --help writes to stderr"; failed=1; }
+    expect 0 "$program" --version
+    grep -Eqx "$name [0-9]+\.[0-9]+\.[0-9]+" "$out" || { echo "FAIL: $name --version: $(cat "$out")"; failed=1; }
+    case $name in
+        sotra-probe) bad=3 ;;
+        sotra-exporter) bad=3 ;;
+        *) bad=2 ;;
+    esac
+    expect "$bad" "$program" --no-such-option
+    grep -q 'no-such-option' "$err" || { echo "FAIL: $name does not name the unknown option"; failed=1; }
+    expect "$bad" "$program" stray-word
+
+    case $name in
+        sotra-probe)
+            expect 0 "$program" --watch --interval=60 --format=jsonl --simulate --help
+            expect 0 "$program" --watch --interval 60 --format jsonl --simulate --help
+            expect 3 "$program" --watch --interval
+            expect 3 "$program" --watch --interval=0
+            expect 3 "$program" --interval=5
+            ;;
+        sotra-exporter)
+            expect 0 "$program" --web.listen-address=127.0.0.1:9873 --simulate=8 --help
+            expect 0 "$program" --web.listen-address :9873 --help
+            expect 0 "$program" --web.listen-address=[::1]:9873 --help
+            expect 0 "$program" --listen=[::1]:9873 --verbose --help
+            expect 3 "$program" --web.listen-address
+            expect 3 "$program" --web.listen-address=127.0.0.1:65536
+            expect 3 "$program" --web.listen-address=localhost:9873
+            expect 3 "$program" --web.listen-address=9873
+            expect 3 "$program" --simulate=65
+            # A TEST-NET address is on no interface of this machine.
+            expect 1 "$program" --web.listen-address=192.0.2.1:9873 --simulate=1
+            grep -q 'cannot listen on 192.0.2.1:9873: ' "$err" || { echo "FAIL: no reason for the failed listen"; failed=1; }
+            ;;
+        sotra-monitor-demo)
+            expect 0 "$program" --history-minutes=60 --flaky --help
+            expect 0 "$program" -platform offscreen -style=Fusion --help
+            expect 2 "$program" --history-minutes
+            expect 2 "$program" --history-minutes=1441
+            expect 2 "$program" --platform=offscreen
+            # One language per text: English throughout, never Qt's headings.
+            no_display "$program" --help | grep -q '[А-Яа-я]' && { echo "FAIL: demo --help mixes languages"; failed=1; }
+            LC_ALL=ru_RU.UTF-8 LANG=ru_RU.UTF-8 no_display "$program" --help | grep -q '^Options:' ||
+                { echo "FAIL: demo --help in a Russian locale"; failed=1; }
+            ;;
+        sotra-monitor)
+            expect 0 "$program" -platform offscreen --help
+            expect 2 "$program" --flaky
+            ;;
+    esac
+done
+exit $failed
