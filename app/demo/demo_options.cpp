@@ -15,9 +15,9 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
     app.add_flag("--version", options.Version);
     app.add_flag("--flaky", options.Flaky);
     app.add_flag("--verbose", options.Verbose);
-    app.add_option("--history-minutes", historyMinutes);
+    app.add_option("--history-minutes", historyMinutes)->type_name("N");
     app.add_flag("--bench-report", options.BenchReport);
-    app.add_option("--quit-after", quitAfter);
+    app.add_option("--quit-after", quitAfter)->type_name("MS");
     app.add_flag("--steady", options.Steady);
     if (!ParseCommandLine(app, args, error))
         return false;

@@ -17,8 +17,8 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
     app.add_flag("-v,--verbose", options.Verbose);
     // --web.listen-address is what Prometheus's exporters call it; --listen
     // is this program's older name for it.
-    app.add_option("--web.listen-address,--listen", listen);
-    app.add_option("--simulate", simulate);
+    app.add_option("--web.listen-address,--listen", listen)->type_name("[ADDRESS]:PORT");
+    app.add_option("--simulate", simulate)->type_name("N");
     if (!ParseCommandLine(app, args, error))
         return false;
 

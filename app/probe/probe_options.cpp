@@ -37,8 +37,8 @@ bool ParseProbeOptions(const std::vector<std::string_view>& args, ProbeOptions& 
     app.add_flag("-r,--read", options.Read);
     app.add_flag("-w,--watch", options.Watch);
     app.add_flag("--simulate", options.Simulate);
-    app.add_option("--interval", interval);
-    app.add_option("--format", format);
+    app.add_option("--interval", interval)->type_name("SECONDS");
+    app.add_option("--format", format)->type_name("csv|jsonl");
     if (!ParseCommandLine(app, args, error))
         return false;
 
