@@ -64,10 +64,10 @@ void AppendFixed(std::string& out, double value, int decimals)
         out += std::isnan(value) ? "NaN" : (value > 0 ? "+Inf" : "-Inf");
         return;
     }
-    char text[512];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    if (result.ec == std::errc())
-        out.append(text, result.ptr);
-    else
-        AppendInteger(out, static_cast<long long>(value)); // more digits than any clock gives
+    // The largest double has 309 digits before the point: room for any
+    // value with the few decimals asked for.
+    char text[400];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals > 40 ? 40 : decimals);
+    out.append(text, result.ec == std::errc() ? result.ptr : text);
 }
