@@ -10,6 +10,7 @@
 #include "link_rig.h"
 #include "sensor_fleet.h"
 #include "status_report.h"
+#include "stepped_link_timing.h"
 #include "transfer_worker.h"
 
 namespace {
@@ -24,10 +25,22 @@ HidDeviceInfo SensorAt(const std::string& path, const std::string& port, const s
     return info;
 }
 
+// Where the link clocks start: far from 0, the default of every time field,
+// so a time never set does not pass for one set at the start.
+constexpr std::uint64_t kStartMs = 86'400'123;
+
+const SensorSnapshot* FindShot(const std::vector<SensorSnapshot>& shots, const std::string& id)
+{
+    const auto found = std::find_if(shots.begin(), shots.end(), [&](const auto& s) { return s.Id == id; });
+    return found == shots.end() ? nullptr : &*found;
+}
+
 // A fleet on simulated sensors whose workers the test turns itself, on a
 // clock that moves only when told.
 class SensorFleetTest : public testing::Test {
 protected:
+    SensorFleetTest() { timing_.SetNowMs(kStartMs); }
+
     SensorFleet& MakeFleet()
     {
         fleet_ = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Manual, [this] { return unixNow_; });
@@ -40,8 +53,8 @@ protected:
     void Second()
     {
         fleet_->Tick();
-        for (TransferEndpoint* endpoint : fleet_->Endpoints()) {
-            TransferWorker worker(*endpoint);
+        for (SensorLink* link : fleet_->Links()) {
+            TransferWorker worker(*link);
             for (int cycle = 0; cycle < 4; ++cycle)
                 worker.Cycle(0);
         }
@@ -152,15 +165,17 @@ TEST_F(SensorFleetTest, ReadingOlderThanFiveSecondsIsNotCurrent)
         int AfterMs;
         bool Current;
     };
-    // The reading came at 0 ms (Second() moves the clock on after it).
+    // The reading came at the start (Second() moves the clock on after it).
     const Step steps[] = {{3000, true}, {2000, true}, {1, false}, {10000, false}};
-    int now = 0;
+    std::uint64_t now = kStartMs;
     for (const Step& step : steps) {
-        now += step.AfterMs;
-        timing_.SetNowMs(static_cast<std::uint64_t>(now));
+        now += static_cast<std::uint64_t>(step.AfterMs);
+        timing_.SetNowMs(now);
         const SensorSnapshot shot = Find(fleet_->Snapshot(), "usb-1-1");
-        EXPECT_EQ(shot.Last.has_value(), step.Current) << "at " << now << " ms";
+        EXPECT_EQ(shot.Last.has_value(), step.Current) << "at " << now - kStartMs << " ms";
         EXPECT_TRUE(shot.Held);
+        // When it came is kept after it went stale.
+        EXPECT_EQ(shot.LastUnixSeconds, std::optional<double>(1'700'000'000.0));
     }
 }
 
@@ -175,6 +190,76 @@ TEST_F(SensorFleetTest, TransfersFailingEveryAttemptAreCounted)
     const SensorSnapshot shot = Find(fleet_->Snapshot(), "usb-1-1");
     EXPECT_EQ(shot.ReadErrors, 1u);
     EXPECT_FALSE(shot.Last);
+}
+
+TEST_F(SensorFleetTest, ReadsFailingEveryAttemptAreCounted)
+{
+    auto sensor = rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1"));
+    MakeFleet();
+    fleet_->Tick(); // a request is queued
+    TransferWorker worker(*fleet_->Links().at(0));
+    worker.Cycle(0); // a read cycle: nothing was asked yet
+    worker.Cycle(0); // the request goes out
+    ASSERT_EQ(sensor->WriteCount(), 1);
+    sensor->FailNextTransfers(TransferWorker::kAttempts); // its report never comes
+
+    worker.Cycle(0);
+    fleet_->Tick();
+
+    EXPECT_EQ(sensor->ReadCount(), TransferWorker::kAttempts);
+    const SensorSnapshot shot = Find(fleet_->Snapshot(), "usb-1-1");
+    EXPECT_EQ(shot.ReadErrors, 1u);
+    EXPECT_FALSE(shot.Last);
+}
+
+// Nine sensors failing every transfer beside one that answers, each with its
+// worker thread, on a simulated clock: the failing ones' workers hold their
+// links through all their retries, and the healthy sensor's reading stays
+// current for a whole minute all the same.
+TEST(SensorFleetThreadedTest, FailingSensorsNeverMakeAHealthyOneStale)
+{
+    constexpr int kFailing = 9;
+    constexpr double kStartUs = kStartMs * 1000.0;
+    // Ten workers and this thread, which ticks as the program's loop does.
+    SteppedLinkTiming timing(static_cast<std::int64_t>(kStartUs), kFailing + 2, std::chrono::seconds(2));
+    LinkRig rig(timing);
+    rig.PlugLookAlike(SensorAt("sim:healthy", "usb-1-1"))->SetReading(24, 45);
+    std::vector<std::shared_ptr<SimulatedSensor>> failing;
+    for (int i = 0; i < kFailing; ++i) {
+        failing.push_back(rig.PlugLookAlike(SensorAt("sim:f" + std::to_string(i), "usb-2-" + std::to_string(i + 1))));
+        failing.back()->FailNextTransfers(1'000'000);
+    }
+    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return 1'700'000'000.0; });
+    rig.Run();
+    ASSERT_EQ(fleet->Snapshot().size(), static_cast<std::size_t>(kFailing + 1));
+    timing.Start();
+
+    int staleTicks = 0;
+    std::uint64_t readings = 0;
+    while (timing.Now() < kStartUs + 60e6 && !timing.StoodStill()) {
+        timing.Pause(100, nullptr);
+        fleet->Tick();
+        const std::vector<SensorSnapshot> shots = fleet->Snapshot();
+        const SensorSnapshot* healthy = FindShot(shots, "usb-1-1");
+        ASSERT_NE(healthy, nullptr);
+        readings = healthy->Readings;
+        // Its first reading is due within the first two seconds.
+        if (timing.Now() > kStartUs + 2e6 && !healthy->Last)
+            ++staleTicks;
+    }
+    const std::vector<SensorSnapshot> shots = fleet->Snapshot();
+    timing.Release();
+    fleet.reset();
+
+    EXPECT_FALSE(timing.StoodStill()) << "a tick waited for a failing sensor's worker";
+    EXPECT_EQ(staleTicks, 0);
+    EXPECT_GE(readings, 55u) << "one reading a second";
+    for (const SensorSnapshot& shot : shots) {
+        if (shot.Id != "usb-1-1") {
+            EXPECT_GT(shot.ReadErrors, 0u) << shot.Id;
+            EXPECT_FALSE(shot.Last) << shot.Id;
+        }
+    }
 }
 
 TEST(SensorFleetThreadedTest, WorkersDeliverReadingsOnTheirOwnThreads)
