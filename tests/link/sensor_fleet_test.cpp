@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_link_timing.h"
+#include "forwarding_hid_backend.h"
+#include "hid_platform.h"
 #include "link_rig.h"
 #include "sensor_fleet.h"
 #include "status_report.h"
@@ -34,6 +36,38 @@ const SensorSnapshot* FindShot(const std::vector<SensorSnapshot>& shots, const s
     const auto found = std::find_if(shots.begin(), shots.end(), [&](const auto& s) { return s.Id == id; });
     return found == shots.end() ? nullptr : &*found;
 }
+
+// Every read of a device whose path starts "sim:deaf" fails, while what is
+// sent goes through: a sensor that takes each request and never answers.
+// Its worker then retries every read cycle, holding its lock throughout.
+class DeafReadsBackend final : public ForwardingHidBackend {
+public:
+    using ForwardingHidBackend::ForwardingHidBackend;
+    HidOpenResult Open(const std::string& path) override
+    {
+        HidOpenResult opened = Inner().Open(path);
+        if (opened.Handle && path.rfind("sim:deaf", 0) == 0)
+            opened.Handle = std::make_unique<DeafHandle>(std::move(opened.Handle));
+        return opened;
+    }
+
+private:
+    class DeafHandle final : public HidHandle {
+    public:
+        explicit DeafHandle(std::unique_ptr<HidHandle> inner) : inner_(std::move(inner)) { }
+        HidTransfer GetFeatureReport(std::uint8_t*, std::size_t) override
+        {
+            return HidTransfer::Failed(HidFailure::Io, "no answer");
+        }
+        HidTransfer SendFeatureReport(const std::uint8_t* data, std::size_t length) override
+        {
+            return inner_->SendFeatureReport(data, length);
+        }
+
+    private:
+        std::unique_ptr<HidHandle> inner_;
+    };
+};
 
 // A fleet on simulated sensors whose workers the test turns itself, on a
 // clock that moves only when told.
@@ -212,10 +246,12 @@ TEST_F(SensorFleetTest, ReadsFailingEveryAttemptAreCounted)
     EXPECT_FALSE(shot.Last);
 }
 
-// Nine sensors failing every transfer beside one that answers, each with its
-// worker thread, on a simulated clock: the failing ones' workers hold their
-// links through all their retries, and the healthy sensor's reading stays
-// current for a whole minute all the same.
+// Nine failing sensors beside one that answers, each with its worker thread,
+// on a simulated clock: the failing ones' workers hold their links through
+// all their retries, and the healthy sensor's reading stays current for a
+// whole minute all the same. Five fail every transfer; four take every
+// request and fail every read, the worst case: their workers then retry
+// every read cycle with the lock held.
 TEST(SensorFleetThreadedTest, FailingSensorsNeverMakeAHealthyOneStale)
 {
     constexpr int kFailing = 9;
@@ -224,11 +260,14 @@ TEST(SensorFleetThreadedTest, FailingSensorsNeverMakeAHealthyOneStale)
     SteppedLinkTiming timing(static_cast<std::int64_t>(kStartUs), kFailing + 2, std::chrono::seconds(2));
     LinkRig rig(timing);
     rig.PlugLookAlike(SensorAt("sim:healthy", "usb-1-1"))->SetReading(24, 45);
-    std::vector<std::shared_ptr<SimulatedSensor>> failing;
     for (int i = 0; i < kFailing; ++i) {
-        failing.push_back(rig.PlugLookAlike(SensorAt("sim:f" + std::to_string(i), "usb-2-" + std::to_string(i + 1))));
-        failing.back()->FailNextTransfers(1'000'000);
+        const std::string name = (i < 5 ? "sim:fail" : "sim:deaf") + std::to_string(i);
+        auto sensor = rig.PlugLookAlike(SensorAt(name, "usb-2-" + std::to_string(i + 1)));
+        if (i < 5)
+            sensor->FailNextTransfers(1'000'000);
     }
+    DeafReadsBackend deaf(rig.Tap);
+    HidPlatform::Install(&deaf, &rig.Loop);
     auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return 1'700'000'000.0; });
     rig.Run();
     ASSERT_EQ(fleet->Snapshot().size(), static_cast<std::size_t>(kFailing + 1));
