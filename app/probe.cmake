@@ -6,7 +6,7 @@ add_library(sotra_probe STATIC
   probe/probe_run.cpp
   probe/status_report_text.cpp)
 target_include_directories(sotra_probe PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/probe)
-target_link_libraries(sotra_probe PUBLIC sotra_hid sotra_sensor)
+target_link_libraries(sotra_probe PUBLIC sotra_link sotra_hid sotra_sensor)
 sotra_warnings(sotra_probe)
 
 if(WIN32)

@@ -89,15 +89,15 @@ void TMainForm::QueueStatusRequest()
 void TMainForm::ApplyReports()
 {
     while (UsbLink_) {
-        const std::optional<sBaseCmd> record = UsbLink_->TakeRecord();
+        const std::optional<LinkRecord> record = UsbLink_->TakeRecord();
         if (!record)
             return;
         LogMessage(MString(u"Processing In ComID = ") + MString(static_cast<std::int64_t>(record->ComID)), kLogInfo,
             LogSource::Window);
         if (SettingsDirty)
             continue;
-        if (const std::optional<StatusReport> report = DecodeStatusReport(*record))
-            ShowStatusReport(*report);
+        if (record->Status)
+            ShowStatusReport(*record->Status);
     }
 }
 
