@@ -117,7 +117,7 @@ void TMainForm::ShowStatusReport(const StatusReport& report)
     ActLevelCB->setChecked(report.ActLevel);
     // The port id, as the exporter and --watch name the sensor.
     history_->Append(HistoryClock(), report,
-        UsbLink_ && UsbLink_->Device ? SensorFleet::StableId(*UsbLink_->Device) : std::string());
+        UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string());
 }
 
 void TMainForm::ToffsEditClick()
