@@ -6,5 +6,5 @@ add_library(sotra_readings STATIC
   readings/reading_format.cpp
   readings/watch_printer.cpp)
 target_include_directories(sotra_readings PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/readings)
-target_link_libraries(sotra_readings PUBLIC sotra_link sotra_hid_sim sotra_hid_${SOTRA_HID_PLATFORM} sotra_hid)
+target_link_libraries(sotra_readings PUBLIC sotra_link sotra_sim sotra_hid_${SOTRA_HID_PLATFORM} sotra_hid)
 sotra_warnings(sotra_readings)
