@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hid_controller.h"
-#include "hid_platform.h"
+#include "hid_platform_installation.h"
 #include "log_capture.h"
 #include "manual_event_loop.h"
 #include "simulated_backend.h"
@@ -371,13 +371,13 @@ TEST_F(HidControllerTest, UnplugHandlerSetLaterReachesListedDevices)
 TEST_F(HidControllerTest, DefaultControllerUsesThePlatformOrFindsNothing)
 {
     PlugSensor("sim:a");
-    HidPlatform::Install(&backend, &loop);
     {
+        const HidPlatformInstallation platform(backend, loop);
         HidController controller;
         loop.RunPending();
         EXPECT_EQ(controller.Count(), 1);
     }
-    HidPlatform::Install(nullptr, nullptr);
+    // The installation ended with its scope.
     {
         HidController controller;
         loop.RunPending();
