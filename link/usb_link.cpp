@@ -73,7 +73,7 @@ SensorStatus MJvUSB::Status() const
         return {SensorAvailability::Held, device->Path()};
     }
     if (accessFailure_)
-        return {SensorAvailability::NoAccess, accessFailure_->Path + ": " + accessFailure_->Reason};
+        return {SensorAvailability::NoAccess, accessFailure_->Path + ": " + accessFailure_->Message};
     return {SensorAvailability::NoSensor, {}};
 }
 
@@ -131,7 +131,7 @@ void MJvUSB::NoteCheckOutFailure(const HidDevice& device)
     // While access is pending the sensor is not known to be out of reach:
     // the controller offers it again in a moment.
     const HidCheckOutFailure* failure = controller_->LastCheckOutFailure();
-    if (failure && failure->Path == device.Path() && !failure->AccessPending)
+    if (failure && failure->Path == device.Path() && failure->Failure != HidFailure::AccessPending)
         accessFailure_ = *failure;
 }
 

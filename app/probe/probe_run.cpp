@@ -107,16 +107,17 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
 
         HidOpenResult opened = backend.Open(info.Path);
         // A command-line tool may wait for the rule, the window does not.
-        for (int attempt = 1; !opened.Handle && opened.MayBeGrantedSoon && attempt < kProbeAccessAttempts; ++attempt) {
+        for (int attempt = 1; opened.Failure == HidFailure::AccessPending && attempt < kProbeAccessAttempts;
+             ++attempt) {
             pause(kProbeAccessRetryPause);
             opened = backend.Open(info.Path);
         }
         if (opened.Handle)
             out << "  open: ok\n";
-        else if (!sensor && opened.PermissionDenied)
+        else if (!sensor && IsAccessRefusal(opened.Failure))
             out << "  open: failed: permission denied (only the sensor needs access)\n";
         else
-            out << "  open: failed: " << Printable(opened.Error) << "\n";
+            out << "  open: failed: " << Printable(opened.Message) << "\n";
         const std::uint16_t length = backend.FeatureReportByteLength(info.Path);
         out << "  feature length: " << length << "\n";
         if (!sensor)
@@ -125,7 +126,7 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
         ++sensors;
         std::string problem;
         if (!opened.Handle)
-            problem = opened.Error.empty() ? "it cannot be opened" : opened.Error;
+            problem = opened.Message.empty() ? "it cannot be opened" : opened.Message;
         else if (!CanCarryRecord(length))
             problem = "its feature length " + std::to_string(length) + " leaves no room for the 32-byte record";
         if (!problem.empty()) {

@@ -25,7 +25,10 @@ public:
 class EmptyBackend final : public HidBackend {
 public:
     std::vector<HidDeviceInfo> Enumerate() override { return {}; }
-    HidOpenResult Open(const std::string&) override { return {nullptr, "no HID devices on this system", false}; }
+    HidOpenResult Open(const std::string&) override
+    {
+        return HidOpenResult::Failed(HidFailure::Io, "no HID devices on this system");
+    }
     std::uint16_t FeatureReportByteLength(const std::string&) override { return 0; }
     std::unique_ptr<HidChangeWatch> WatchChanges(HidEventLoop&, std::function<void()>) override { return nullptr; }
 };
