@@ -6,9 +6,9 @@ add_library(sotra_probe STATIC
   probe/probe_run.cpp
   probe/status_report_text.cpp)
 target_include_directories(sotra_probe PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/probe)
-target_link_libraries(sotra_probe PUBLIC sotra_hid sotra_sensor PRIVATE sotra_entry)
+target_link_libraries(sotra_probe PUBLIC sotra_link sotra_hid sotra_sensor PRIVATE sotra_entry)
 sotra_warnings(sotra_probe)
 
 add_executable(sotra-probe probe_main.cpp)
-target_link_libraries(sotra-probe PRIVATE sotra_probe sotra_entry sotra_readings sotra_hid_${SOTRA_HID_PLATFORM})
+target_link_libraries(sotra-probe PRIVATE sotra_probe sotra_entry sotra_fleet_session sotra_hid_${SOTRA_HID_PLATFORM})
 sotra_warnings(sotra-probe)

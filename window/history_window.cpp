@@ -415,7 +415,8 @@ bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
             *error = file.errorString();
         return false;
     }
-    file.write(HistoryCsv(history_, fromMs_, toMs_));
+    const std::string csv = HistoryCsv(history_, fromMs_, toMs_);
+    file.write(csv.data(), static_cast<qint64>(csv.size()));
     return Commit(file, error);
 }
 
