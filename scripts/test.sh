@@ -29,7 +29,10 @@ for arg in "$@"; do
 done
 werror=${SOTRA_WERROR:-OFF}
 
-scripts/install-deps.sh --test || exit 1
+# --quick needs only what its one stage runs on, not the cross-compilers,
+# Wine and QEMU of the others.
+if [[ $quick -eq 1 ]]; then scripts/install-deps.sh --quick || exit 1
+else scripts/install-deps.sh --test || exit 1; fi
 
 stages_failed=0; failures=(); skips=()
 tests_passed=0; tests_failed=0; tests_skipped=0
