@@ -15,8 +15,10 @@ build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             qt6-translations-l10n libmicrohttpd-dev libcli11-dev)
 unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
-# lintian checks the .deb; help2man writes its manual pages from each --help.
-package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin lintian help2man)
+package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
+# The package stage: lintian checks the .deb; help2man writes its manual
+# pages from each program's --help.
+deb_pkgs=(lintian help2man)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
 bench_pkgs=(time xvfb xauth)
@@ -38,7 +40,7 @@ case "${1:-}" in
   "") ;;
   --quick) pkgs+=("${quick_test_pkgs[@]}") ;;
   --test) pkgs+=("${quick_test_pkgs[@]}" "${fuzz_pkgs[@]}" "${e2e_pkgs[@]}" "${windows_pkgs[@]}"
-                 "${bench_pkgs[@]}" "${newcomer_pkgs[@]}") ;;
+                 "${bench_pkgs[@]}" "${deb_pkgs[@]}" "${newcomer_pkgs[@]}") ;;
   *) echo "usage: $0 [--quick | --test]" >&2; exit 2 ;;
 esac
 
