@@ -23,10 +23,14 @@
 # ends and every mount goes. The host's apt archive cache
 # (/var/cache/apt/archives) is bound into the root so the same .debs are not
 # downloaded again (SOTRA_NEWCOMER_APT_CACHE=0 turns that off): what is
-# installed still starts from nothing, only the download is saved, and the
-# download size printed is what apt would fetch without that cache.
+# installed still starts from nothing, only the download is saved. The
+# download size printed is that of every package installed, as a machine
+# without that cache fetches them (install-deps' own line counts only what
+# was not in the cache).
 set -euo pipefail
-
+# The whole script is one block, read before it runs: a checkout changed
+# during the long run does not change the run.
+{
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cache=${SOTRA_NEWCOMER_CACHE:-/var/cache/sotra-newcomer}
 mirror=${SOTRA_NEWCOMER_MIRROR:-http://deb.debian.org/debian}
@@ -161,9 +165,11 @@ chroot "$root" dpkg-query -W -f='${Package}\n' | sort >"$work/after"
 comm -13 "$work/before" "$work/after" >"$work/new"
 count=$(wc -l <"$work/new")
 installed_kb=$(chroot "$root" dpkg-query -W -f='${Installed-Size}\n' $(cat "$work/new") | awk '{ n += $1 } END { print n + 0 }')
-download=$(grep -oE '[0-9.]+ MB to download' "$log" | head -n 1 || true)
+download_bytes=$(chroot "$root" apt-cache show --no-all-versions $(cat "$work/new") 2>/dev/null |
+                 awk '/^Size:/ { n += $2 } END { print n + 0 }')
+download=$(awk -v b="$download_bytes" 'BEGIN { printf "%.0f MB to download", b / 1e6 }')
 say "passed: '$command' ran the demo for 10 s after $took s in all"
-say "installed $count packages (${download:-nothing downloaded}; $((installed_kb / 1024)) MB on disk):"
+say "installed $count packages ($download, $((installed_kb / 1024)) MB on disk):"
 tr '\n' ' ' <"$work/new" | fold -s -w 100 | sed 's/^/  /'; echo
 
 [ "$run_quick" = 1 ] || exit 0
@@ -174,3 +180,5 @@ in_root timeout 3600 /bin/bash -c 'cd ~/sotra-monitor && scripts/test.sh --quick
 say "scripts/test.sh --quick took $((SECONDS - t0)) s"
 [ "$status" = 0 ] || fail "scripts/test.sh --quick failed in the fresh root (exit $status)"
 say "passed"
+exit 0
+}
