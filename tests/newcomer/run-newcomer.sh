@@ -20,10 +20,12 @@
 #
 # The root runs in its own mount and PID namespaces (unshare): /proc of its
 # own, a minimal /dev, a tmpfs /tmp; when the run ends every process in it
-# ends and every mount goes. The host's apt archive cache
-# (/var/cache/apt/archives) is bound into the root so the same .debs are not
-# downloaded again (SOTRA_NEWCOMER_APT_CACHE=0 turns that off): what is
-# installed still starts from nothing, only the download is saved. The
+# ends and every mount goes. The .debs of the host's apt archive cache
+# (/var/cache/apt/archives) are linked into the root's own cache so they are
+# not downloaded again, and what the root downloads is linked back for the
+# next run (SOTRA_NEWCOMER_APT_CACHE=0 turns both off): what is installed
+# still starts from nothing, only the download is saved; the root's apt
+# keeps locks of its own, so it never waits on the host's. The
 # download size printed is that of every package installed, as a machine
 # without that cache fetches them (install-deps' own line counts only what
 # was not in the cache).
@@ -86,6 +88,16 @@ chroot "$root" useradd --create-home --shell /bin/bash "$user"
 echo "$user ALL=(ALL) NOPASSWD:ALL" >"$root/etc/sudoers.d/$user"
 chmod 440 "$root/etc/sudoers.d/$user"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# sudo looks the machine's own name up.
+printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" >"$root/etc/hosts"
+host_debs=/var/cache/apt/archives
+use_apt_cache=0
+if [ "${SOTRA_NEWCOMER_APT_CACHE:-1}" = 1 ] && [ -d "$host_debs" ]; then
+  use_apt_cache=1
+  # Hard links where both are on one file system, else copies.
+  find "$host_debs" -maxdepth 1 -name '*.deb' -exec cp -l -t "$root/var/cache/apt/archives" {} + 2>/dev/null ||
+    find "$host_debs" -maxdepth 1 -name '*.deb' -exec cp -n -t "$root/var/cache/apt/archives" {} +
+fi
 # The checkout's commits, as a clone gives them: nothing uncommitted, no build.
 git clone -q "$top" "$root/home/$user/sotra-monitor"
 chroot "$root" chown -R "$user:$user" "/home/$user/sotra-monitor"
@@ -123,17 +135,18 @@ exit 1
 EOF
 chmod 755 "$root/home/$user/try-start.sh"
 
+keep_debs() {  # links what the root fetched into the host's cache, for the next run
+  [ "$use_apt_cache" = 1 ] || return 0
+  find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec cp -n -l -t "$host_debs" {} + 2>/dev/null || true
+}
+
 # in_root COMMAND...: runs COMMAND as the user inside the root, in namespaces
 # of its own, with the environment of a desktop-less login: no DISPLAY, the
 # C.UTF-8 locale, Qt's offscreen platform.
-apt_cache_bind=
-if [ "${SOTRA_NEWCOMER_APT_CACHE:-1}" = 1 ] && [ -d /var/cache/apt/archives ]; then
-  apt_cache_bind=/var/cache/apt/archives
-fi
 in_root() {
-  unshare --mount --pid --fork --propagation private /bin/bash -s "$root" "$apt_cache_bind" "$user" "$@" <<'EOF'
+  unshare --mount --pid --fork --propagation private /bin/bash -s "$root" "$user" "$@" <<'EOF'
 set -e
-root=$1 apt_cache=$2 user=$3; shift 3
+root=$1 user=$2; shift 2
 mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
@@ -144,7 +157,6 @@ done
 mkdir -p "$root/dev/pts" "$root/dev/shm"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 ln -s /proc/self/fd "$root/dev/fd"
-[ -z "$apt_cache" ] || mount --bind "$apt_cache" "$root/var/cache/apt/archives"
 exec chroot "$root" /usr/bin/env -i HOME="/home/$user" USER="$user" LOGNAME="$user" SHELL=/bin/bash \
   PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
   /usr/bin/setpriv --reuid="$user" --regid="$user" --init-groups --inh-caps=-all "$@"
@@ -156,6 +168,7 @@ t0=$SECONDS
 status=0
 in_root timeout 3600 "/home/$user/try-start.sh" "$command" || status=$?
 took=$((SECONDS - t0))
+keep_debs
 log=$root/home/$user/start.log
 sed 's/^/  | /' "$log"
 [ -f "$root/home/$user/started" ] && say "$(cat "$root/home/$user/started")"
@@ -177,6 +190,7 @@ say "running scripts/test.sh --quick in the same root"
 t0=$SECONDS
 status=0
 in_root timeout 3600 /bin/bash -c 'cd ~/sotra-monitor && scripts/test.sh --quick' || status=$?
+keep_debs
 say "scripts/test.sh --quick took $((SECONDS - t0)) s"
 [ "$status" = 0 ] || fail "scripts/test.sh --quick failed in the fresh root (exit $status)"
 say "passed"
