@@ -81,7 +81,8 @@ fi
 
 step "configure and build ($build_dir)"
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=OFF ||
+      -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=OFF \
+      -DSOTRA_MAN_PAGES=ON ||
     fail "configuring the release build failed"
 cmake --build "$build_dir" -j2 || fail "the release build failed"
 
