@@ -262,9 +262,10 @@ monitor_pid=
 echo "ok   still running after 2 s"
 
 step "remove: the service stopped and disabled"
-# Enabled as an administrator would, so the removal has a link to take away.
+# Enabled as `systemctl enable` does (a link), so the removal has a link to take away.
 wants=/etc/systemd/system/multi-user.target.wants/sotra-exporter.service
-deb-systemd-helper enable sotra-exporter.service
+mkdir -p "$(dirname "$wants")"
+ln -sf /usr/lib/systemd/system/sotra-exporter.service "$wants"
 [ -L "$wants" ] || fail "could not enable sotra-exporter.service for the check"
 DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -q remove -y "$package" || fail "apt-get remove failed"
 [ ! -e "$wants" ] && [ ! -L "$wants" ] || fail "apt-get remove left $wants"
