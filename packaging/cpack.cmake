@@ -19,8 +19,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
-set(SOTRA_PACKAGE_MAINTAINER "Sotra Monitor developers <https://morvena.ru>" CACHE STRING
-    "Maintainer written into the Debian package")
+# The Debian revision and the maintainer are set beside the changelog
+# (CMakeLists.txt), which names both.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${SOTRA_DEB_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SOTRA_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -44,6 +45,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_LIST_DIR}/linux/debian/postinst
+    ${CMAKE_CURRENT_LIST_DIR}/linux/debian/prerm
     ${CMAKE_CURRENT_LIST_DIR}/linux/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -1,7 +1,10 @@
 #!/bin/bash
-# Builds the Debian package, installs it on this machine, checks that what it
-# installs is where a desktop expects it and works, then purges it and checks
-# that nothing of it is left.
+# Builds the Debian package, checks it with lintian, installs it on this
+# machine, checks that what it installs is where a desktop expects it and
+# works (the exporter too, as its service's user, and the unit's sandbox
+# rating), removes it (the service stopped and disabled), purges it and checks
+# that nothing of it is left; last, that `cmake --install` creates the
+# exporter's user and group as the package does.
 #
 #   scripts/check-package.sh [--source DIR] [--build DIR]
 #
@@ -44,6 +47,8 @@ cleanup() {
         echo "check-package: purging $package after a failure" >&2
         timeout 300 apt-get remove --purge -y "$package" >/dev/null 2>&1 || true
     fi
+    [ -n "${exporter_pid:-}" ] && kill -KILL "$exporter_pid" 2>/dev/null || true
+    [ "$(type -t drop_user)" = function ] && drop_user
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,10 +58,22 @@ if [ "$(id -u)" != 0 ]; then
     echo "check-package: must run as root (it installs the package); skipped" >&2
     exit 77
 fi
-for tool in cmake cpack apt-get dpkg dpkg-deb desktop-file-validate appstreamcli timeout; do
+for tool in cmake cpack apt-get dpkg dpkg-deb desktop-file-validate appstreamcli timeout lintian help2man \
+            systemd-analyze curl setpriv; do
     command -v "$tool" >/dev/null 2>&1 ||
         { echo "check-package: $tool not found; skipped" >&2; exit 77; }
 done
+
+# The exporter's user may be here from before; only one this check made is
+# taken away again.
+user_was_here=0
+getent passwd sotra-exporter >/dev/null && user_was_here=1
+drop_user() {
+    if [ "$user_was_here" = 0 ]; then
+        userdel sotra-exporter 2>/dev/null || true
+        groupdel sotra-exporter 2>/dev/null || true
+    fi
+}
 
 if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)" = installed ]; then
     fail "$package is already installed; remove it first (apt-get remove --purge $package)"
@@ -64,7 +81,8 @@ fi
 
 step "configure and build ($build_dir)"
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=OFF ||
+      -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=OFF \
+      -DSOTRA_MAN_PAGES=ON ||
     fail "configuring the release build failed"
 cmake --build "$build_dir" -j2 || fail "the release build failed"
 
@@ -77,6 +95,15 @@ shopt -u nullglob
 [ ${#debs[@]} -eq 1 ] || fail "expected one ${package}_*.deb in $build_dir, found ${#debs[@]}"
 deb=${debs[0]}
 dpkg-deb --info "$deb"
+
+step "lintian"
+# Errors and warnings fail; the informational tags are printed only.
+if ! lintian --fail-on error,warning --display-info "$deb" > "$work/lintian.log" 2>&1; then
+    cat "$work/lintian.log" >&2
+    fail "lintian found errors or warnings in $deb"
+fi
+cat "$work/lintian.log"
+echo "ok   lintian: no errors, no warnings"
 
 # The package's own list of files (not directories) is what must appear and
 # later vanish. Directories are remembered if they did not exist before, so
@@ -111,6 +138,12 @@ expected=(
     /usr/bin/sotra-exporter
     /usr/lib/systemd/system/sotra-exporter.service
     /usr/lib/sysusers.d/sotra-exporter.conf
+    /usr/share/doc/sotra-monitor/copyright
+    /usr/share/doc/sotra-monitor/changelog.Debian.gz
+    /usr/share/man/man1/sotra-monitor.1.gz
+    /usr/share/man/man1/sotra-monitor-demo.1.gz
+    /usr/share/man/man1/sotra-probe.1.gz
+    /usr/share/man/man1/sotra-exporter.1.gz
 )
 missing=0
 for f in "${expected[@]}"; do
@@ -144,6 +177,61 @@ timeout 60 systemd-analyze verify /usr/lib/systemd/system/sotra-exporter.service
 [ ! -e /etc/systemd/system/multi-user.target.wants/sotra-exporter.service ] ||
     fail "the package enabled sotra-exporter.service"
 echo "ok   sotra-exporter.service"
+getent group sotra-exporter >/dev/null || fail "the package did not create the sotra-exporter group"
+echo "ok   the sotra-exporter user and group exist"
+
+step "the exporter's sandbox rating (systemd-analyze security, 2.0 or lower)"
+timeout 60 systemd-analyze security --offline=true --no-pager \
+    /usr/lib/systemd/system/sotra-exporter.service > "$work/security.log" 2>&1 ||
+    { cat "$work/security.log" >&2; fail "systemd-analyze security failed"; }
+rating=$(sed -n 's/.*Overall exposure level for sotra-exporter.service: \([0-9.]*\).*/\1/p' "$work/security.log")
+[ -n "$rating" ] || { cat "$work/security.log" >&2; fail "no exposure level in systemd-analyze's output"; }
+echo "sotra-exporter.service: exposure $rating"
+awk -v r="$rating" 'BEGIN { exit !(r <= 2.0) }' ||
+    { grep -v '✓' "$work/security.log" >&2; fail "the unit rates $rating, above 2.0"; }
+echo "ok   exposure $rating (2.0 or lower)"
+
+step "the exporter serves its metrics"
+# As the service runs it where systemd runs: the unit itself, on simulated
+# sensors and a port of its own through a runtime drop-in. Where systemd is
+# not running (containers, chroots) the program runs as the service's user
+# with the unit's command, outside the sandbox.
+port=19873
+exporter_args="--simulate 2 --listen 127.0.0.1:$port"
+exec_start=$(sed -n 's/^ExecStart=\(.*\)/\1/p' /usr/lib/systemd/system/sotra-exporter.service | tail -n 1)
+[ -n "$exec_start" ] || fail "the unit has no ExecStart"
+if [ -d /run/systemd/system ]; then
+    mkdir -p /run/systemd/system/sotra-exporter.service.d
+    printf '[Service]\nExecStart=\nExecStart=%s %s\n' "$exec_start" "$exporter_args" \
+        > /run/systemd/system/sotra-exporter.service.d/check.conf
+    systemctl daemon-reload
+    systemctl start sotra-exporter.service || fail "systemctl start sotra-exporter failed"
+    exporter_how="the unit, under systemd"
+else
+    # shellcheck disable=SC2086  # the unit's command line, split as systemd splits it
+    setpriv --reuid=sotra-exporter --regid=sotra-exporter --init-groups --inh-caps=-all \
+        $exec_start $exporter_args > "$work/exporter.log" 2>&1 &
+    exporter_pid=$!
+    exporter_how="as sotra-exporter (no systemd running here: outside the sandbox)"
+fi
+metrics_ok=0
+for _ in $(seq 50); do
+    if curl -sf "http://127.0.0.1:$port/metrics" > "$work/metrics.txt" 2>/dev/null &&
+            grep -q '^sotra_temperature_celsius{' "$work/metrics.txt"; then
+        metrics_ok=1; break
+    fi
+    sleep 0.2
+done
+if [ -d /run/systemd/system ]; then
+    systemctl stop sotra-exporter.service || true
+    rm -rf /run/systemd/system/sotra-exporter.service.d
+    systemctl daemon-reload
+else
+    kill -TERM "$exporter_pid" 2>/dev/null || true
+    wait "$exporter_pid" 2>/dev/null || true
+fi
+[ "$metrics_ok" = 1 ] || { cat "$work/exporter.log" 2>/dev/null >&2 || true; fail "the exporter served no readings on 127.0.0.1:$port ($exporter_how)"; }
+echo "ok   /metrics with readings, $exporter_how"
 
 step "sotra-probe --help from the PATH"
 [ "$(command -v sotra-probe)" = /usr/bin/sotra-probe ] ||
@@ -173,6 +261,19 @@ wait "$monitor_pid" 2>/dev/null || true
 monitor_pid=
 echo "ok   still running after 2 s"
 
+step "remove: the service stopped and disabled"
+# Enabled as `systemctl enable` does (a link), so the removal has a link to take away.
+wants=/etc/systemd/system/multi-user.target.wants/sotra-exporter.service
+mkdir -p "$(dirname "$wants")"
+ln -sf /usr/lib/systemd/system/sotra-exporter.service "$wants"
+[ -L "$wants" ] || fail "could not enable sotra-exporter.service for the check"
+DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -q remove -y "$package" || fail "apt-get remove failed"
+[ ! -e "$wants" ] && [ ! -L "$wants" ] || fail "apt-get remove left $wants"
+if [ -d /run/systemd/system ] && systemctl is-active --quiet sotra-exporter.service; then
+    fail "sotra-exporter.service still runs after apt-get remove"
+fi
+echo "ok   no enable link left"
+
 step "purge"
 DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -q remove --purge -y "$package" || fail "apt-get remove --purge failed"
 installed_by_us=0
@@ -190,5 +291,25 @@ while read -r d; do
 done < "$work/new-dirs"
 [ "$left" = 0 ] || fail "files of $package remain after the purge (see above)"
 echo "ok   nothing left"
+
+step "cmake --install creates the exporter's user and group"
+drop_user
+destdir=$work/destdir
+DESTDIR=$destdir cmake --install "$build_dir" > "$work/install-destdir.log" 2>&1 ||
+    { cat "$work/install-destdir.log" >&2; fail "cmake --install under DESTDIR failed"; }
+grep -q 'Not creating the sotra-exporter user' "$work/install-destdir.log" ||
+    fail "cmake --install under DESTDIR did not say it leaves the user to the package"
+if [ "$user_was_here" = 0 ] && getent group sotra-exporter >/dev/null; then
+    fail "cmake --install under DESTDIR created the sotra-exporter group on this system"
+fi
+echo "ok   not under DESTDIR"
+# Into a prefix of its own (not the live /usr, which the package check keeps
+# clean), as root and without DESTDIR: as an install into the system.
+cmake --install "$build_dir" --prefix "$work/prefix" > "$work/install-system.log" 2>&1 ||
+    { cat "$work/install-system.log" >&2; fail "cmake --install failed"; }
+getent group sotra-exporter >/dev/null ||
+    { cat "$work/install-system.log" >&2; fail "cmake --install did not create the sotra-exporter group"; }
+drop_user
+echo "ok   the group is there after cmake --install"
 
 printf '\ncheck-package: all checks passed\n'

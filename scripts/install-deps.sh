@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, only those missing.
 #   scripts/install-deps.sh          what building and running the monitor needs
+#   scripts/install-deps.sh --quick  also what the unit and window tests need
+#                                    (scripts/test.sh --quick)
 #   scripts/install-deps.sh --test   also what the whole test suite and the
 #                                    benchmarks need
 # Says in one line what it installs and how much that downloads; apt's own
@@ -14,21 +16,32 @@ build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
 unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
+# The package stage: lintian checks the .deb; help2man writes its manual
+# pages from each program's --help.
+deb_pkgs=(lintian help2man)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
 bench_pkgs=(time xvfb xauth)
 readings_pkgs=(prometheus curl systemd)
 # The output checks run once more in the locales of the window's users.
 locale_pkgs=(locales)
+# The newcomer stage lays a fresh Debian root to try the README's commands in.
+newcomer_pkgs=(debootstrap)
 test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
+
+# What the first test stage runs on (the unit and window tests, the shipped
+# metadata's validators, the exposition's checker, the locales), without the
+# cross-compilers, Wine and QEMU of the longer stages.
+quick_test_pkgs=("${unit_test_pkgs[@]}" "${package_check_pkgs[@]}" "${readings_pkgs[@]}"
+                 "${locale_pkgs[@]}")
 
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in
   "") ;;
-  --test) pkgs+=("${unit_test_pkgs[@]}" "${fuzz_pkgs[@]}" "${package_check_pkgs[@]}"
-                 "${e2e_pkgs[@]}" "${windows_pkgs[@]}" "${bench_pkgs[@]}" "${readings_pkgs[@]}"
-                 "${locale_pkgs[@]}") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  --quick) pkgs+=("${quick_test_pkgs[@]}") ;;
+  --test) pkgs+=("${quick_test_pkgs[@]}" "${fuzz_pkgs[@]}" "${e2e_pkgs[@]}" "${windows_pkgs[@]}"
+                 "${bench_pkgs[@]}" "${deb_pkgs[@]}" "${newcomer_pkgs[@]}") ;;
+  *) echo "usage: $0 [--quick | --test]" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -38,7 +51,7 @@ done
 # Locales the test set needs that the system has not generated ("ru_RU.utf8"
 # is how locale -a names ru_RU.UTF-8).
 missing_locales=()
-if [[ "${1:-}" == --test ]]; then
+if [[ "${1:-}" == --test || "${1:-}" == --quick ]]; then
   for l in "${test_locales[@]}"; do
     locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || missing_locales+=("$l")
   done

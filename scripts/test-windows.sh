@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds everything for Windows with MinGW-w64, the window included
-# (against the Qt for MinGW kept in ../shared/toolchains, see
+# (against the Qt for MinGW in $SOTRA_QT_MINGW_TARBALL, by default kept in
+# ../shared/toolchains, see
 # cmake/toolchains/qt6-mingw.cmake), and checks it under Wine on an Xvfb
 # display: every test of the cross-build (the link, HID, widget and window
 # tests on the offscreen platform; the window on the windows platform; the
@@ -11,8 +12,10 @@
 #
 # Needs Debian's g++-mingw-w64-x86-64-posix, wine64, xvfb, x11-utils and
 # imagemagick (scripts/install-deps.sh --test); fails when they are
-# missing. A missing or damaged Qt tarball fails the configure: there is no
-# window-less fallback. Builds in build/windows-cross (the windows-cross
+# missing. A damaged Qt tarball fails the configure: there is no window-less
+# fallback. A tarball that is not there at all skips the stage
+# (exit 77) with how to build one (scripts/build-qt-mingw.sh), unless
+# SOTRA_REQUIRE_WINDOWS=1 (CI) makes that a failure. Builds in build/windows-cross (the windows-cross
 # preset), where the Wine prefix lives too; the Linux demo the screenshot is
 # compared with is the default preset's (built here if it is not yet).
 set -euo pipefail
@@ -32,6 +35,19 @@ for tool in x86_64-w64-mingw32-g++-posix Xvfb xwininfo compare; do
         exit 1
     fi
 done
+
+# The Qt for MinGW comes from outside the repository. Without it the stage
+# cannot run: skipped (77) with how to get it, unless the caller requires the
+# stage (CI sets SOTRA_REQUIRE_WINDOWS=1), where that is a failure.
+qt_tarball=${SOTRA_QT_MINGW_TARBALL:-$root/../shared/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz}
+if [ ! -f "$qt_tarball" ]; then
+    why="Qt for MinGW-w64 not found at $qt_tarball"
+    if [ "${SOTRA_REQUIRE_WINDOWS:-0}" = 1 ]; then
+        fail "$why (SOTRA_REQUIRE_WINDOWS=1)"
+    fi
+    say "skipped: $why; build it with scripts/build-qt-mingw.sh (about 35 minutes), then run with SOTRA_QT_MINGW_TARBALL=$root/build/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz"
+    exit 77
+fi
 
 cd "$root"
 mkdir -p "$build"

@@ -11,6 +11,10 @@
 #                              once built)
 #   scripts/test.sh --package  also build the .deb, install it, check it and
 #                              remove it again (CI does; needs root)
+#   scripts/test.sh --newcomer also try the README's first command and the
+#                              quick tests on a fresh Debian 12 root, as a
+#                              new user would (CI does; needs root and the
+#                              network; tests/newcomer/run-newcomer.sh)
 # SOTRA_WERROR=ON turns warnings into errors (CI does). Every stage listed
 # below runs: a stage whose script is missing fails; one that cannot run here
 # is named with its reason at the end. The last line is
@@ -19,17 +23,21 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 top=$PWD
 jobs=$(nproc)
-quick=0; package=0
+quick=0; package=0; newcomer=0
 for arg in "$@"; do
   case $arg in
     --quick) quick=1 ;;
     --package) package=1 ;;
-    *) echo "usage: $0 [--quick] [--package]" >&2; exit 2 ;;
+    --newcomer) newcomer=1 ;;
+    *) echo "usage: $0 [--quick] [--package] [--newcomer]" >&2; exit 2 ;;
   esac
 done
 werror=${SOTRA_WERROR:-OFF}
 
-scripts/install-deps.sh --test || exit 1
+# --quick needs only what its one stage runs on, not the cross-compilers,
+# Wine and QEMU of the others.
+if [[ $quick -eq 1 ]]; then scripts/install-deps.sh --quick || exit 1
+else scripts/install-deps.sh --test || exit 1; fi
 
 stages_failed=0; failures=(); skips=()
 tests_passed=0; tests_failed=0; tests_skipped=0
@@ -130,7 +138,8 @@ address_sanitized() {  # every test but the end-to-end rig, the window's offscre
 }
 
 # The stages, in order: "WHEN|NAME|COMMAND ARGS...", WHEN being "quick" (always),
-# "full" (without --quick) or "package" (with --package). Words of the command
+# "full" (without --quick), "package" (with --package) or "newcomer" (with
+# --newcomer). Words of the command
 # are split on spaces; a command that needs quoting is a function above.
 stages=(
   "quick|unit and window tests|unit_tests"
@@ -141,6 +150,7 @@ stages=(
   "full|Windows build under Wine|run_script scripts/test-windows.sh"
   "full|end-to-end in QEMU|end_to_end"
   "package|Debian package: install, check, remove|as_root scripts/check-package.sh"
+  "newcomer|the README's first command on a fresh Debian 12|as_root tests/newcomer/run-newcomer.sh"
 )
 
 left_out=()
@@ -150,6 +160,7 @@ for entry in "${stages[@]}"; do
     quick) ;;
     full) [[ $quick -eq 0 ]] || { left_out+=("$name"); continue; } ;;
     package) [[ $package -eq 1 ]] || continue ;;
+    newcomer) [[ $newcomer -eq 1 ]] || continue ;;
     *) echo "test.sh: stage \"$name\" has an unknown WHEN \"$when\"" >&2; exit 2 ;;
   esac
   read -r -a words <<<"$command"

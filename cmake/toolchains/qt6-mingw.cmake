@@ -3,7 +3,8 @@
 #
 #   <repository>/../shared/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz
 #
-# (SOTRA_QT_MINGW_TARBALL, in the environment or the cache, points elsewhere).
+# (SOTRA_QT_MINGW_TARBALL, in the environment or the cache, points elsewhere;
+# scripts/build-qt-mingw.sh builds one from Debian's source).
 # Its checksum is checked on every configure; it is unpacked once into
 # <repository>/build/cache/ and put on the prefix path and the find root. A
 # missing or damaged tarball stops the configure: the Windows build is never
@@ -32,9 +33,15 @@ endif()
 
 if(NOT EXISTS "${SOTRA_QT_MINGW_TARBALL}")
   message(FATAL_ERROR "Qt for MinGW-w64 not found at ${SOTRA_QT_MINGW_TARBALL}.\n"
-    "The Windows build needs it for the window. Put the shared toolchains folder beside the "
-    "repository or set SOTRA_QT_MINGW_TARBALL to the tarball "
+    "The Windows build needs it for the window. Build it with scripts/build-qt-mingw.sh and set "
+    "SOTRA_QT_MINGW_TARBALL to the tarball it makes (or put the shared toolchains folder beside the repository) "
     "(or configure with -DSOTRA_BUILD_GUI=OFF for the window-less build).")
+endif()
+# One built by scripts/build-qt-mingw.sh carries its own checksum beside it
+# (a rebuild is not byte for byte the shared one).
+if(EXISTS "${SOTRA_QT_MINGW_TARBALL}.sha256")
+  file(STRINGS "${SOTRA_QT_MINGW_TARBALL}.sha256" sotra_qt_sum_line LIMIT_COUNT 1)
+  string(REGEX MATCH "^[0-9a-f]+" sotra_qt_sha256 "${sotra_qt_sum_line}")
 endif()
 file(SHA256 "${SOTRA_QT_MINGW_TARBALL}" sotra_qt_actual)
 if(NOT sotra_qt_actual STREQUAL sotra_qt_sha256)

@@ -39,6 +39,8 @@ install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION licenses/m
 install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION licenses/mingw-w64
         RENAME mingw-w64-and-winpthreads.txt)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/README.txt DESTINATION .)
+# Our own licence, the GPL v3, beside the README; Qt's texts are in licenses/qt.
+install(FILES ${PROJECT_SOURCE_DIR}/COPYING DESTINATION . RENAME COPYING.txt)
 
 set(CPACK_PACKAGE_NAME sotra-monitor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -54,7 +54,7 @@ expected_dlls=$(printf '%s\n' bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll 
     bin/platforms/qwindows.dll bin/styles/qwindowsvistastyle.dll | LC_ALL=C sort)
 check "the zip ships the Qt and runtime DLLs windeployqt would" \
     test "$(grep -i '\.dll$' "$work/contents.txt")" = "$expected_dlls"
-for file in bin/sotra-monitor.exe bin/sotra-monitor-demo.exe bin/sotra-probe.exe README.txt \
+for file in bin/sotra-monitor.exe bin/sotra-monitor-demo.exe bin/sotra-probe.exe README.txt COPYING.txt \
         licenses/qt/LGPL-3.0-only.txt licenses/qt/GPL-3.0-only.txt \
         licenses/mingw-w64/gcc-runtime.txt licenses/mingw-w64/mingw-w64-and-winpthreads.txt; do
     check "the zip holds $file" grep -qx "$file" "$work/contents.txt"
