@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <cstdint>
 #include <functional>
@@ -58,12 +59,31 @@ bool IsGreen(QRgb c)
 {
     return qGreen(c) > 110 && qRed(c) < 90 && qBlue(c) < 90;
 }
-bool IsTemperatureThreshold(QRgb c)
+bool IsNear(QRgb c, const QColor& want)
 {
-    const QColor want = HistoryWindow::kTemperatureThresholdColour;
     return std::abs(qRed(c) - want.red()) < 40 && std::abs(qGreen(c) - want.green()) < 40 &&
         std::abs(qBlue(c) - want.blue()) < 40;
 }
+bool IsTemperatureThreshold(QRgb c)
+{
+    return IsNear(c, HistoryWindow::kTemperatureThresholdColour);
+}
+
+// The window drawing FillTenMinutes' ten minutes, shown and laid out.
+struct ShownWindow {
+    ShownWindow() : window(history, [] { return kNowMs; })
+    {
+        FillTenMinutes(history);
+        window.SetRange(HistoryWindow::Range::TenMinutes);
+        window.resize(900, 480);
+        window.show();
+        laidOut = QTest::qWaitForWindowExposed(&window);
+        window.Redraw(); // with the plot laid out
+    }
+    ReadingHistory history;
+    HistoryWindow window;
+    bool laidOut = false;
+};
 
 // The picture of the chart and where values land on it.
 struct Picture {
@@ -101,6 +121,7 @@ struct Picture {
 } // namespace
 
 Q_DECLARE_METATYPE(HistoryWindow::Range)
+Q_DECLARE_METATYPE(Threshold)
 
 class HistoryWindowTest : public QObject {
     Q_OBJECT
@@ -111,6 +132,8 @@ private slots:
     void closesWithTheMainWindow();
     void pollCycleFeedsTheHistory();
     void linesStandWhereTheValuesSay();
+    void thresholdLinesStandAtTheirSettings_data();
+    void thresholdLinesStandAtTheirSettings();
     void rangesAndGaps_data();
     void rangesAndGaps();
     void hoverShowsTimeAndBothValues();
@@ -263,6 +286,73 @@ void HistoryWindowTest::linesStandWhereTheValuesSay()
         best = std::max(best, picture.RowShare(ton.y() + dy, x0, x1, IsTemperatureThreshold));
     QVERIFY2(best > 0.3, qPrintable(QString::number(best)));
     QCOMPARE(picture.RowShare(ton.y() - 6, x0, x1, IsTemperatureThreshold), 0.0);
+}
+
+void HistoryWindowTest::thresholdLinesStandAtTheirSettings_data()
+{
+    QTest::addColumn<Threshold>("which");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("axis");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<Qt::PenStyle>("style");
+    // FillTenMinutes' four thresholds are all different, so a line drawing
+    // another's setting, or against the other axis, stands elsewhere.
+    const QString temperature = QStringLiteral("Температура, °С");
+    const QString humidity = QStringLiteral("Влажность, %");
+    const QColor tempColour = HistoryWindow::kTemperatureThresholdColour;
+    const QColor humColour = HistoryWindow::kHumidityThresholdColour;
+    QTest::newRow("Ton") << Threshold::Ton << QStringLiteral("Включение, °С") << 28 << temperature << tempColour
+                         << Qt::DashLine;
+    QTest::newRow("Toff") << Threshold::Toff << QStringLiteral("Выключение, °С") << 18 << temperature << tempColour
+                          << Qt::DotLine;
+    QTest::newRow("Hon") << Threshold::Hon << QStringLiteral("Включение, %") << 80 << humidity << humColour
+                         << Qt::DashLine;
+    QTest::newRow("Hoff") << Threshold::Hoff << QStringLiteral("Выключение, %") << 40 << humidity << humColour
+                          << Qt::DotLine;
+}
+
+void HistoryWindowTest::thresholdLinesStandAtTheirSettings()
+{
+    QFETCH(Threshold, which);
+    QFETCH(QString, name);
+    QFETCH(int, value);
+    QFETCH(QString, axis);
+    QFETCH(QColor, colour);
+    QFETCH(Qt::PenStyle, style);
+
+    ShownWindow shown;
+    QVERIFY(shown.laidOut);
+    QLineSeries* line = shown.window.ThresholdSeries(which);
+    QVERIFY(line);
+    QCOMPARE(line->name(), name);
+    QCOMPARE(line->pen().color(), colour);
+    QCOMPARE(line->pen().style(), style);
+    // One run of settings: a level line across the range.
+    QCOMPARE(line->count(), 2);
+    QCOMPARE(line->at(0), QPointF(static_cast<qreal>(kNowMs - 10 * kMinuteMs), value));
+    QCOMPARE(line->at(1), QPointF(static_cast<qreal>(kNowMs), value));
+    QStringList axes;
+    for (QAbstractAxis* attached : line->attachedAxes()) {
+        if (qobject_cast<QValueAxis*>(attached))
+            axes << attached->titleText();
+    }
+    QCOMPARE(axes, QStringList{axis});
+
+    // In the picture: many pixels of its colour along its row, none a little
+    // off it.
+    const Picture picture(shown.window);
+    const QRectF plot = shown.window.Chart()->plotArea();
+    const QPoint at = picture.At(kNowMs - 5 * kMinuteMs, value, line);
+    const int x0 = static_cast<int>(plot.left()) + 5;
+    const int x1 = static_cast<int>(plot.right()) - 5;
+    const auto isColour = [&](QRgb c) { return IsNear(c, colour); };
+    double best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        best = std::max(best, picture.RowShare(at.y() + dy, x0, x1, isColour));
+    QVERIFY2(best > 0.2, qPrintable(QString::number(best)));
+    QCOMPARE(picture.RowShare(at.y() - 5, x0, x1, isColour), 0.0);
+    QCOMPARE(picture.RowShare(at.y() + 5, x0, x1, isColour), 0.0);
 }
 
 void HistoryWindowTest::rangesAndGaps_data()
