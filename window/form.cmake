@@ -34,6 +34,8 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_hover.h
     history_save.cpp
     history_save.h
+    history_save_dialog.cpp
+    history_save_dialog.h
     history_thresholds.h
     history_window.cpp
     history_window.h)

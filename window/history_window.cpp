@@ -5,8 +5,6 @@
 #include <QButtonGroup>
 #include <QChartView>
 #include <QDateTime>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,6 +15,7 @@
 #include "history_chart.h"
 #include "history_hover.h"
 #include "history_save.h"
+#include "history_save_dialog.h"
 
 namespace {
 constexpr int kDefaultWidth = 900;
@@ -159,22 +158,17 @@ bool HistoryWindow::SavePng(const QString& path, QString* error) const
 
 void HistoryWindow::SaveClick()
 {
-    const QString csvFilter = QStringLiteral("Таблица CSV (*.csv)");
-    const QString pngFilter = QStringLiteral("Рисунок PNG (*.png)");
-    QString filter = csvFilter;
     const QString suggested =
         QStringLiteral("history-") + QDateTime::fromMSecsSinceEpoch(ToMs()).toString(QStringLiteral("yyyyMMdd-HHmm"));
-    QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить"), suggested, csvFilter + QStringLiteral(";;") + pngFilter, &filter);
+    HistorySaveDialog dialog(this, suggested);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.ChosenPath();
     if (path.isEmpty())
         return;
-    QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("csv") && suffix != QLatin1String("png")) {
-        suffix = filter == pngFilter ? QStringLiteral("png") : QStringLiteral("csv");
-        path += QLatin1Char('.') + suffix;
-    }
     QString error;
-    const bool saved = suffix == QLatin1String("png") ? SavePng(path, &error) : SaveCsv(path, &error);
+    const bool saved =
+        dialog.ChosenType() == HistorySaveDialog::FileType::Png ? SavePng(path, &error) : SaveCsv(path, &error);
     if (!saved)
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Не удалось сохранить %1: %2").arg(path, error));
 }

@@ -3,16 +3,23 @@
 // saves.
 
 #include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <cstdint>
@@ -21,6 +28,7 @@
 #include "auto_lock.h"
 #include "form_rig.h"
 #include "history_csv.h"
+#include "history_save_dialog.h"
 #include "history_window.h"
 #include "reading_history.h"
 #include "test_application.h"
@@ -122,6 +130,7 @@ struct Picture {
 
 Q_DECLARE_METATYPE(HistoryWindow::Range)
 Q_DECLARE_METATYPE(Threshold)
+Q_DECLARE_METATYPE(HistorySaveDialog::FileType)
 
 class HistoryWindowTest : public QObject {
     Q_OBJECT
@@ -138,6 +147,8 @@ private slots:
     void rangesAndGaps();
     void hoverShowsTimeAndBothValues();
     void savesTheShownRange();
+    void saveDialogAsksAboutTheNameItWrites_data();
+    void saveDialogAsksAboutTheNameItWrites();
 };
 
 void HistoryWindowTest::opensFromADisplay_data()
@@ -439,6 +450,104 @@ void HistoryWindowTest::savesTheShownRange()
     QString error;
     QVERIFY(!window.SaveCsv(dir.filePath(QStringLiteral("missing/h.csv")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void HistoryWindowTest::saveDialogAsksAboutTheNameItWrites_data()
+{
+    using Type = HistorySaveDialog::FileType;
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("asksAbout"); // empty: no question
+    QTest::addColumn<bool>("replace"); // the answer to the question
+    QTest::addColumn<QString>("written"); // empty: the dialog stays open
+    QTest::addColumn<Type>("type");
+    const QString csv = HistorySaveDialog::kCsvFilter;
+    const QString png = HistorySaveDialog::kPngFilter;
+    QTest::newRow("no extension, CSV, that .csv exists, kept") << csv << "h"
+                                                               << "h.csv"
+                                                               << "h.csv" << false << "" << Type::Csv;
+    QTest::newRow("no extension, PNG, that .png exists, replaced") << png << "h"
+                                                                   << "h.png"
+                                                                   << "h.png" << true << "h.png" << Type::Png;
+    QTest::newRow("no extension, only the bare name exists") << csv << "h"
+                                                             << "h"
+                                                             << "" << false << "h.csv" << Type::Csv;
+    QTest::newRow("no extension, PNG, only the .csv exists") << png << "h"
+                                                             << "h.csv"
+                                                             << "" << false << "h.png" << Type::Png;
+    QTest::newRow(".png typed with the CSV filter") << csv << "h.png"
+                                                    << "h.png"
+                                                    << "h.png" << true << "h.png" << Type::Png;
+    QTest::newRow("another extension is kept") << csv << "h.txt"
+                                               << "h"
+                                               << "" << false << "h.txt" << Type::Csv;
+}
+
+void HistoryWindowTest::saveDialogAsksAboutTheNameItWrites()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(QString, asksAbout);
+    QFETCH(bool, replace);
+    QFETCH(QString, written);
+    QFETCH(HistorySaveDialog::FileType, type);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(existing));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("the user's own\n");
+    file.close();
+
+    HistorySaveDialog dialog(nullptr, QStringLiteral("history-20260101-1200"));
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(dialog.selectedNameFilter(), HistorySaveDialog::kCsvFilter);
+    dialog.setDirectory(dir.path());
+    dialog.open();
+    // The type chosen as a user does, before typing the name.
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QVERIFY(types->findText(filter) >= 0);
+    while (types->currentText() != filter)
+        QTest::keyClick(types, Qt::Key_Down);
+    QCOMPARE(dialog.selectedNameFilter(), filter);
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->clear();
+    QTest::keyClicks(name, typed);
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    QVERIFY(buttons);
+    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    QVERIFY(save && save->isEnabled());
+
+    // The question comes as a modal box while the click is handled.
+    QString question;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            question = box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+    });
+    answer.start();
+    save->click();
+    answer.stop();
+
+    if (asksAbout.isEmpty())
+        QVERIFY2(question.isEmpty(), qPrintable(question));
+    else
+        QVERIFY2(question.contains(asksAbout + QLatin1Char(' ')), qPrintable(question));
+    QCOMPARE(dialog.result() == QDialog::Accepted, !written.isEmpty());
+    if (!written.isEmpty()) {
+        QCOMPARE(dialog.ChosenPath(), dir.filePath(written));
+        QCOMPARE(dialog.ChosenType(), type);
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("the user's own\n"));
 }
 
 SOTRA_WINDOW_TEST_MAIN(HistoryWindowTest)
