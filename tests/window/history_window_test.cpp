@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -93,6 +94,28 @@ struct ShownWindow {
     bool laidOut = false;
 };
 
+// Chooses in an open save dialog as a user does: the folder, the type, then
+// the name typed in.
+void Choose(QFileDialog& dialog, const QString& folder, const QString& filter, const QString& typed)
+{
+    dialog.setDirectory(folder);
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QVERIFY(types->findText(filter) >= 0);
+    while (types->currentText() != filter)
+        QTest::keyClick(types, Qt::Key_Down);
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->clear();
+    QTest::keyClicks(name, typed);
+}
+
+QPushButton* SaveButton(QFileDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+}
+
 // The picture of the chart and where values land on it.
 struct Picture {
     explicit Picture(const HistoryWindow& window)
@@ -149,6 +172,7 @@ private slots:
     void savesTheShownRange();
     void saveDialogAsksAboutTheNameItWrites_data();
     void saveDialogAsksAboutTheNameItWrites();
+    void saveWritesTheChosenTypeToTheChosenName();
 };
 
 void HistoryWindowTest::opensFromADisplay_data()
@@ -505,22 +529,12 @@ void HistoryWindowTest::saveDialogAsksAboutTheNameItWrites()
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
     QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
     QCOMPARE(dialog.selectedNameFilter(), HistorySaveDialog::kCsvFilter);
-    dialog.setDirectory(dir.path());
     dialog.open();
-    // The type chosen as a user does, before typing the name.
-    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    QVERIFY(types);
-    QVERIFY(types->findText(filter) >= 0);
-    while (types->currentText() != filter)
-        QTest::keyClick(types, Qt::Key_Down);
+    Choose(dialog, dir.path(), filter, typed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(dialog.selectedNameFilter(), filter);
-    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    QVERIFY(name);
-    name->clear();
-    QTest::keyClicks(name, typed);
-    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QVERIFY(buttons);
-    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    QPushButton* save = SaveButton(dialog);
     QVERIFY(save && save->isEnabled());
 
     // The question comes as a modal box while the click is handled.
@@ -548,6 +562,40 @@ void HistoryWindowTest::saveDialogAsksAboutTheNameItWrites()
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("the user's own\n"));
+}
+
+void HistoryWindowTest::saveWritesTheChosenTypeToTheChosenName()
+{
+    ShownWindow shown;
+    QVERIFY(shown.laidOut);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // The dialog runs modal inside SaveClick(): a timer plays the user.
+    bool chose = false;
+    QString message;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            message = box->text();
+            box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !chose) {
+            chose = true;
+            Choose(*dialog, dir.path(), HistorySaveDialog::kPngFilter, QStringLiteral("h"));
+            if (QPushButton* save = SaveButton(*dialog))
+                save->click();
+        }
+    });
+    user.start();
+    shown.window.SaveClick();
+    user.stop();
+
+    QVERIFY(chose);
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("h.png")});
+    QVERIFY(!QImage(dir.filePath(QStringLiteral("h.png"))).isNull());
 }
 
 SOTRA_WINDOW_TEST_MAIN(HistoryWindowTest)
