@@ -11,6 +11,6 @@ add_executable(sotra-monitor-demo
   ${CMAKE_CURRENT_LIST_DIR}/demo/reading_drift.h)
 set_target_properties(sotra-monitor-demo PROPERTIES AUTOMOC ON)
 target_include_directories(sotra-monitor-demo PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(sotra-monitor-demo PRIVATE sotra_window sotra_hid_sim)
+target_link_libraries(sotra-monitor-demo PRIVATE sotra_window sotra_sim)
 sotra_warnings(sotra-monitor-demo)
 sotra_windows_app(sotra-monitor-demo)

@@ -13,7 +13,7 @@ if(MICROHTTPD_FOUND)
     exporter/metrics_server.cpp
     exporter/metrics_text.cpp)
   target_include_directories(sotra_exporter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/exporter)
-  target_link_libraries(sotra_exporter PUBLIC sotra_readings PkgConfig::MICROHTTPD)
+  target_link_libraries(sotra_exporter PUBLIC sotra_fleet_session PkgConfig::MICROHTTPD)
   sotra_warnings(sotra_exporter)
 
   add_executable(sotra-exporter exporter_main.cpp)

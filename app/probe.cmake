@@ -6,7 +6,7 @@ add_library(sotra_probe STATIC
   probe/probe_run.cpp
   probe/status_report_text.cpp)
 target_include_directories(sotra_probe PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/probe)
-target_link_libraries(sotra_probe PUBLIC sotra_hid sotra_sensor)
+target_link_libraries(sotra_probe PUBLIC sotra_link sotra_hid sotra_sensor)
 sotra_warnings(sotra_probe)
 
 if(WIN32)
@@ -15,5 +15,5 @@ else()
   set(SOTRA_PROBE_CONSOLE probe/utf8_console_posix.cpp)
 endif()
 add_executable(sotra-probe probe_main.cpp ${SOTRA_PROBE_CONSOLE})
-target_link_libraries(sotra-probe PRIVATE sotra_probe sotra_readings sotra_hid_${SOTRA_HID_PLATFORM})
+target_link_libraries(sotra-probe PRIVATE sotra_probe sotra_fleet_session sotra_hid_${SOTRA_HID_PLATFORM})
 sotra_warnings(sotra-probe)

@@ -45,9 +45,11 @@ int main(int argc, char** argv)
         std::signal(SIGINT, RequestStop);
         std::signal(SIGTERM, RequestStop);
         constexpr int kSimulatedSensors = 3;
-        return RunWatch(options.Simulate ? kSimulatedSensors : 0, options.IntervalSeconds,
-            options.Format == ProbeOptions::WatchFormat::Csv ? ReadingFormat::Csv : ReadingFormat::JsonLines, std::cout,
+        FdWatchOutput out(1); // stdout, unbuffered: each line leaves whole at once
+        const bool written = RunWatch(options.Simulate ? kSimulatedSensors : 0, options.IntervalSeconds,
+            options.Format == ProbeOptions::WatchFormat::Csv ? ReadingFormat::Csv : ReadingFormat::JsonLines, out,
             std::cerr, [] { return g_stop != 0; });
+        return written ? 0 : kProbeWriteFailed;
     }
 
     const std::unique_ptr<HidBackend> backend = MakePlatformBackend();

@@ -24,12 +24,17 @@ struct HidDeviceInfo {
     std::string Serial{}; // USB serial number string; empty when none
 };
 
-// Why a transfer failed, as far as the user can act on it.
+// Why an open, a check-out or a transfer failed, as far as the user can act
+// on it.
 enum class HidFailure : std::uint8_t {
     None, // it did not fail
     NoAccess, // the system refused access to the device
     Gone, // the device is no longer there
-    Io, // any other failure of the transfer
+    Io, // any other failure
+    // Opens and check-outs only: access refused for now, but it may be
+    // granted shortly (a node just made whose udev rule has not run yet), so
+    // another try in a moment may succeed.
+    AccessPending,
 };
 
 // What a transfer did: the bytes moved, or why it failed in the system's own
@@ -49,8 +54,13 @@ struct HidTransfer {
     }
 };
 
-// "no access", "gone" or "I/O error", for log lines.
+// "no access", "gone", "I/O error" or "access pending", for log lines.
 const char* HidFailureName(HidFailure failure) noexcept;
+// Access was refused, for good or for now.
+constexpr bool IsAccessRefusal(HidFailure failure) noexcept
+{
+    return failure == HidFailure::NoAccess || failure == HidFailure::AccessPending;
+}
 
 // An open device. Calls may come from any one thread at a time (the owning
 // HidDevice serialises them).
@@ -65,14 +75,18 @@ public:
     virtual HidTransfer SendFeatureReport(const std::uint8_t* data, std::size_t length) = 0;
 };
 
+// What an open did: a handle, or why there is none in the system's words.
+// AccessPending asks the caller to try again shortly from its event loop; a
+// backend never waits for access itself.
 struct HidOpenResult {
     std::unique_ptr<HidHandle> Handle; // null when the open failed
-    std::string Error; // why, for the user, when it failed
-    bool PermissionDenied = false;
-    // Denied for now only: the node is new and its udev rule may not have
-    // run yet, so another try shortly may succeed. The caller tries again
-    // from its event loop; a backend never waits for it.
-    bool MayBeGrantedSoon = false;
+    HidFailure Failure = HidFailure::None; // never None without a handle
+    std::string Message; // why, for the user, when it failed
+
+    bool Ok() const noexcept { return Handle != nullptr; }
+    explicit operator bool() const noexcept { return Ok(); }
+    static HidOpenResult Opened(std::unique_ptr<HidHandle> handle);
+    static HidOpenResult Failed(HidFailure failure, std::string message);
 };
 
 // Keeps a device-change watch alive; destroying it stops the watch.

@@ -11,14 +11,13 @@
 namespace {
 
 constexpr int kPollIntervalMs = 1000;
-constexpr int kAccessTries = HidController::kAccessRetryWindowMs / HidController::kAccessRetryMs;
 
 // Stands in when the app installed no platform backend: no HID support
 // means no devices, not a crash.
 class NoDevicesBackend final : public HidBackend {
 public:
     std::vector<HidDeviceInfo> Enumerate() override { return {}; }
-    HidOpenResult Open(const std::string&) override { return {nullptr, "no HID backend", false, false}; }
+    HidOpenResult Open(const std::string&) override { return HidOpenResult::Failed(HidFailure::Io, "no HID backend"); }
     std::uint16_t FeatureReportByteLength(const std::string&) override { return 0; }
     std::unique_ptr<HidChangeWatch> WatchChanges(HidEventLoop&, std::function<void()>) override { return nullptr; }
 };
@@ -39,12 +38,6 @@ HidEventLoop& PlatformLoopOrIdle()
     // Never run: the controller then simply reports nothing.
     static ManualEventLoop idle;
     return idle;
-}
-
-MString Utf8Message(const std::string& text)
-{
-    const std::u16string wide = Utf8ToUtf16(text);
-    return MString(std::u16string_view(wide));
 }
 
 } // namespace
@@ -69,7 +62,10 @@ private:
 HidController::HidController() : HidController(PlatformBackendOrNone(), PlatformLoopOrIdle()) { }
 
 HidController::HidController(HidBackend& backend, HidEventLoop& loop)
-    : backend_(backend), loop_(loop), alive_(std::make_shared<HidController*>(this))
+    : backend_(backend),
+      loop_(loop),
+      alive_(std::make_shared<HidController*>(this)),
+      accessRetry_(loop, WhileAlive(&HidController::RetryAccess))
 {
     StartWatching();
 }
@@ -79,7 +75,6 @@ HidController::~HidController()
     alive_.reset();
     loop_.Cancel(firstListing_);
     loop_.Cancel(pollTimer_);
-    loop_.Cancel(accessRetryTimer_);
     watch_.reset();
     // No OnUnplug here: the owner is going away, not the devices.
     dropped_.clear();
@@ -132,11 +127,11 @@ void HidController::DeviceChange()
     // The change may be the udev event that follows the rule granting access,
     // so devices that were waiting for it are tried again once the list is
     // up to date.
-    bool retryWaiting = !accessWaiting_.empty();
+    bool retryWaiting = accessRetry_.AnyWaiting();
     do {
         changePending_ = false;
         ProcessChange();
-        if (retryWaiting && !accessWaiting_.empty()) {
+        if (retryWaiting && accessRetry_.AnyWaiting()) {
             retryWaiting = false;
             RetryAccess();
         }
@@ -216,13 +211,11 @@ bool HidController::CheckOutByIndex(HidDevice*& device, int index)
         return false;
     HidOpenResult failure;
     if (!candidate->OpenHandle(&failure)) {
-        RecordCheckOutFailure(candidate->Path(), std::move(failure));
+        accessRetry_.NoteFailure(candidate->Path(), failure);
         return false;
     }
     candidate->SetCheckedOut(true);
-    lastFailure_.reset();
-    failureSaid_.Forget(candidate->Path());
-    ForgetAccessRetry(candidate->Path());
+    accessRetry_.NoteSuccess(candidate->Path());
     device = candidate;
     return true;
 }
@@ -248,7 +241,7 @@ HidDevice* HidController::Device(int index) const noexcept
 
 const HidCheckOutFailure* HidController::LastCheckOutFailure() const noexcept
 {
-    return lastFailure_.get();
+    return accessRetry_.LastFailure();
 }
 
 int HidController::IndexOf(const HidDevice* device) const noexcept
@@ -272,72 +265,22 @@ void HidController::Drop(HidDevice* device)
     const auto at = devices_.begin() + index;
     std::unique_ptr<HidDevice> owned = std::move(*at);
     devices_.erase(at);
-    failureSaid_.Forget(owned->Path());
-    ForgetAccessRetry(owned->Path());
+    accessRetry_.Forget(owned->Path());
     if (iterationDepth_ > 0)
         dropped_.push_back(std::move(owned));
-}
-
-void HidController::RecordCheckOutFailure(const std::string& path, HidOpenResult failure)
-{
-    const bool pending = failure.PermissionDenied && failure.MayBeGrantedSoon && KeepForAccessRetry(path);
-    if (!pending)
-        ForgetAccessRetry(path);
-    const std::string reason = failure.Error.empty() ? std::string("cannot open the device") : std::move(failure.Error);
-    lastFailure_ =
-        std::make_unique<HidCheckOutFailure>(HidCheckOutFailure{path, reason, failure.PermissionDenied, pending});
-    // Not said while access may still come: it usually does, moments later.
-    if (pending)
-        return;
-    // Every arrival of any HID device retries the check-out; one line per
-    // device and reason keeps the log readable.
-    if (!failureSaid_.ShouldSay(path, reason))
-        return;
-    std::string text = "Cannot open HID device " + path + ": " + reason;
-    if (failure.PermissionDenied)
-        text += ". Install the udev rule 70-sotra-sens.rules and plug the device in again";
-    LogMessage(Utf8Message(text), kLogError, LogSource::Hid);
-}
-
-bool HidController::KeepForAccessRetry(const std::string& path)
-{
-    if (++accessTries_[path] > kAccessTries)
-        return false;
-    if (std::find(accessWaiting_.begin(), accessWaiting_.end(), path) == accessWaiting_.end())
-        accessWaiting_.push_back(path);
-    if (accessRetryTimer_ == 0)
-        accessRetryTimer_ = loop_.StartTimer(kAccessRetryMs, WhileAlive(&HidController::RetryAccess));
-    return true;
-}
-
-void HidController::ForgetAccessRetry(const std::string& path)
-{
-    accessTries_.erase(path);
-    accessWaiting_.erase(std::remove(accessWaiting_.begin(), accessWaiting_.end(), path), accessWaiting_.end());
 }
 
 void HidController::RetryAccess()
 {
     IterationGuard guard(*this);
-    // Each waiting device is offered once; it waits on only if the handler
-    // tried it and access is still pending.
-    const std::vector<std::string> waiting = std::exchange(accessWaiting_, {});
-    for (const std::string& path : waiting) {
+    accessRetry_.OfferWaiting([this](const std::string& path) {
         const auto it = std::find_if(devices_.begin(), devices_.end(),
             [&path](const auto& d) { return d->Path() == path && d->IsPluggedIn() && !d->IsCheckedOut(); });
         if (it == devices_.end() || !onAccessRetry_)
-            continue;
+            return;
         HidDevice& device = **it;
         const int index = static_cast<int>(it - devices_.begin());
         const RetryEvent handler = onAccessRetry_;
         handler(device, index);
-    }
-    for (auto it = accessTries_.begin(); it != accessTries_.end();) {
-        const bool waits = std::find(accessWaiting_.begin(), accessWaiting_.end(), it->first) != accessWaiting_.end();
-        it = waits ? std::next(it) : accessTries_.erase(it);
-    }
-    if (accessWaiting_.empty()) {
-        loop_.Cancel(accessRetryTimer_);
-        accessRetryTimer_ = 0;
-    }
+    });
 }

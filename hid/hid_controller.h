@@ -1,26 +1,14 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hid_access_retry.h"
 #include "hid_backend.h"
 #include "hid_device.h"
 #include "hid_event_loop.h"
-#include "once_per_key.h"
-
-// Why the last check-out of a device failed, for the user.
-struct HidCheckOutFailure {
-    std::string Path;
-    std::string Reason;
-    bool PermissionDenied = false;
-    // Access may yet be granted: the controller tries again shortly (see
-    // SetOnAccessRetry) and has not logged the failure.
-    bool AccessPending = false;
-};
 
 // Lists the HID devices of a backend, tells of arrivals and departures, and
 // lends devices out (check-out / check-in).
@@ -38,7 +26,8 @@ struct HidCheckOutFailure {
 // as when a udev rule has not run yet) is offered again through OnAccessRetry
 // from a timer and after each device change, never by waiting, until it is
 // checked out, its denial becomes final, it has been tried for
-// kAccessRetryWindowMs, or the handler lets it be.
+// kAccessRetryWindowMs, or the handler lets it be. HidAccessRetry keeps that
+// policy and the memory of failed check-outs.
 //
 // Handlers may call Enumerate, CheckOutByIndex, CheckIn and DeviceChange; a
 // device is never freed while a handler that was given it runs (one freed by
@@ -49,8 +38,8 @@ public:
     using DeviceEvent = std::function<void(HidDevice& device)>;
     using RetryEvent = std::function<void(HidDevice& device, int index)>;
 
-    static constexpr int kAccessRetryMs = 200;
-    static constexpr int kAccessRetryWindowMs = 3000;
+    static constexpr int kAccessRetryMs = HidAccessRetry::kRetryMs;
+    static constexpr int kAccessRetryWindowMs = HidAccessRetry::kWindowMs;
 
     // Uses HidPlatform's backend and loop; with none installed it finds no
     // devices.
@@ -107,12 +96,8 @@ private:
     // Takes a device out of the list and frees it, or keeps it until the
     // outermost pass over the list ends.
     void Drop(HidDevice* device);
-    void RecordCheckOutFailure(const std::string& path, HidOpenResult failure);
-    // Keeps path for another try unless its tries are used up; true if kept.
-    bool KeepForAccessRetry(const std::string& path);
     // Offers each device waiting for access to OnAccessRetry once.
     void RetryAccess();
-    void ForgetAccessRetry(const std::string& path);
 
     HidBackend& backend_;
     HidEventLoop& loop_;
@@ -124,14 +109,10 @@ private:
     std::unique_ptr<HidChangeWatch> watch_;
     HidEventLoop::Handle firstListing_ = 0;
     HidEventLoop::Handle pollTimer_ = 0;
-    HidEventLoop::Handle accessRetryTimer_ = 0; // runs while accessWaiting_ has any
-    std::vector<std::string> accessWaiting_; // paths to offer at the next retry
-    std::map<std::string, int> accessTries_; // tries so far, per waiting path
     bool inDeviceChange_ = false;
     bool changePending_ = false;
-    std::unique_ptr<HidCheckOutFailure> lastFailure_;
-    OncePerKey failureSaid_; // check-out failures already logged
     int iterationDepth_ = 0; // nested passes over devices_
     std::vector<std::unique_ptr<HidDevice>> dropped_; // freed when the depth is 0
     std::shared_ptr<HidController*> alive_; // posted calls hold it weakly
+    HidAccessRetry accessRetry_; // its timer calls back while alive_ lives
 };

@@ -54,10 +54,9 @@ HidTransfer HidDevice::ReadyForTransfer()
         return HidTransfer::Failed(HidFailure::Io, "the device is not checked out");
     HidOpenResult failure;
     if (!OpenHandleLocked(&failure)) {
-        if (!pluggedIn_.load())
-            return HidTransfer::Failed(HidFailure::Gone, failure.Error);
-        return HidTransfer::Failed(failure.PermissionDenied ? HidFailure::NoAccess : HidFailure::Io,
-            failure.Error.empty() ? std::string("cannot open the device") : failure.Error);
+        // A transfer never waits for access: refused for now is refused.
+        const HidFailure kind = failure.Failure == HidFailure::AccessPending ? HidFailure::NoAccess : failure.Failure;
+        return HidTransfer::Failed(kind, std::move(failure.Message));
     }
     return HidTransfer::Moved(0);
 }
@@ -74,11 +73,11 @@ bool HidDevice::OpenHandleLocked(HidOpenResult* failure)
         return true;
     if (!pluggedIn_.load()) {
         if (failure)
-            failure->Error = "the device is gone";
+            *failure = HidOpenResult::Failed(HidFailure::Gone, "the device is gone");
         return false;
     }
     HidOpenResult opened = backend_.Open(info_.Path);
-    if (!opened.Handle) {
+    if (!opened.Ok()) {
         if (failure)
             *failure = std::move(opened);
         return false;

@@ -71,7 +71,8 @@ private:
     friend class HidController;
     HidDevice(HidBackend& backend, HidDeviceInfo info);
 
-    // Opens the handle unless it is open; false with a reason if it cannot.
+    // Opens the handle unless it is open; false with the typed reason if it
+    // cannot.
     bool OpenHandle(HidOpenResult* failure);
     bool OpenHandleLocked(HidOpenResult* failure); // under ioLock_
     // Checked out and open, or why a transfer cannot be made; under ioLock_.

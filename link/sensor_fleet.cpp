@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "auto_lock.h"
 #include "device_identity.h"
 #include "feature_report.h"
 #include "log.h"
@@ -29,44 +28,36 @@ void LogFleet(const std::string& text, std::uint8_t level = kLogInfo)
 
 } // namespace
 
-// One sensor's core: the same shape as the window's link, for one device.
-// Device, the feature length and the queues change under DeviceLock (lock
-// order as in THREADS.md); the reading state under stateLock_.
-class FleetSensor final : public TransferEndpoint {
+// One sensor of the fleet: its link, its worker, and what it read last.
+// The link changes as THREADS.md says; the reading state under stateLock_.
+// The fleet's thread never waits for the link's DeviceLock while ticking, so
+// a sensor whose worker sits in its retries slows no other.
+class FleetSensor final {
 public:
     FleetSensor(std::string id, std::string serial, LinkTiming& timing, SensorFleet::WorkerMode mode)
-        : id_(std::move(id)), timing_(timing), serial_(std::move(serial))
+        : id_(std::move(id)), link_(FleetRules(), timing), serial_(std::move(serial))
     {
-        in_.Resize(kQueueCapacity);
-        out_.Resize(kQueueCapacity);
         if (mode == SensorFleet::WorkerMode::Thread)
-            threads_.StartThread(static_cast<TransferEndpoint*>(this), EndpointTransferLoop, false);
+            threads_.StartThread(&link_, TransferLoop, false);
     }
-    ~FleetSensor() override { stopping_.Set(); }
+    ~FleetSensor() { link_.Stopping().Set(); }
+    FleetSensor(const FleetSensor&) = delete;
+    FleetSensor& operator=(const FleetSensor&) = delete;
 
     const std::string& Id() const noexcept { return id_; }
-    bool Holds(const HidDevice* device) const noexcept { return device_ != nullptr && device_ == device; }
-    bool IsHolding() const noexcept { return device_ != nullptr; }
+    bool Holds(const HidDevice* device) const noexcept { return device != nullptr && link_.Device() == device; }
+    bool IsHolding() const noexcept { return link_.IsHolding(); }
+    SensorLink& Link() noexcept { return link_; }
 
     // UI thread: takes the listed device at index.
     bool Adopt(HidController& controller, int index)
     {
-        {
-            MAutoLock lock(lock_);
-            controller.CheckOutByIndex(device_, index);
-            if (!device_)
-                return false;
-            HidCaps caps;
-            device_->Caps(caps);
-            featureLength_ = caps.FeatureReportByteLength;
-            in_.Clear();
-            out_.Clear();
-        }
-        awaiting_ = false;
+        if (!link_.CheckOut(controller, index))
+            return false;
         lastRequestUs_.reset();
         std::lock_guard state(stateLock_);
-        if (!device_->Serial().empty())
-            serial_ = device_->Serial();
+        if (!link_.Device()->Serial().empty())
+            serial_ = link_.Device()->Serial();
         held_ = true;
         return true;
     }
@@ -74,16 +65,7 @@ public:
     // UI thread: gives the held device back, if any.
     void Release(HidController& controller)
     {
-        {
-            MAutoLock lock(lock_);
-            if (device_)
-                controller.CheckIn(device_);
-            device_ = nullptr;
-            featureLength_ = 0;
-            in_.Clear();
-            out_.Clear();
-        }
-        awaiting_ = false;
+        link_.CheckIn(controller);
         std::lock_guard state(stateLock_);
         held_ = false;
         last_.reset();
@@ -92,50 +74,37 @@ public:
     // UI thread: ends the worker and gives the device back.
     void Stop(HidController& controller)
     {
-        stopping_.Set();
+        link_.Stopping().Set();
         Release(controller);
         threads_.TerminateAll();
     }
 
     // UI thread: collects a report the worker queued, then asks for the next
-    // once a second has passed since the last request.
+    // once a second has passed since the last request. While the worker
+    // holds the link (a transfer and its retries) both wait for a later tick.
     void Tick(double nowUs, double unixSeconds)
     {
         if (!IsHolding())
             return;
-        std::optional<sBaseCmd> record;
-        if (in_.Count.load() != 0) {
-            MAutoLock lock(lock_);
-            if (const sBaseCmd* slot = in_.Pop())
-                record = *slot;
-        }
-        if (record) {
-            if (const std::optional<StatusReport> report = DecodeStatusReport(*record)) {
-                awaiting_ = false;
-                std::lock_guard state(stateLock_);
-                last_ = SensorReading{*report, unixSeconds};
-                lastUnix_ = unixSeconds;
-                lastReadingUs_ = nowUs;
-                ++readings_;
-            }
+        if (const std::optional<LinkRecord> record = link_.TakeRecord(SensorLink::IfBusy::Skip);
+            record && record->Status) {
+            std::lock_guard state(stateLock_);
+            last_ = SensorReading{*record->Status, unixSeconds};
+            lastUnix_ = unixSeconds;
+            lastReadingUs_ = nowUs;
+            ++readings_;
         }
         if (lastRequestUs_ && nowUs - *lastRequestUs_ < SensorFleet::kRequestIntervalSeconds * 1e6)
             return;
-        MAutoLock lock(lock_);
-        if (out_.Count.load() != 0)
-            return; // the last request has not gone out yet
-        if (sBaseCmd* slot = out_.Push()) {
-            *slot = MakeStatusRequest();
-            awaiting_ = true;
+        if (link_.RequestStatus(SensorLink::IfBusy::Skip))
             lastRequestUs_ = nowUs;
-        }
     }
 
     SensorSnapshot Snapshot(double nowUs) const
     {
         SensorSnapshot shot;
         shot.Id = id_;
-        shot.ReadErrors = errors_.load();
+        shot.ReadErrors = link_.FailedTransfers();
         std::lock_guard state(stateLock_);
         shot.Serial = serial_;
         shot.Held = held_;
@@ -146,35 +115,22 @@ public:
         return shot;
     }
 
-    // TransferEndpoint, for the worker.
-    MCriticalSection& DeviceLock() override { return lock_; }
-    HidDevice* UsableDevice() override { return CanCarryRecord(featureLength_) ? device_ : nullptr; }
-    std::size_t FeatureLength() override { return featureLength_; }
-    Queue& InQueue() override { return in_; }
-    Queue& OutQueue() override { return out_; }
-    StopSignal& Stopping() override { return stopping_; }
-    LinkTiming& Timing() override { return timing_; }
-    // Reads only for the request that went out, until its report is queued.
-    bool WantsRead() override { return awaiting_.load() && out_.Count.load() == 0 && in_.Count.load() == 0; }
-    int IdlePauseMs() const override { return SensorFleet::kIdlePauseMs; }
-    void TransferGaveUp(bool reading) override
+private:
+    // One request or report at a time; each request read once; the line for
+    // each command sent is routine detail.
+    static SensorLink::Rules FleetRules()
     {
-        errors_.fetch_add(1);
-        if (!reading)
-            awaiting_ = false; // the request was lost: no report will answer it
+        SensorLink::Rules rules;
+        rules.QueueCapacity = kQueueCapacity;
+        rules.IdlePauseMs = SensorFleet::kIdlePauseMs;
+        rules.SentLineLevel = kLogDetail;
+        rules.ReadsOnlyWhenAsked = true;
+        rules.FreshQueuesPerDevice = true;
+        return rules;
     }
 
-private:
     const std::string id_;
-    LinkTiming& timing_;
-    StopSignal stopping_;
-    MCriticalSection lock_;
-    HidDevice* device_ = nullptr;
-    std::uint16_t featureLength_ = 0;
-    Queue in_;
-    Queue out_;
-    std::atomic<bool> awaiting_{false};
-    std::atomic<std::uint64_t> errors_{0};
+    SensorLink link_;
     std::optional<double> lastRequestUs_; // UI thread only
 
     mutable std::mutex stateLock_;
@@ -239,13 +195,13 @@ std::vector<SensorSnapshot> SensorFleet::Snapshot() const
     return shots;
 }
 
-std::vector<TransferEndpoint*> SensorFleet::Endpoints() const
+std::vector<SensorLink*> SensorFleet::Links() const
 {
     std::lock_guard lock(sensorsLock_);
-    std::vector<TransferEndpoint*> endpoints;
+    std::vector<SensorLink*> links;
     for (const auto& sensor : sensors_)
-        endpoints.push_back(sensor.get());
-    return endpoints;
+        links.push_back(&sensor->Link());
+    return links;
 }
 
 FleetSensor* SensorFleet::Find(const std::string& id) const

@@ -12,10 +12,10 @@
 #include "critical_section.h"
 #include "hid_controller.h"
 #include "link_timing.h"
+#include "sensor_link.h"
 #include "status_report.h"
 #include "stop_signal.h"
 #include "thread_manager.h"
-#include "transfer_endpoint.h"
 
 // One status report as it came, with when it came.
 struct SensorReading {
@@ -38,15 +38,17 @@ struct SensorSnapshot {
 class FleetSensor;
 
 // Holds every sensor on the machine at once, for programs that only read:
-// one HidController, and per sensor a core of its own (DeviceLock, queues,
-// worker thread running the link's transfer loop with its retries). Follows
+// one HidController, and per sensor a SensorLink of its own (DeviceLock,
+// queues, worker thread running the link's transfer loop with its retries). Follows
 // hot-plug as MJvUSB does; a sensor keeps its place (and its id) when it is
 // unplugged, and takes it again when it comes back into the same port. Asks
 // each held sensor for one status report per second; never sends a settings
 // command.
 //
 // Threads: made, ticked and destroyed on the thread whose event loop the
-// controller uses; Snapshot() may be called from any thread.
+// controller uses; Snapshot() may be called from any thread. Tick() never
+// waits for a sensor's DeviceLock: a sensor whose worker holds it (a
+// transfer failing through its retries) is served at a later tick.
 class SensorFleet {
 public:
     enum class WorkerMode { Thread, Manual };
@@ -73,9 +75,9 @@ public:
     static std::string StableId(const HidDevice& device);
 
     HidController& Controller() noexcept { return *controller_; }
-    // The sensors' endpoints, for tests that drive workers themselves
+    // The sensors' links, for tests that drive workers themselves
     // (WorkerMode::Manual); in the order first seen.
-    std::vector<TransferEndpoint*> Endpoints() const;
+    std::vector<SensorLink*> Links() const;
 
 private:
     bool HandleEnumerate(HidDevice& device, int index);

@@ -13,7 +13,8 @@
 #include "hid_device.h"
 #include "log.h"
 #include "m_string.h"
-#include "usb_link.h"
+#include "sensor_link.h"
+#include "transfer_retry.h"
 
 namespace {
 
@@ -41,38 +42,7 @@ void LogLastFailure(const char* what, const HidDevice& device, const HidTransfer
     LogMessage(MString(Utf8ToUtf16(text)), kLogError, LogSource::Link);
 }
 
-// The window's link seen as an endpoint.
-class LinkEndpoint final : public TransferEndpoint {
-public:
-    explicit LinkEndpoint(MJvUSB& link) noexcept : link_(link) { }
-    MCriticalSection& DeviceLock() override { return link_.DeviceLock; }
-    HidDevice* UsableDevice() override { return link_.HeldDeviceCarriesRecords() ? link_.Device : nullptr; }
-    std::size_t FeatureLength() override { return link_.HeldFeatureLength(); }
-    Queue& InQueue() override { return link_.InQueue; }
-    Queue& OutQueue() override { return link_.OutQueue; }
-    StopSignal& Stopping() override { return link_.Stopping; }
-    LinkTiming& Timing() override { return link_.Timing(); }
-
-private:
-    MJvUSB& link_;
-};
-
-// Runs turns until the endpoint is stopping.
-std::int32_t RunTurns(TransferWorker& worker, TransferEndpoint& endpoint)
-{
-    while (!endpoint.Stopping().IsSet())
-        worker.Turn();
-    return 0;
-}
-
 } // namespace
-
-int TransferEndpoint::IdlePauseMs() const
-{
-    return TransferWorker::kIdlePauseMs;
-}
-
-TransferWorker::TransferWorker(MJvUSB& link) : adapter_(std::make_unique<LinkEndpoint>(link)), link_(*adapter_) { }
 
 void TransferWorker::Turn()
 {
@@ -120,19 +90,16 @@ void TransferWorker::ReadTransfer(HidDevice& device, std::size_t length)
     auto buffer = ZeroedBuffer(length);
     if (!buffer)
         return; // no memory now; the next read cycle tries afresh
-    HidTransfer got;
-    int attempts = 0;
-    while (attempts < kAttempts) {
-        std::memset(buffer.get(), 0, length);
-        got = Judged(device.GetFeature(buffer.get(), length));
-        if (got.Ok())
-            break;
-        ++attempts;
-        if (!PauseAfterFailure())
-            break;
-    }
+    const auto run = RetryTransfer(
+        kAttempts,
+        [&] {
+            std::memset(buffer.get(), 0, length);
+            return Judged(device.GetFeature(buffer.get(), length));
+        },
+        [this](int) { return PauseAfterFailure(); });
+    const HidTransfer& got = run.Last;
     if (!got.Ok()) {
-        if (attempts == kAttempts) {
+        if (run.Failures == kAttempts) {
             LogMessage(
                 u"RXRXRXRXRXRXRXR\r\nError occured while READING data from the device!", kLogError, LogSource::Link);
             LogLastFailure("reading from", device, got);
@@ -161,24 +128,18 @@ void TransferWorker::WriteTransfer(HidDevice& device, std::size_t length)
         return;
     const sBaseCmd command = *slot;
     FrameRecord(command, buffer.get(), length);
-    HidTransfer sent;
-    int attempts = 0;
-    while (attempts < kAttempts) {
-        sent = Judged(device.SetFeature(buffer.get(), length));
-        if (sent.Ok())
-            break;
-        ++attempts;
-        if (!PauseAfterFailure())
-            break;
-    }
+    const auto run = RetryTransfer(
+        kAttempts, [&] { return Judged(device.SetFeature(buffer.get(), length)); },
+        [this](int) { return PauseAfterFailure(); });
+    const HidTransfer& sent = run.Last;
     if (sent.Ok()) {
-        LogMessage(
-            u"Host->Device OK, ComId=" + MString(static_cast<std::int64_t>(command.ComID)), kLogInfo, LogSource::Link);
+        LogMessage(u"Host->Device OK, ComId=" + MString(static_cast<std::int64_t>(command.ComID)),
+            link_.SentLineLevel(), LogSource::Link);
         // A report read between queuing the settings and sending them still
         // carries the old settings; showing it would step the window back.
         if (command.ComID == kComSettings)
             link_.InQueue().Clear();
-    } else if (attempts == kAttempts) {
+    } else if (run.Failures == kAttempts) {
         LogMessage(u"TXTXTXTXTXTXTX\r\nError occured while SENDING data to the device!", kLogError, LogSource::Link);
         LogLastFailure("sending to", device, sent);
         // What waits behind the lost command was meant for a device that
@@ -198,15 +159,9 @@ std::int32_t TransferLoop(void* link)
 {
     if (!link)
         return -1;
-    TransferWorker worker(*static_cast<MJvUSB*>(link));
-    return RunTurns(worker, worker.Endpoint());
-}
-
-std::int32_t EndpointTransferLoop(void* endpoint)
-{
-    if (!endpoint)
-        return -1;
-    TransferEndpoint& target = *static_cast<TransferEndpoint*>(endpoint);
+    SensorLink& target = *static_cast<SensorLink*>(link);
     TransferWorker worker(target);
-    return RunTurns(worker, target);
+    while (!target.Stopping().IsSet())
+        worker.Turn();
+    return 0;
 }

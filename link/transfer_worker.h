@@ -2,22 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
-#include "transfer_endpoint.h"
 
 class HidDevice;
-class MJvUSB;
+class SensorLink;
 
-// The worker's side of the link: paces itself in steps of at least 10 ms and
-// alternates read and write cycles on the held device. A read cycle fetches
-// the device's feature report and queues its record in InQueue when InQueue
-// is empty and the marker is there; a write cycle sends one command from
-// OutQueue. A failed transfer is tried up to ten times, 50 ms apart.
+// The worker's side of a sensor's link: paces itself in steps of at least
+// 10 ms and alternates read and write cycles on the held device. A read cycle
+// fetches the device's feature report and queues its record in InQueue when
+// InQueue is empty and the marker is there; a write cycle sends one command
+// from OutQueue. A failed transfer is tried up to ten times, 50 ms apart,
+// with DeviceLock held throughout.
 //
 // TransferLoop runs one on the worker thread; tests and tools may run one on
-// their own thread, with a link made without a worker. The same loop serves
-// any TransferEndpoint (EndpointTransferLoop).
+// their own thread, with a link made without a worker.
 class TransferWorker {
 public:
     static constexpr std::uint32_t kCycleSpacingMs = 10;
@@ -25,18 +22,17 @@ public:
     static constexpr int kAttempts = 10;
     static constexpr int kRetryPauseMs = 50;
 
-    explicit TransferWorker(MJvUSB& link);
-    explicit TransferWorker(TransferEndpoint& endpoint) noexcept : link_(endpoint) { }
+    explicit TransferWorker(SensorLink& link) noexcept : link_(link) { }
 
     // One turn of the loop: a cycle when 10 ms have passed since the last one
-    // began, the idle pause otherwise.
+    // began, the link's idle pause otherwise.
     void Turn();
     // One cycle, begun at now (milliseconds): a transfer of the current phase
     // if a usable device is held, then the phase flips.
     void Cycle(std::uint32_t now);
 
     bool ReadPhase() const noexcept { return readPhase_; }
-    TransferEndpoint& Endpoint() const noexcept { return link_; }
+    SensorLink& Link() const noexcept { return link_; }
     // The clock in milliseconds, wrapping at 2^32.
     std::uint32_t NowMs() const;
 
@@ -47,14 +43,11 @@ private:
     // further attempt should be made.
     bool PauseAfterFailure();
 
-    std::unique_ptr<TransferEndpoint> adapter_; // when made for an MJvUSB
-    TransferEndpoint& link_;
+    SensorLink& link_;
     bool readPhase_ = true;
     std::uint32_t last_ = 0; // when the previous cycle began
 };
 
-// The worker thread's routine. Runs turns until the link is stopping, then
-// returns 0; returns -1 at once without a link.
+// The worker thread's routine: link points to a SensorLink. Runs turns until
+// the link is stopping, then returns 0; returns -1 at once without a link.
 std::int32_t TransferLoop(void* link);
-// The same for any endpoint: endpoint points to a TransferEndpoint.
-std::int32_t EndpointTransferLoop(void* endpoint);

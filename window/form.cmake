@@ -3,8 +3,6 @@
 add_library(sotra_window STATIC
   application.cpp
   application.h
-  history_csv.cpp
-  history_csv.h
   log_routing.cpp
   log_routing.h
   main_form.cpp
@@ -13,8 +11,6 @@ add_library(sotra_window STATIC
   main_form_poll.cpp
   qt_hid_event_loop.cpp
   qt_hid_event_loop.h
-  reading_history.cpp
-  reading_history.h
   qt_translations.cpp
   qt_translations.h
   run_main_form.cpp
@@ -22,7 +18,7 @@ add_library(sotra_window STATIC
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_link Qt6::Widgets)
+target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_readings sotra_link Qt6::Widgets)
 if(SOTRA_BUILD_HISTORY_CHART)
   target_sources(sotra_window PRIVATE
     history_band_painter.cpp

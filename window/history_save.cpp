@@ -1,5 +1,7 @@
 #include "history_save.h"
 
+#include <string>
+
 #include <QPixmap>
 #include <QSaveFile>
 #include <QWidget>
@@ -26,7 +28,8 @@ bool SaveHistoryCsv(
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Fail(file, error);
-    file.write(HistoryCsv(history, fromMs, toMs));
+    const std::string csv = HistoryCsv(history, fromMs, toMs);
+    file.write(csv.data(), static_cast<qint64>(csv.size()));
     return Commit(file, error);
 }
 

@@ -9,6 +9,7 @@
 #include "log.h"
 #include "main_form.h"
 #include "reading_history.h"
+#include "sensor_fleet.h"
 #include "settings.h"
 #include "status_report.h"
 #include "usb_link.h"
@@ -88,15 +89,15 @@ void TMainForm::QueueStatusRequest()
 void TMainForm::ApplyReports()
 {
     while (UsbLink_) {
-        const std::optional<sBaseCmd> record = UsbLink_->TakeRecord();
+        const std::optional<LinkRecord> record = UsbLink_->TakeRecord();
         if (!record)
             return;
         LogMessage(MString(u"Processing In ComID = ") + MString(static_cast<std::int64_t>(record->ComID)), kLogInfo,
             LogSource::Window);
         if (SettingsDirty)
             continue;
-        if (const std::optional<StatusReport> report = DecodeStatusReport(*record))
-            ShowStatusReport(*report);
+        if (record->Status)
+            ShowStatusReport(*record->Status);
     }
 }
 
@@ -114,7 +115,9 @@ void TMainForm::ShowStatusReport(const StatusReport& report)
     HonEdit->setValue(report.Hon);
     HoffEdit->setValue(report.Hoff);
     ActLevelCB->setChecked(report.ActLevel);
-    history_->Append(HistoryClock(), report, UsbLink_ ? UsbLink_->Status().Detail : std::string());
+    // The port id, as the exporter and --watch name the sensor.
+    history_->Append(HistoryClock(), report,
+        UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string());
 }
 
 void TMainForm::ToffsEditClick()

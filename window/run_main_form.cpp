@@ -3,21 +3,11 @@
 #include <QIcon>
 
 #include "application.h"
-#include "hid_platform.h"
+#include "hid_platform_installation.h"
 #include "main_form.h"
 #include "qt_hid_event_loop.h"
 
 namespace {
-// Takes the HID platform down again however the run ends, after the window
-// (and with it the link and its controller) is gone.
-class PlatformInstallation {
-public:
-    PlatformInstallation(HidBackend& backend, HidEventLoop& loop) { HidPlatform::Install(&backend, &loop); }
-    ~PlatformInstallation() { HidPlatform::Install(nullptr, nullptr); }
-    PlatformInstallation(const PlatformInstallation&) = delete;
-    PlatformInstallation& operator=(const PlatformInstallation&) = delete;
-};
-
 class MainFormRegistration {
 public:
     explicit MainFormRegistration(TMainForm& form) { MainForm = &form; }
@@ -30,7 +20,9 @@ public:
 int RunMainForm(Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow)
 {
     QtHidEventLoop loop;
-    PlatformInstallation platform(backend, loop);
+    // Taken down again after the window (and with it the link and its
+    // controller) is gone.
+    HidPlatformInstallation platform(backend, loop);
     TMainForm form;
     MainFormRegistration registration(form);
     if (beforeShow)

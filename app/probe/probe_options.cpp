@@ -138,7 +138,10 @@ time_utc is UTC with milliseconds; sensor is the USB port the sensor is
 plugged into (the same after unplugging and plugging it back into the same
 port); level_out and active_high are 0 or 1. A sensor pulled out is noted
 on stderr and its lines resume when it is back. Ctrl-C or SIGTERM ends it
-with status 0.
+with status 0. The CSV header is written only when stdout is empty or not
+a file, so `>> file` keeps one. A line that cannot be written (a full disk,
+a closed stdout, a pipe whose reader is gone) is said once on stderr with
+the system's reason and ends it with status 4.
 
 Exit status:
   0  a sensor was found and is usable (with --read: its status was read)
@@ -146,5 +149,6 @@ Exit status:
   2  a sensor was found but cannot be used; the result line says why
      (for example: permission denied, or no valid status report)
   3  bad command line
+  4  with --watch: a line could not be written
 )";
 }

@@ -22,6 +22,7 @@ inline constexpr int kProbeSensorOk = 0; // a sensor was read, or listed and usa
 inline constexpr int kProbeNoSensor = 1; // no sensor found
 inline constexpr int kProbeSensorUnusable = 2; // a sensor was found but cannot be used
 inline constexpr int kProbeBadCommandLine = 3;
+inline constexpr int kProbeWriteFailed = 4; // --watch could not write a line
 
 // Parses the arguments after the program name; false with a reason for an
 // argument it does not know.

@@ -12,6 +12,7 @@
 #include "m_string.h"
 #include "status_report.h"
 #include "status_report_text.h"
+#include "transfer_retry.h"
 
 namespace {
 
@@ -53,20 +54,22 @@ std::string Hex4(std::uint16_t value)
 std::optional<StatusReport> ReadStatus(HidHandle& handle, std::uint16_t length, const ProbePause& pause)
 {
     std::vector<std::uint8_t> report(length);
-    for (int attempt = 1; attempt <= kProbeReadAttempts; ++attempt) {
+    const auto read = [&]() -> std::optional<StatusReport> {
         std::fill(report.begin(), report.end(), std::uint8_t{0});
         report[0] = kReportId;
         const HidTransfer got = handle.GetFeatureReport(report.data(), report.size());
-        if (got.Ok()) {
-            if (const std::optional<sBaseCmd> record = UnframeRecord(report.data(), got.Bytes)) {
-                if (const std::optional<StatusReport> status = DecodeStatusReport(*record))
-                    return status;
-            }
-        }
-        if (attempt < kProbeReadAttempts && pause)
+        if (!got.Ok())
+            return std::nullopt;
+        const std::optional<sBaseCmd> record = UnframeRecord(report.data(), got.Bytes);
+        return record ? DecodeStatusReport(*record) : std::nullopt;
+    };
+    // A pause between tries only: the last failure ends the run at once.
+    const auto pauseBetween = [&pause](int failures) {
+        if (failures < kProbeReadAttempts && pause)
             pause(kProbeReadRetryPause);
-    }
-    return std::nullopt;
+        return true;
+    };
+    return RetryTransfer(kProbeReadAttempts, read, pauseBetween).Last;
 }
 
 // The first sensor that can be used, kept open for reading.
@@ -104,16 +107,17 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
 
         HidOpenResult opened = backend.Open(info.Path);
         // A command-line tool may wait for the rule, the window does not.
-        for (int attempt = 1; !opened.Handle && opened.MayBeGrantedSoon && attempt < kProbeAccessAttempts; ++attempt) {
+        for (int attempt = 1; opened.Failure == HidFailure::AccessPending && attempt < kProbeAccessAttempts;
+             ++attempt) {
             pause(kProbeAccessRetryPause);
             opened = backend.Open(info.Path);
         }
         if (opened.Handle)
             out << "  open: ok\n";
-        else if (!sensor && opened.PermissionDenied)
+        else if (!sensor && IsAccessRefusal(opened.Failure))
             out << "  open: failed: permission denied (only the sensor needs access)\n";
         else
-            out << "  open: failed: " << Printable(opened.Error) << "\n";
+            out << "  open: failed: " << Printable(opened.Message) << "\n";
         const std::uint16_t length = backend.FeatureReportByteLength(info.Path);
         out << "  feature length: " << length << "\n";
         if (!sensor)
@@ -122,7 +126,7 @@ int RunProbe(HidBackend& backend, const ProbeOptions& options, std::ostream& out
         ++sensors;
         std::string problem;
         if (!opened.Handle)
-            problem = opened.Error.empty() ? "it cannot be opened" : opened.Error;
+            problem = opened.Message.empty() ? "it cannot be opened" : opened.Message;
         else if (!CanCarryRecord(length))
             problem = "its feature length " + std::to_string(length) + " leaves no room for the 32-byte record";
         if (!problem.empty()) {

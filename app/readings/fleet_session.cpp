@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "forwarding_hid_backend.h"
 #include "hid_platform.h"
 #include "platform_backend.h"
 #include "simulated_backend.h"
@@ -14,26 +15,20 @@ namespace {
 // The real backend with its hot-plug watch left out: this loop has no way
 // to wait on the watch's descriptor, so the controller looks for changes
 // every second instead (its documented fallback).
-class PolledBackend final : public HidBackend {
+class PolledBackend final : public ForwardingHidBackend {
 public:
-    explicit PolledBackend(HidBackend& inner) : inner_(inner) { }
-    std::vector<HidDeviceInfo> Enumerate() override { return inner_.Enumerate(); }
-    HidOpenResult Open(const std::string& path) override { return inner_.Open(path); }
-    std::uint16_t FeatureReportByteLength(const std::string& path) override
-    {
-        return inner_.FeatureReportByteLength(path);
-    }
+    using ForwardingHidBackend::ForwardingHidBackend;
     std::unique_ptr<HidChangeWatch> WatchChanges(HidEventLoop&, std::function<void()>) override { return nullptr; }
-
-private:
-    HidBackend& inner_;
 };
 
 // Finds nothing, where the system lists no HID devices at all.
 class EmptyBackend final : public HidBackend {
 public:
     std::vector<HidDeviceInfo> Enumerate() override { return {}; }
-    HidOpenResult Open(const std::string&) override { return {nullptr, "no HID devices on this system", false}; }
+    HidOpenResult Open(const std::string&) override
+    {
+        return HidOpenResult::Failed(HidFailure::Io, "no HID devices on this system");
+    }
     std::uint16_t FeatureReportByteLength(const std::string&) override { return 0; }
     std::unique_ptr<HidChangeWatch> WatchChanges(HidEventLoop&, std::function<void()>) override { return nullptr; }
 };

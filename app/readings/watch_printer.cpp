@@ -1,20 +1,45 @@
 #include "watch_printer.h"
 
 #include <chrono>
+#include <csignal>
 
 #include "fleet_session.h"
 
-WatchPrinter::WatchPrinter(std::ostream& out, std::ostream& err, ReadingFormat format)
+WatchPrinter::WatchPrinter(WatchOutput& out, std::ostream& err, ReadingFormat format)
     : out_(out), err_(err), format_(format)
 { }
 
-void WatchPrinter::Observe(const std::vector<SensorSnapshot>& shots)
+WatchPrinter::WatchPrinter(std::ostream& out, std::ostream& err, ReadingFormat format)
+    : ownOut_(std::make_unique<StreamWatchOutput>(out)), out_(*ownOut_), err_(err), format_(format)
+{ }
+
+bool WatchPrinter::Write(std::string_view text)
 {
-    if (!started_) {
-        started_ = true;
-        if (format_ == ReadingFormat::Csv)
-            out_ << CsvHeader() << std::flush;
+    if (failed_)
+        return false;
+    if (const std::error_code error = out_.Write(text)) {
+        failed_ = true;
+        err_ << "sotra-probe: cannot write the readings: " << error.message() << std::endl;
     }
+    return !failed_;
+}
+
+bool WatchPrinter::Start()
+{
+    started_ = true;
+    bool wantsHeader = false;
+    if (const std::error_code error = out_.Start(wantsHeader)) {
+        failed_ = true;
+        err_ << "sotra-probe: cannot write the readings: " << error.message() << std::endl;
+        return false;
+    }
+    return format_ != ReadingFormat::Csv || !wantsHeader || Write(CsvHeader());
+}
+
+bool WatchPrinter::Observe(const std::vector<SensorSnapshot>& shots)
+{
+    if (!started_ && !Start())
+        return false;
     for (const SensorSnapshot& shot : shots) {
         const auto [place, isNew] = seen_.try_emplace(shot.Id);
         Seen& seen = place->second;
@@ -27,27 +52,37 @@ void WatchPrinter::Observe(const std::vector<SensorSnapshot>& shots)
         seen.Held = shot.Held;
         if (shot.Last && shot.Readings != seen.Written) {
             seen.Written = shot.Readings;
-            out_ << (format_ == ReadingFormat::Csv ? CsvLine(shot.Id, *shot.Last) : JsonLine(shot.Id, *shot.Last))
-                 << std::flush;
+            if (!Write(format_ == ReadingFormat::Csv ? CsvLine(shot.Id, *shot.Last) : JsonLine(shot.Id, *shot.Last)))
+                return false;
         }
     }
+    return !failed_;
 }
 
-int RunWatch(int simulated, double intervalSeconds, ReadingFormat format, std::ostream& out, std::ostream& err,
+bool RunWatch(int simulated, double intervalSeconds, ReadingFormat format, WatchOutput& out, std::ostream& err,
     const std::function<bool()>& stop)
 {
-    FleetSession session(simulated);
+#ifdef SIGPIPE
+    // A reader gone from the pipe must be said, with its reason, not end the
+    // process without a word: write() then fails with EPIPE instead.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     WatchPrinter printer(out, err, format);
+    // Before any device is opened: with stdout closed, the next descriptor
+    // opened would take its number and get our lines.
+    if (!printer.Observe({}))
+        return false;
+    FleetSession session(simulated);
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
     // The first lines come once the sensors had time to answer.
     auto due = Clock::now() + std::chrono::milliseconds(1500);
-    printer.Observe({});
-    session.Run(stop, [&] {
-        if (Clock::now() < due)
-            return;
-        due += interval;
-        printer.Observe(session.Fleet().Snapshot());
-    });
-    return 0;
+    session.Run([&] { return printer.Failed() || stop(); },
+        [&] {
+            if (Clock::now() < due)
+                return;
+            due += interval;
+            printer.Observe(session.Fleet().Snapshot());
+        });
+    return !printer.Failed();
 }

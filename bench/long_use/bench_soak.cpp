@@ -82,8 +82,8 @@ public:
         backend_.Plug(sensor_);
         link_ = std::make_unique<MJvUSB>(MJvUSB::WorkerMode::Thread);
         loop_.RunPending();
-        worker_ = link_->Threads.ThreadList.Count > 0 ? link_->Threads.ThreadList.Items[0]->Handle.native_handle()
-                                                      : std::thread::native_handle_type{};
+        worker_ = link_->Threads().ThreadList.Count > 0 ? link_->Threads().ThreadList.Items[0]->Handle.native_handle()
+                                                        : std::thread::native_handle_type{};
     }
     ~Soak()
     {
@@ -151,8 +151,8 @@ private:
         Collect();
         bool report = false;
         while (const auto record = link_->TakeRecord()) {
-            if (record->Marker != sBaseCmd::kMarker && t.Problem.empty())
-                t.Problem = "a report without the marker reached the window";
+            if (!record->Status && t.Problem.empty())
+                t.Problem = "a record that is no status report reached the window";
             report = true;
         }
         t.TicksWithReport += report ? 1 : 0;

@@ -113,7 +113,7 @@ public:
             settings.Ton = static_cast<std::uint8_t>(n % 51);
             if (!link.QueueSettings(settings))
                 return "no slot for the settings command";
-            if (!WaitUntil([&] { return link.OutQueue.Count.load() == 0; }))
+            if (!WaitUntil([&] { return link.OutQueue().Count.load() == 0; }))
                 return "the settings command was not sent";
             break;
         }
@@ -134,7 +134,7 @@ public:
         while (link.TakeRecord()) { }
         backend_.Unplug(kPath);
         loop_.RunPending();
-        if (link.IsConnected() || link.Controller->Count() != 0 || counting_.OpenHandles() != 0)
+        if (link.IsConnected() || link.Controller().Count() != 0 || counting_.OpenHandles() != 0)
             return "the pulled sensor is still held, listed or open";
 
         sensor_ = std::make_shared<SimulatedSensor>(kPath);
@@ -151,7 +151,7 @@ public:
         }
         backend_.Plug(sensor_);
         loop_.RunPending();
-        if (!link.IsConnected() || link.Controller->Count() != 1 || counting_.OpenHandles() != 1)
+        if (!link.IsConnected() || link.Controller().Count() != 1 || counting_.OpenHandles() != 1)
             return "the plugged sensor was not held";
         return {};
     }

@@ -31,7 +31,7 @@ private:
 
 HidOpenResult CountingBackend::Open(const std::string& path)
 {
-    HidOpenResult opened = inner_.Open(path);
+    HidOpenResult opened = Inner().Open(path);
     if (opened.Handle)
         opened.Handle = std::make_unique<CountedHandle>(std::move(opened.Handle), openHandles_);
     return opened;

@@ -7,9 +7,9 @@
 LinkFigures ReadLinkFigures(MJvUSB& link, const CountingBackend& backend)
 {
     LinkFigures figures;
-    figures.Devices = link.Controller ? link.Controller->Count() : 0;
+    figures.Devices = link.Controller().Count();
     figures.Handles = backend.OpenHandles();
-    figures.LinkThreads = link.Threads.Count();
+    figures.LinkThreads = link.Threads().Count();
     figures.Process = ReadProcessFigures();
     return figures;
 }

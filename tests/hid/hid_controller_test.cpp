@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hid_controller.h"
-#include "hid_platform.h"
+#include "hid_platform_installation.h"
 #include "log_capture.h"
 #include "manual_event_loop.h"
 #include "simulated_backend.h"
@@ -143,7 +143,8 @@ TEST(HidControllerCheckOut, FailsWithoutLoggingUnlessTheOpenFails)
         loop.RunPending();
         const bool denied = c.setup == Setup::DeniedPermission || c.setup == Setup::DeniedOther;
         if (denied)
-            backend.DenyOpen("sim:a", "Permission denied", c.setup == Setup::DeniedPermission);
+            backend.DenyOpen("sim:a", "Permission denied",
+                c.setup == Setup::DeniedPermission ? HidFailure::NoAccess : HidFailure::Io);
         HidDevice* first = nullptr;
         if (c.setup == Setup::AlreadyOut) {
             ASSERT_TRUE(controller.CheckOutByIndex(first, 0));
@@ -162,8 +163,8 @@ TEST(HidControllerCheckOut, FailsWithoutLoggingUnlessTheOpenFails)
         const HidCheckOutFailure* failure = controller.LastCheckOutFailure();
         ASSERT_NE(failure, nullptr);
         EXPECT_EQ(failure->Path, "sim:a");
-        EXPECT_EQ(failure->Reason, "Permission denied");
-        EXPECT_EQ(failure->PermissionDenied, c.setup == Setup::DeniedPermission);
+        EXPECT_EQ(failure->Message, "Permission denied");
+        EXPECT_EQ(failure->Failure, c.setup == Setup::DeniedPermission ? HidFailure::NoAccess : HidFailure::Io);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].Level, kLogError);
         EXPECT_EQ(lines[0].Source, LogSource::Hid);
@@ -370,13 +371,13 @@ TEST_F(HidControllerTest, UnplugHandlerSetLaterReachesListedDevices)
 TEST_F(HidControllerTest, DefaultControllerUsesThePlatformOrFindsNothing)
 {
     PlugSensor("sim:a");
-    HidPlatform::Install(&backend, &loop);
     {
+        const HidPlatformInstallation platform(backend, loop);
         HidController controller;
         loop.RunPending();
         EXPECT_EQ(controller.Count(), 1);
     }
-    HidPlatform::Install(nullptr, nullptr);
+    // The installation ended with its scope.
     {
         HidController controller;
         loop.RunPending();
@@ -424,8 +425,7 @@ TEST(HidControllerAccessRetryTest, PendingAccessIsNotLoggedAndIsOfferedFromATime
     AccessRetryRig r;
     const HidCheckOutFailure* failure = r.controller.LastCheckOutFailure();
     ASSERT_NE(failure, nullptr);
-    EXPECT_TRUE(failure->PermissionDenied);
-    EXPECT_TRUE(failure->AccessPending);
+    EXPECT_EQ(failure->Failure, HidFailure::AccessPending);
     EXPECT_TRUE(r.log.Lines().empty());
     EXPECT_EQ(r.loop.TimerCount(), 1u);
 
@@ -465,7 +465,7 @@ TEST(HidControllerAccessRetryTest, RefusalPastTheWindowBecomesFinalAndIsLoggedOn
     EXPECT_EQ(r.held, nullptr);
     const HidCheckOutFailure* failure = r.controller.LastCheckOutFailure();
     ASSERT_NE(failure, nullptr);
-    EXPECT_FALSE(failure->AccessPending);
+    EXPECT_EQ(failure->Failure, HidFailure::NoAccess);
     const auto lines = r.log.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].Text.find("70-sotra-sens.rules"), std::string::npos) << lines[0].Text;

@@ -45,7 +45,7 @@ protected:
     std::unique_ptr<HidHandle> OpenSensor(HidapiBackend& backend)
     {
         HidOpenResult opened = backend.Open(kSensorPath);
-        EXPECT_TRUE(opened.Handle) << opened.Error;
+        EXPECT_TRUE(opened.Handle) << opened.Message;
         return std::move(opened.Handle);
     }
 
@@ -90,7 +90,8 @@ TEST_F(HidapiBackendTest, NodeNameReusedByAnotherDeviceGivesANewPath)
     EXPECT_NE(before, after);
     const HidOpenResult stale = backend->Open(before);
     EXPECT_FALSE(stale.Handle);
-    EXPECT_EQ(stale.Error, "/dev/hidraw3 is gone: the device was unplugged");
+    EXPECT_EQ(stale.Failure, HidFailure::Gone);
+    EXPECT_EQ(stale.Message, "/dev/hidraw3 is gone: the device was unplugged");
     EXPECT_TRUE(backend->Open(after).Handle);
 }
 
@@ -100,8 +101,7 @@ struct OpenCase {
     std::optional<double> Age; // seconds since the node changed
     bool HidapiFails;
     const char* ExpectedError; // empty: opened
-    bool ExpectedDenied;
-    bool ExpectedSoon; // access may be granted soon
+    HidFailure ExpectedFailure; // AccessPending: access may be granted soon
 };
 
 class HidapiBackendOpen : public HidapiBackendTest, public testing::WithParamInterface<OpenCase> { };
@@ -116,10 +116,9 @@ TEST_P(HidapiBackendOpen, GivesAHandleOrAReasonAtOnce)
 
     const HidOpenResult result = backend->Open(kSensorPath);
 
-    EXPECT_EQ(result.Error, c.ExpectedError);
+    EXPECT_EQ(result.Message, c.ExpectedError);
     EXPECT_EQ(static_cast<bool>(result.Handle), std::string(c.ExpectedError).empty());
-    EXPECT_EQ(result.PermissionDenied, c.ExpectedDenied);
-    EXPECT_EQ(result.MayBeGrantedSoon, c.ExpectedSoon);
+    EXPECT_EQ(result.Failure, c.ExpectedFailure);
     EXPECT_EQ(nodes_->AccessChecks, 1) << "one look at the node, no waiting for the rule";
 }
 
@@ -127,17 +126,18 @@ constexpr const char* kDenied = "permission denied on /dev/hidraw3: install the 
 constexpr double kYoung = HidapiBackend::kYoungNodeSeconds;
 
 INSTANTIATE_TEST_SUITE_P(Cases, HidapiBackendOpen,
-    testing::Values(OpenCase{"Allowed", 0, 3600.0, false, "", false, false},
-        OpenCase{"AllowedYoung", 0, 0.2, false, "", false, false},
-        OpenCase{"DeniedLongAgoIsFinal", EACCES, 60.0, false, kDenied, true, false},
-        OpenCase{"DeniedAgeUnknownIsFinal", EACCES, std::nullopt, false, kDenied, true, false},
-        OpenCase{"DeniedJustPastYoungIsFinal", EACCES, kYoung + 0.1, false, kDenied, true, false},
-        OpenCase{"DeniedYoungMayBeGrantedSoon", EACCES, 0.2, false, kDenied, true, true},
-        OpenCase{"NotPermittedYoungMayBeGrantedSoon", EPERM, kYoung, false, kDenied, true, true},
-        OpenCase{"NodeMissing", ENOENT, 3600.0, false, "/dev/hidraw3 is gone: the device was unplugged", false, false},
-        OpenCase{"GoneYoung", ENODEV, 0.2, false, "/dev/hidraw3 is gone: the device was unplugged", false, false},
-        OpenCase{"Busy", EBUSY, 3600.0, false, "cannot open /dev/hidraw3: Device or resource busy", false, false},
-        OpenCase{"HidapiFails", 0, 3600.0, true, "cannot open /dev/hidraw3: hidapi could not open it", false, false}),
+    testing::Values(OpenCase{"Allowed", 0, 3600.0, false, "", HidFailure::None},
+        OpenCase{"AllowedYoung", 0, 0.2, false, "", HidFailure::None},
+        OpenCase{"DeniedLongAgoIsFinal", EACCES, 60.0, false, kDenied, HidFailure::NoAccess},
+        OpenCase{"DeniedAgeUnknownIsFinal", EACCES, std::nullopt, false, kDenied, HidFailure::NoAccess},
+        OpenCase{"DeniedJustPastYoungIsFinal", EACCES, kYoung + 0.1, false, kDenied, HidFailure::NoAccess},
+        OpenCase{"DeniedYoungMayBeGrantedSoon", EACCES, 0.2, false, kDenied, HidFailure::AccessPending},
+        OpenCase{"NotPermittedYoungMayBeGrantedSoon", EPERM, kYoung, false, kDenied, HidFailure::AccessPending},
+        OpenCase{
+            "NodeMissing", ENOENT, 3600.0, false, "/dev/hidraw3 is gone: the device was unplugged", HidFailure::Gone},
+        OpenCase{"GoneYoung", ENODEV, 0.2, false, "/dev/hidraw3 is gone: the device was unplugged", HidFailure::Gone},
+        OpenCase{"Busy", EBUSY, 3600.0, false, "cannot open /dev/hidraw3: Device or resource busy", HidFailure::Io},
+        OpenCase{"HidapiFails", 0, 3600.0, true, "cannot open /dev/hidraw3: hidapi could not open it", HidFailure::Io}),
     ParamName());
 
 // A young node waits for its rule in the caller's event loop, one quick
@@ -152,8 +152,7 @@ TEST_F(HidapiBackendTest, YoungNodeOpensOnceTheRuleHasRun)
     for (int attempt = 0; attempt < 2; ++attempt) {
         const HidOpenResult denied = backend->Open(kSensorPath);
         EXPECT_FALSE(denied.Handle);
-        EXPECT_TRUE(denied.PermissionDenied);
-        EXPECT_TRUE(denied.MayBeGrantedSoon);
+        EXPECT_EQ(denied.Failure, HidFailure::AccessPending);
     }
     EXPECT_TRUE(OpenSensor(*backend));
     EXPECT_EQ(nodes_->AccessChecks, 3);
@@ -293,7 +292,8 @@ TEST_F(HidapiBackendTest, FailedInitListsNothingAndSaysSo)
     EXPECT_TRUE(backend->Enumerate().empty());
     const HidOpenResult opened = backend->Open(kSensorPath);
     EXPECT_FALSE(opened.Handle);
-    EXPECT_EQ(opened.Error, "cannot open /dev/hidraw3: hidapi could not be initialised");
+    EXPECT_EQ(opened.Failure, HidFailure::Io);
+    EXPECT_EQ(opened.Message, "cannot open /dev/hidraw3: hidapi could not be initialised");
     ASSERT_EQ(log.Lines(LogSource::Hid).size(), 1u);
     EXPECT_EQ(log.Lines(LogSource::Hid)[0].Level, kLogError);
     backend.reset();

@@ -51,5 +51,5 @@ MJvUSB& LinkRig::MakeLink(MJvUSB::WorkerMode mode)
 
 std::string LinkRig::HeldPath() const
 {
-    return link_ && link_->Device ? link_->Device->Path() : std::string();
+    return link_ && link_->Device() ? link_->Device()->Path() : std::string();
 }

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "fake_link_timing.h"
+#include "forwarding_hid_backend.h"
+#include "hid_platform.h"
 #include "link_rig.h"
 #include "sensor_fleet.h"
 #include "status_report.h"
+#include "stepped_link_timing.h"
 #include "transfer_worker.h"
 
 namespace {
@@ -24,10 +27,54 @@ HidDeviceInfo SensorAt(const std::string& path, const std::string& port, const s
     return info;
 }
 
+// Where the link clocks start: far from 0, the default of every time field,
+// so a time never set does not pass for one set at the start.
+constexpr std::uint64_t kStartMs = 86'400'123;
+
+const SensorSnapshot* FindShot(const std::vector<SensorSnapshot>& shots, const std::string& id)
+{
+    const auto found = std::find_if(shots.begin(), shots.end(), [&](const auto& s) { return s.Id == id; });
+    return found == shots.end() ? nullptr : &*found;
+}
+
+// Every read of a device whose path starts "sim:deaf" fails, while what is
+// sent goes through: a sensor that takes each request and never answers.
+// Its worker then retries every read cycle, holding its lock throughout.
+class DeafReadsBackend final : public ForwardingHidBackend {
+public:
+    using ForwardingHidBackend::ForwardingHidBackend;
+    HidOpenResult Open(const std::string& path) override
+    {
+        HidOpenResult opened = Inner().Open(path);
+        if (opened.Handle && path.rfind("sim:deaf", 0) == 0)
+            opened.Handle = std::make_unique<DeafHandle>(std::move(opened.Handle));
+        return opened;
+    }
+
+private:
+    class DeafHandle final : public HidHandle {
+    public:
+        explicit DeafHandle(std::unique_ptr<HidHandle> inner) : inner_(std::move(inner)) { }
+        HidTransfer GetFeatureReport(std::uint8_t*, std::size_t) override
+        {
+            return HidTransfer::Failed(HidFailure::Io, "no answer");
+        }
+        HidTransfer SendFeatureReport(const std::uint8_t* data, std::size_t length) override
+        {
+            return inner_->SendFeatureReport(data, length);
+        }
+
+    private:
+        std::unique_ptr<HidHandle> inner_;
+    };
+};
+
 // A fleet on simulated sensors whose workers the test turns itself, on a
 // clock that moves only when told.
 class SensorFleetTest : public testing::Test {
 protected:
+    SensorFleetTest() { timing_.SetNowMs(kStartMs); }
+
     SensorFleet& MakeFleet()
     {
         fleet_ = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Manual, [this] { return unixNow_; });
@@ -40,8 +87,8 @@ protected:
     void Second()
     {
         fleet_->Tick();
-        for (TransferEndpoint* endpoint : fleet_->Endpoints()) {
-            TransferWorker worker(*endpoint);
+        for (SensorLink* link : fleet_->Links()) {
+            TransferWorker worker(*link);
             for (int cycle = 0; cycle < 4; ++cycle)
                 worker.Cycle(0);
         }
@@ -152,15 +199,17 @@ TEST_F(SensorFleetTest, ReadingOlderThanFiveSecondsIsNotCurrent)
         int AfterMs;
         bool Current;
     };
-    // The reading came at 0 ms (Second() moves the clock on after it).
+    // The reading came at the start (Second() moves the clock on after it).
     const Step steps[] = {{3000, true}, {2000, true}, {1, false}, {10000, false}};
-    int now = 0;
+    std::uint64_t now = kStartMs;
     for (const Step& step : steps) {
-        now += step.AfterMs;
-        timing_.SetNowMs(static_cast<std::uint64_t>(now));
+        now += static_cast<std::uint64_t>(step.AfterMs);
+        timing_.SetNowMs(now);
         const SensorSnapshot shot = Find(fleet_->Snapshot(), "usb-1-1");
-        EXPECT_EQ(shot.Last.has_value(), step.Current) << "at " << now << " ms";
+        EXPECT_EQ(shot.Last.has_value(), step.Current) << "at " << now - kStartMs << " ms";
         EXPECT_TRUE(shot.Held);
+        // When it came is kept after it went stale.
+        EXPECT_EQ(shot.LastUnixSeconds, std::optional<double>(1'700'000'000.0));
     }
 }
 
@@ -175,6 +224,81 @@ TEST_F(SensorFleetTest, TransfersFailingEveryAttemptAreCounted)
     const SensorSnapshot shot = Find(fleet_->Snapshot(), "usb-1-1");
     EXPECT_EQ(shot.ReadErrors, 1u);
     EXPECT_FALSE(shot.Last);
+}
+
+TEST_F(SensorFleetTest, ReadsFailingEveryAttemptAreCounted)
+{
+    auto sensor = rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1"));
+    MakeFleet();
+    fleet_->Tick(); // a request is queued
+    TransferWorker worker(*fleet_->Links().at(0));
+    worker.Cycle(0); // a read cycle: nothing was asked yet
+    worker.Cycle(0); // the request goes out
+    ASSERT_EQ(sensor->WriteCount(), 1);
+    sensor->FailNextTransfers(TransferWorker::kAttempts); // its report never comes
+
+    worker.Cycle(0);
+    fleet_->Tick();
+
+    EXPECT_EQ(sensor->ReadCount(), TransferWorker::kAttempts);
+    const SensorSnapshot shot = Find(fleet_->Snapshot(), "usb-1-1");
+    EXPECT_EQ(shot.ReadErrors, 1u);
+    EXPECT_FALSE(shot.Last);
+}
+
+// Nine failing sensors beside one that answers, each with its worker thread,
+// on a simulated clock: the failing ones' workers hold their links through
+// all their retries, and the healthy sensor's reading stays current for a
+// whole minute all the same. Five fail every transfer; four take every
+// request and fail every read, the worst case: their workers then retry
+// every read cycle with the lock held.
+TEST(SensorFleetThreadedTest, FailingSensorsNeverMakeAHealthyOneStale)
+{
+    constexpr int kFailing = 9;
+    constexpr double kStartUs = kStartMs * 1000.0;
+    // Ten workers and this thread, which ticks as the program's loop does.
+    SteppedLinkTiming timing(static_cast<std::int64_t>(kStartUs), kFailing + 2, std::chrono::seconds(2));
+    LinkRig rig(timing);
+    rig.PlugLookAlike(SensorAt("sim:healthy", "usb-1-1"))->SetReading(24, 45);
+    for (int i = 0; i < kFailing; ++i) {
+        const std::string name = (i < 5 ? "sim:fail" : "sim:deaf") + std::to_string(i);
+        auto sensor = rig.PlugLookAlike(SensorAt(name, "usb-2-" + std::to_string(i + 1)));
+        if (i < 5)
+            sensor->FailNextTransfers(1'000'000);
+    }
+    DeafReadsBackend deaf(rig.Tap);
+    HidPlatform::Install(&deaf, &rig.Loop);
+    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return 1'700'000'000.0; });
+    rig.Run();
+    ASSERT_EQ(fleet->Snapshot().size(), static_cast<std::size_t>(kFailing + 1));
+    timing.Start();
+
+    int staleTicks = 0;
+    std::uint64_t readings = 0;
+    while (timing.Now() < kStartUs + 60e6 && !timing.StoodStill()) {
+        timing.Pause(100, nullptr);
+        fleet->Tick();
+        const std::vector<SensorSnapshot> shots = fleet->Snapshot();
+        const SensorSnapshot* healthy = FindShot(shots, "usb-1-1");
+        ASSERT_NE(healthy, nullptr);
+        readings = healthy->Readings;
+        // Its first reading is due within the first two seconds.
+        if (timing.Now() > kStartUs + 2e6 && !healthy->Last)
+            ++staleTicks;
+    }
+    const std::vector<SensorSnapshot> shots = fleet->Snapshot();
+    timing.Release();
+    fleet.reset();
+
+    EXPECT_FALSE(timing.StoodStill()) << "a tick waited for a failing sensor's worker";
+    EXPECT_EQ(staleTicks, 0);
+    EXPECT_GE(readings, 55u) << "one reading a second";
+    for (const SensorSnapshot& shot : shots) {
+        if (shot.Id != "usb-1-1") {
+            EXPECT_GT(shot.ReadErrors, 0u) << shot.Id;
+            EXPECT_FALSE(shot.Last) << shot.Id;
+        }
+    }
 }
 
 TEST(SensorFleetThreadedTest, WorkersDeliverReadingsOnTheirOwnThreads)

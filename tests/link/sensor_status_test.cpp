@@ -25,7 +25,7 @@ void PrintTo(const StatusCase& row, std::ostream* out)
 
 void RunCycles(MJvUSB& link, int cycles)
 {
-    TransferWorker worker(link);
+    TransferWorker worker(link.Sensor());
     for (int i = 0; i < cycles; ++i)
         worker.Cycle(worker.NowMs());
 }

@@ -42,7 +42,7 @@ private:
 
 } // namespace
 
-TapBackend::TapBackend(HidBackend& inner) : inner_(inner), shared_(std::make_shared<Shared>()) { }
+TapBackend::TapBackend(HidBackend& inner) : ForwardingHidBackend(inner), shared_(std::make_shared<Shared>()) { }
 
 std::vector<std::vector<std::uint8_t>> TapBackend::SentReports() const
 {
@@ -60,7 +60,7 @@ void TapBackend::ScribbleOnReads(std::uint8_t reportId, std::uint8_t trailer)
 
 HidOpenResult TapBackend::Open(const std::string& path)
 {
-    HidOpenResult opened = inner_.Open(path);
+    HidOpenResult opened = Inner().Open(path);
     if (opened.Handle)
         opened.Handle = std::make_unique<TapHandle>(std::move(opened.Handle), shared_);
     return opened;

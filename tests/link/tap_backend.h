@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "hid_backend.h"
+#include "forwarding_hid_backend.h"
 
 // Sits between the HID layer and another backend: keeps every feature report
 // sent, whole, and can scribble on the parts of a read report that the link
 // must not rely on (report byte 0, bytes after the record).
-class TapBackend final : public HidBackend {
+class TapBackend final : public ForwardingHidBackend {
 public:
     explicit TapBackend(HidBackend& inner);
 
@@ -20,16 +20,7 @@ public:
     // the record (within what the device delivered).
     void ScribbleOnReads(std::uint8_t reportId, std::uint8_t trailer);
 
-    std::vector<HidDeviceInfo> Enumerate() override { return inner_.Enumerate(); }
     HidOpenResult Open(const std::string& path) override;
-    std::uint16_t FeatureReportByteLength(const std::string& path) override
-    {
-        return inner_.FeatureReportByteLength(path);
-    }
-    std::unique_ptr<HidChangeWatch> WatchChanges(HidEventLoop& loop, std::function<void()> onChange) override
-    {
-        return inner_.WatchChanges(loop, std::move(onChange));
-    }
 
     struct Shared {
         std::mutex Lock;
@@ -40,6 +31,5 @@ public:
     };
 
 private:
-    HidBackend& inner_;
     std::shared_ptr<Shared> shared_;
 };

@@ -33,7 +33,7 @@ protected:
         rig_.MakeLink();
         rig_.Run();
         ASSERT_EQ(rig_.HeldPath(), "sim:sensor0");
-        worker_.emplace(rig_.Link());
+        worker_.emplace(rig_.Link().Sensor());
         log_.Clear();
     }
 
@@ -53,8 +53,8 @@ protected:
     // As the window does: push and fill under DeviceLock.
     void QueueCommand(std::uint8_t comId)
     {
-        MAutoLock lock(Link().DeviceLock);
-        sBaseCmd* slot = Link().OutQueue.Push();
+        MAutoLock lock(Link().DeviceLock());
+        sBaseCmd* slot = Link().OutQueue().Push();
         ASSERT_NE(slot, nullptr);
         *slot = sBaseCmd();
         slot->ComID = comId;
@@ -62,11 +62,18 @@ protected:
 
     std::optional<StatusReport> TakeReport()
     {
-        const std::optional<sBaseCmd> record = Link().TakeRecord();
+        {
+            // The record as it waits in InQueue, before the link decodes it.
+            MAutoLock lock(Link().DeviceLock());
+            SensorLink::Queue& queue = Link().InQueue();
+            if (queue.Count.load() > 0) {
+                EXPECT_EQ(queue.Items[queue.ReadIndex].Marker, sBaseCmd::kMarker);
+            }
+        }
+        const std::optional<LinkRecord> record = Link().TakeRecord();
         if (!record)
             return std::nullopt;
-        EXPECT_EQ(record->Marker, sBaseCmd::kMarker);
-        return DecodeStatusReport(*record);
+        return record->Status;
     }
 
     std::vector<std::pair<std::string, std::uint8_t>> LinkLog() const
@@ -136,7 +143,7 @@ TEST_F(TransferWorkerTest, ReadAndWriteCyclesAlternate)
     EXPECT_EQ(LinkLog(),
         (std::vector<Line>{{"Host->Device OK, ComId=2", kLogInfo}, {"Host->Device OK, ComId=3", kLogInfo},
             {"Host->Device OK, ComId=2", kLogInfo}}));
-    EXPECT_EQ(Link().OutQueue.Count.load(), 0);
+    EXPECT_EQ(Link().OutQueue().Count.load(), 0);
 }
 
 TEST_F(TransferWorkerTest, WithoutDeviceCyclesOnlyFlipThePhase)
@@ -154,7 +161,7 @@ TEST_F(TransferWorkerTest, WithoutDeviceCyclesOnlyFlipThePhase)
     }
 
     EXPECT_EQ(sensor_->ReadCount() + sensor_->WriteCount(), 0);
-    EXPECT_EQ(Link().OutQueue.Count.load(), 1);
+    EXPECT_EQ(Link().OutQueue().Count.load(), 1);
     EXPECT_TRUE(LinkLog().empty());
 }
 
@@ -165,7 +172,7 @@ TEST_F(TransferWorkerTest, InQueueHoldsOnlyTheFirstReportUntilTaken)
     sensor_->SetReading(30, 50);
     for (int i = 0; i < 3; ++i) { // write, read, write
         RunCycle();
-        EXPECT_EQ(Link().InQueue.Count.load(), 1);
+        EXPECT_EQ(Link().InQueue().Count.load(), 1);
     }
     EXPECT_EQ(sensor_->ReadCount(), 2);
 
@@ -190,10 +197,10 @@ TEST_F(TransferWorkerTest, SendingSettingsDropsTheReportReadBeforeThem)
         if (!worker_->ReadPhase())
             RunCycle();
         RunCycle(); // read: a report waits
-        ASSERT_EQ(Link().InQueue.Count.load(), 1);
+        ASSERT_EQ(Link().InQueue().Count.load(), 1);
         QueueCommand(comId);
         RunCycle(); // write
-        EXPECT_EQ(Link().InQueue.Count.load(), comId == kComSettings ? 0 : 1);
+        EXPECT_EQ(Link().InQueue().Count.load(), comId == kComSettings ? 0 : 1);
     }
 }
 
@@ -260,8 +267,8 @@ TEST_P(TransferRetryTest, FailedAttemptsArePausedRetriedAndLoggedAfterTen)
     EXPECT_EQ(LinkLog(), c.Log);
     EXPECT_EQ(timing_.PauseCount(TransferWorker::kRetryPauseMs), c.Failures);
     EXPECT_EQ(timing_.Pauses.size(), static_cast<std::size_t>(c.Failures));
-    EXPECT_EQ(Link().InQueue.Count.load(), c.InQueue);
-    EXPECT_EQ(Link().OutQueue.Count.load(), c.OutQueue);
+    EXPECT_EQ(Link().InQueue().Count.load(), c.InQueue);
+    EXPECT_EQ(Link().OutQueue().Count.load(), c.OutQueue);
     EXPECT_EQ(sensor_->ReceivedCommands().size(), c.Received);
     if (c.Received > 0) {
         EXPECT_EQ(sensor_->ReceivedCommands()[0].ComID, kComSettings);
@@ -295,14 +302,14 @@ TEST_F(TransferWorkerTest, CycleThatRanLongIsFollowedAtOnce)
 TEST_F(TransferWorkerTest, StoppingEndsAFailingTransferWithoutFurtherAttempts)
 {
     sensor_->FailNextTransfers(10);
-    Link().Stopping.Set();
+    Link().Stopping().Set();
 
     RunCycle();
 
     EXPECT_EQ(sensor_->ReadCount(), 1);
     EXPECT_EQ(timing_.PauseCount(TransferWorker::kRetryPauseMs), 1);
     EXPECT_TRUE(LinkLog().empty());
-    EXPECT_EQ(TransferLoop(&Link()), 0); // stopping already: no turn at all
+    EXPECT_EQ(TransferLoop(&Link().Sensor()), 0); // stopping already: no turn at all
     EXPECT_EQ(sensor_->ReadCount(), 1);
 }
 

@@ -206,7 +206,7 @@ TEST_P(HotPlugTest, LogsAndHoldsAsExpected)
     EXPECT_EQ(rig.HeldPath(), GetParam().Held);
     if (!GetParam().Held.empty()) {
         EXPECT_TRUE(rig.Link().IsConnected());
-        EXPECT_TRUE(rig.Link().Device->IsCheckedOut());
+        EXPECT_TRUE(rig.Link().Device()->IsCheckedOut());
     }
 }
 
@@ -224,8 +224,8 @@ TEST(UsbLinkTest, NothingHappensBeforeTheEventLoopRuns)
 
     EXPECT_FALSE(link.IsConnected());
     EXPECT_TRUE(log.Lines().empty());
-    EXPECT_EQ(link.InQueue.Capacity, 1024);
-    EXPECT_EQ(link.OutQueue.Capacity, 1024);
+    EXPECT_EQ(link.InQueue().Capacity, 1024);
+    EXPECT_EQ(link.OutQueue().Capacity, 1024);
     rig.Run();
     EXPECT_TRUE(link.IsConnected());
 }
@@ -238,7 +238,7 @@ TEST(UsbLinkTest, DisconnectGivesTheDeviceBackAndAlwaysPauses)
     rig.PlugSensor();
     MJvUSB& link = rig.MakeLink();
     rig.Run();
-    HidDevice* const device = link.Device;
+    HidDevice* const device = link.Device();
     log.Clear();
 
     link.Disconnect();
@@ -250,7 +250,7 @@ TEST(UsbLinkTest, DisconnectGivesTheDeviceBackAndAlwaysPauses)
     EXPECT_FALSE(device->IsCheckedOut()); // given back, so it can be taken again
     rig.PlugMouse();
     rig.Run();
-    EXPECT_EQ(link.Device, device);
+    EXPECT_EQ(link.Device(), device);
 }
 
 } // namespace
@@ -271,7 +271,7 @@ TEST(UsbLinkTest, PullingTheHeldSensorGivesItBack)
         rig.Replug(sensor);
         rig.Run();
     }
-    EXPECT_EQ(rig.Link().Controller->Count(), 1);
+    EXPECT_EQ(rig.Link().Controller().Count(), 1);
 }
 
 } // namespace

@@ -32,14 +32,14 @@ bool WaitUntil(const std::function<bool()>& condition)
 // One window tick: a command out, every report in.
 int Tick(MJvUSB& link, std::uint8_t comId)
 {
-    MAutoLock lock(link.DeviceLock);
-    if (sBaseCmd* slot = link.OutQueue.Push()) {
+    MAutoLock lock(link.DeviceLock());
+    if (sBaseCmd* slot = link.OutQueue().Push()) {
         *slot = sBaseCmd();
         slot->ComID = comId;
     }
     int reports = 0;
-    while (link.InQueue.Count.load() > 0) {
-        const sBaseCmd* slot = link.InQueue.Pop();
+    while (link.InQueue().Count.load() > 0) {
+        const sBaseCmd* slot = link.InQueue().Pop();
         if (!slot)
             break;
         const sBaseCmd report = *slot;
@@ -64,7 +64,7 @@ TEST(UsbLinkThreadedTest, WorkerAndWindowShareQueuesThroughPlugAndUnplug)
     for (int tick = 0; tick < 40; ++tick) {
         reports += Tick(link, tick % 2 == 0 ? kComStatus : kComSettings);
         // Sent or, while the sensor is away, dropped.
-        ASSERT_TRUE(WaitUntil([&link] { return link.OutQueue.Count.load() == 0; })) << "tick " << tick;
+        ASSERT_TRUE(WaitUntil([&link] { return link.OutQueue().Count.load() == 0; })) << "tick " << tick;
         if (tick % 10 == 5) {
             rig.Unplug("sim:sensor0");
             rig.Run();
@@ -74,7 +74,7 @@ TEST(UsbLinkThreadedTest, WorkerAndWindowShareQueuesThroughPlugAndUnplug)
             EXPECT_TRUE(link.IsConnected());
         }
     }
-    ASSERT_TRUE(WaitUntil([&link] { return link.InQueue.Count.load() > 0; }));
+    ASSERT_TRUE(WaitUntil([&link] { return link.InQueue().Count.load() > 0; }));
     reports += Tick(link, kComStatus);
 
     EXPECT_GT(reports, 0);
@@ -105,10 +105,10 @@ TEST(UsbLinkThreadedTest, SensorVanishingMidTransferIsForgotten)
     rig.Run();
     EXPECT_TRUE(link.IsConnected());
     {
-        MAutoLock lock(link.DeviceLock);
-        link.InQueue.Clear();
+        MAutoLock lock(link.DeviceLock());
+        link.InQueue().Clear();
     }
-    EXPECT_TRUE(WaitUntil([&link] { return link.InQueue.Count.load() > 0; }));
+    EXPECT_TRUE(WaitUntil([&link] { return link.InQueue().Count.load() > 0; }));
 }
 
 // Moves on at once except in the pause after a failed attempt, which lasts

@@ -60,20 +60,15 @@ public:
 
     HidOpenResult Open(const std::string& path) override
     {
-        HidOpenResult result;
         Device& device = Find(path);
         if (device.DeniedForNow > 0) {
             --device.DeniedForNow;
-            result.Error = "permission denied on " + path + ": install the udev rule 70-sotra-sens.rules";
-            result.PermissionDenied = true;
-            result.MayBeGrantedSoon = true;
-        } else if (!device.OpenError.empty()) {
-            result.Error = device.OpenError;
-            result.PermissionDenied = device.Denied;
-        } else {
-            result.Handle = std::make_unique<Handle>(*this, device);
+            return HidOpenResult::Failed(HidFailure::AccessPending,
+                "permission denied on " + path + ": install the udev rule 70-sotra-sens.rules");
         }
-        return result;
+        if (!device.OpenError.empty())
+            return HidOpenResult::Failed(device.Denied ? HidFailure::NoAccess : HidFailure::Io, device.OpenError);
+        return HidOpenResult::Opened(std::make_unique<Handle>(*this, device));
     }
 
     std::uint16_t FeatureReportByteLength(const std::string& path) override { return Find(path).Length; }

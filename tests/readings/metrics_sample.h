@@ -5,21 +5,22 @@
 #include "sensor_fleet.h"
 
 // Sensors in every state the exposition shows: held and current, held but
-// stale, unplugged, one with a serial, one whose id needs escaping.
+// stale, unplugged, one with a serial, ids and a serial that need escaping.
 inline std::vector<SensorSnapshot> SampleSensors()
 {
     std::vector<SensorSnapshot> sensors(5);
     sensors[0].Id = "usb-1-1.4";
-    sensors[0].Serial = "A1B2";
+    sensors[0].Serial = "A1\"B\\2\n"; // what a label value must escape
     sensors[0].Held = true;
+    // A distinct value in every field, so a family fed from the wrong one shows.
     sensors[0].Last = SensorReading{StatusReport{.Hum = 45,
                                         .Temp = 23,
                                         .Toffs = -2,
-                                        .Ton = 10,
-                                        .Toff = 50,
-                                        .Hon = 10,
-                                        .Hoff = 90,
-                                        .ActLevel = true,
+                                        .Ton = 11,
+                                        .Toff = 8,
+                                        .Hon = 61,
+                                        .Hoff = 52,
+                                        .ActLevel = false,
                                         .LevelOut = true,
                                         .DispTime = 5},
         1'765'790'121.5};

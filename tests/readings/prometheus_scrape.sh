@@ -1,11 +1,15 @@
 #!/bin/bash
 # A real Prometheus on loopback scrapes `sotra-exporter --simulate 3` every
 # second; passes once its query API gives sotra_temperature_celsius for the
-# three simulated sensors with their values (21, 22 and 23 °C).
-#   prometheus_scrape.sh EXPORTER
-# Exits 77 when Prometheus is not installed.
+# three simulated sensors with their values (21, 22 and 23 °C) and
+# sotra_sensor_info for each, and the exporter's own page passes
+# `promtool check metrics`.
+#   prometheus_scrape.sh EXPORTER [LOCALE]
+# With LOCALE the exporter runs under LC_ALL=LOCALE (a comma locale must not
+# change a number). Exits 77 when Prometheus is not installed.
 set -uo pipefail
 exporter=$1
+locale=${2:-}
 command -v prometheus >/dev/null || { echo "prometheus not installed; skipped"; exit 77; }
 command -v curl >/dev/null || { echo "curl not installed; skipped"; exit 77; }
 
@@ -29,7 +33,9 @@ free_port() {
     return 1
 }
 
-"$exporter" --simulate 3 --listen 127.0.0.1:0 2> "$work/exporter.log" &
+with_locale=()  # env replaces itself with the exporter: $! stays its pid
+[ -n "$locale" ] && with_locale=(env "LC_ALL=$locale")
+"${with_locale[@]}" "$exporter" --simulate 3 --listen 127.0.0.1:0 2> "$work/exporter.log" &
 exporter_pid=$!
 exporter_port=
 for _ in $(seq 50); do
@@ -64,7 +70,17 @@ while [ $SECONDS -lt $deadline ]; do
     found=0
     for w in "${want[@]}"; do grep -q "$w" <<< "$answer" && found=$((found + 1)); done
     if [ "$series" -eq 3 ] && [ "$found" -eq 3 ]; then
-        echo "Prometheus has the three simulated sensors after $((SECONDS)) s: $answer"
+        echo "Prometheus has the three simulated sensors after $((SECONDS)) s${locale:+ (exporter under $locale)}: $answer"
+        info=$(curl -s --max-time 2 "http://127.0.0.1:$prometheus_port/api/v1/query?query=sotra_sensor_info")
+        [ "$(grep -o '"__name__":"sotra_sensor_info"' <<< "$info" | wc -l)" -eq 3 ] ||
+            { echo "no sotra_sensor_info for the three sensors: $info"; exit 1; }
+        if command -v promtool >/dev/null; then
+            curl -s --max-time 2 "http://127.0.0.1:$exporter_port/metrics" > "$work/metrics"
+            promtool check metrics < "$work/metrics" ||
+                { echo "promtool rejects the exposition:"; cat "$work/metrics"; exit 1; }
+            grep -q '^sotra_last_reading_timestamp_seconds{sensor="sim-1"} [0-9]*\.[0-9]\{3\}$' "$work/metrics" ||
+                { echo "no timestamp with a decimal point:"; cat "$work/metrics"; exit 1; }
+        fi
         exit 0
     fi
     kill -0 "$prometheus_pid" 2>/dev/null || { echo "prometheus exited"; cat "$work/prometheus.log"; exit 1; }

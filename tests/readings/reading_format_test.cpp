@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -5,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "probe_options.h"
+#include "reading_fields.h"
 #include "reading_format.h"
 #include "watch_printer.h"
 
@@ -16,10 +23,10 @@ SensorReading Reading()
     reading.Report = StatusReport{.Hum = 45,
         .Temp = 23,
         .Toffs = -2,
-        .Ton = 10,
-        .Toff = 50,
-        .Hon = 10,
-        .Hoff = 90,
+        .Ton = 11,
+        .Toff = 8,
+        .Hon = 61,
+        .Hoff = 52,
         .ActLevel = true,
         .LevelOut = false,
         .DispTime = 5};
@@ -28,9 +35,16 @@ SensorReading Reading()
 }
 
 struct TimeCase {
+    const char* Name;
     double Seconds;
     const char* Text;
 };
+
+// Readable test names from a case's Name, for ctest and --gtest_filter.
+template <typename Case> std::string NameOf(const testing::TestParamInfo<Case>& info)
+{
+    return info.param.Name;
+}
 
 class IsoTimeTest : public testing::TestWithParam<TimeCase> { };
 
@@ -40,12 +54,15 @@ TEST_P(IsoTimeTest, IsUtcWithMilliseconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IsoTimeTest,
-    testing::Values(TimeCase{0.0, "1970-01-01T00:00:00.000Z"},
-        TimeCase{1'765'790'121.123456, "2025-12-15T09:15:21.123Z"},
-        TimeCase{951'782'399.9999, "2000-02-28T23:59:59.999Z"}, TimeCase{-5.0, "1970-01-01T00:00:00.000Z"},
-        TimeCase{1e300, "1970-01-01T00:00:00.000Z"}));
+    testing::Values(TimeCase{"Epoch", 0.0, "1970-01-01T00:00:00.000Z"},
+        TimeCase{"MillisecondsTruncated", 1'765'790'121.123456, "2025-12-15T09:15:21.123Z"},
+        TimeCase{"LastMillisecondOfADay", 951'782'399.9999, "2000-02-28T23:59:59.999Z"},
+        TimeCase{"BeforeTheEpoch", -5.0, "1970-01-01T00:00:00.000Z"},
+        TimeCase{"PastYear9999", 1e300, "1970-01-01T00:00:00.000Z"}),
+    NameOf<TimeCase>);
 
 struct LineCase {
+    const char* Name;
     const char* Sensor;
     const char* Csv;
     const char* Json;
@@ -57,20 +74,22 @@ TEST_P(ReadingLineTest, CsvQuotesAsRfc4180AndJsonEscapes)
 {
     const LineCase& c = GetParam();
     EXPECT_EQ(CsvLine(c.Sensor, Reading()),
-        std::string("2025-12-15T09:15:21.123Z,") + c.Csv + ",23,45,0,-2,5,10,50,10,90,1\n");
+        std::string("2025-12-15T09:15:21.123Z,") + c.Csv + ",23,45,0,-2,5,11,8,61,52,1\n");
     EXPECT_EQ(JsonLine(c.Sensor, Reading()),
         std::string("{\"time_utc\":\"2025-12-15T09:15:21.123Z\",\"sensor\":") + c.Json +
             ",\"temperature_c\":23,\"humidity_pct\":45,\"level_out\":0,\"toffs_c\":-2,\"disptime_s\":5,"
-            "\"ton_c\":10,\"toff_c\":50,\"hon_pct\":10,\"hoff_pct\":90,\"active_high\":1}\n");
+            "\"ton_c\":11,\"toff_c\":8,\"hon_pct\":61,\"hoff_pct\":52,\"active_high\":1}\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadingLineTest,
-    testing::Values(LineCase{"usb-1-1.4", "usb-1-1.4", "\"usb-1-1.4\""},
-        LineCase{"/dev/hidraw3 (0003:16C0:05DF.0007)", "/dev/hidraw3 (0003:16C0:05DF.0007)",
+    testing::Values(LineCase{"PortId", "usb-1-1.4", "usb-1-1.4", "\"usb-1-1.4\""},
+        LineCase{"PathWithSpaces", "/dev/hidraw3 (0003:16C0:05DF.0007)", "/dev/hidraw3 (0003:16C0:05DF.0007)",
             "\"/dev/hidraw3 (0003:16C0:05DF.0007)\""},
-        LineCase{"a,b", "\"a,b\"", "\"a,b\""}, LineCase{"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
-        LineCase{"two\nlines", "\"two\nlines\"", "\"two\\u000alines\""},
-        LineCase{"back\\slash", "back\\slash", "\"back\\\\slash\""}));
+        LineCase{"Comma", "a,b", "\"a,b\"", "\"a,b\""},
+        LineCase{"Quotes", "say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
+        LineCase{"LineBreak", "two\nlines", "\"two\nlines\"", "\"two\\u000alines\""},
+        LineCase{"Backslash", "back\\slash", "back\\slash", "\"back\\\\slash\""}),
+    NameOf<LineCase>);
 
 TEST(CsvHeaderTest, NamesTheSharedColumns)
 {
@@ -102,7 +121,7 @@ TEST(WatchPrinterTest, WritesEachNewReadingOnceAndNotesSensorsComingAndGoing)
     printer.Observe({Shot("usb-1-1", false, 1), Shot("usb-1-2", true, 2)});
     printer.Observe({Shot("usb-1-1", true, 2), Shot("usb-1-2", true, 2, false)}); // stale: nothing written
 
-    const std::string line = ",23,45,0,-2,5,10,50,10,90,1\n";
+    const std::string line = ",23,45,0,-2,5,11,8,61,52,1\n";
     const std::string time = "2025-12-15T09:15:21.123Z,";
     EXPECT_EQ(out.str(),
         CsvHeader() + time + "usb-1-1" + line + time + "usb-1-2" + line + time + "usb-1-2" + line + time + "usb-1-1" +
@@ -133,6 +152,27 @@ struct OptionCase {
     bool Simulate;
 };
 
+// "watch_interval_2point5_simulate" from {"--watch", "--interval", "2.5", "--simulate"}.
+std::string ArgsName(const std::vector<std::string_view>& args)
+{
+    std::string name;
+    for (std::string_view arg : args) {
+        if (!name.empty())
+            name += '_';
+        if (arg.starts_with("--"))
+            arg.remove_prefix(2);
+        else if (arg.size() > 1 && arg[0] == '-' && std::isalpha(static_cast<unsigned char>(arg[1])))
+            arg.remove_prefix(1);
+        for (const char c : arg) {
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                name += c;
+            else
+                name += c == '-' ? "minus" : (c == '.' ? "point" : "_");
+        }
+    }
+    return name;
+}
+
 class WatchOptionsTest : public testing::TestWithParam<OptionCase> { };
 
 TEST_P(WatchOptionsTest, Parses)
@@ -153,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatchOptionsTest,
         OptionCase{{"-w", "--interval", "5", "--format", "jsonl"}, true, 5.0, F::JsonLines, false},
         OptionCase{{"--watch", "--interval", "2.5", "--simulate"}, true, 2.5, F::Csv, true},
         OptionCase{{"--watch", "--format", "csv"}, true, 1.0, F::Csv, false},
-        OptionCase{{"--read"}, false, 1.0, F::Csv, false}));
+        OptionCase{{"--read"}, false, 1.0, F::Csv, false}),
+    [](const testing::TestParamInfo<OptionCase>& param) { return ArgsName(param.param.Args); });
 
 class WatchOptionsRefusedTest : public testing::TestWithParam<std::vector<std::string_view>> { };
 
@@ -170,6 +211,156 @@ INSTANTIATE_TEST_SUITE_P(Cases, WatchOptionsRefusedTest,
     testing::Values(Args{"--watch", "--interval"}, Args{"--watch", "--interval", "0"},
         Args{"--watch", "--interval", "-1"}, Args{"--watch", "--interval", "1e3"},
         Args{"--watch", "--interval", "86401"}, Args{"--watch", "--format", "xml"}, Args{"--interval", "5"},
-        Args{"--simulate"}, Args{"--watch", "--read"}, Args{"--watch", "--bogus"}));
+        Args{"--simulate"}, Args{"--watch", "--read"}, Args{"--watch", "--bogus"}),
+    [](const testing::TestParamInfo<Args>& param) { return ArgsName(param.param); });
+
+// Runs a test body in another zone and locale, then puts the C library's back.
+class ElsewhereTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* zone = std::getenv("TZ");
+        savedZone_ = zone ? std::optional<std::string>(zone) : std::nullopt;
+        savedLocale_ = std::setlocale(LC_ALL, nullptr);
+        ::setenv("TZ", "Europe/Moscow", 1);
+        ::tzset();
+    }
+    void TearDown() override
+    {
+        if (savedZone_)
+            ::setenv("TZ", savedZone_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+        std::setlocale(LC_ALL, savedLocale_.c_str());
+    }
+    // A locale whose decimal separator is a comma, as a user's may be.
+    bool UseCommaLocale()
+    {
+        for (const char* name : {"de_DE.UTF-8", "ru_RU.UTF-8"}) {
+            if (std::setlocale(LC_ALL, name))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::optional<std::string> savedZone_;
+    std::string savedLocale_;
+};
+
+TEST_F(ElsewhereTest, TimesAreUtcInAnyZone)
+{
+    EXPECT_EQ(IsoTimeUtc(1'765'790'121.123456), "2025-12-15T09:15:21.123Z");
+    EXPECT_EQ(IsoTimeUtcMs(1'765'790'121'007), "2025-12-15T09:15:21.007Z");
+    EXPECT_EQ(CsvLine("usb-1-1.4", Reading()), "2025-12-15T09:15:21.123Z,usb-1-1.4,23,45,0,-2,5,11,8,61,52,1\n");
+}
+
+TEST_F(ElsewhereTest, NumbersIgnoreACommaLocale)
+{
+    if (!UseCommaLocale())
+        GTEST_SKIP() << "no de_DE.UTF-8 or ru_RU.UTF-8 locale on this machine";
+    struct Case {
+        double Value;
+        const char* Text;
+    };
+    for (const Case& c : {Case{1'765'790'121.5, "1765790121.500"}, Case{0.0005, "0.001"}, Case{-2.25, "-2.250"},
+             Case{1e15, "1000000000000000.000"}}) {
+        std::string text;
+        AppendFixed(text, c.Value, 3);
+        EXPECT_EQ(text, c.Text);
+    }
+    std::string whole;
+    AppendNumber(whole, 1234567);
+    AppendNumber(whole, -42LL);
+    AppendNumber(whole, 18'446'744'073'709'551'615ULL);
+    EXPECT_EQ(whole, "1234567-4218446744073709551615");
+    EXPECT_EQ(CsvLine("usb-1-1.4", Reading()), "2025-12-15T09:15:21.123Z,usb-1-1.4,23,45,0,-2,5,11,8,61,52,1\n");
+}
+
+TEST(ReadingFieldsTest, OneTableNamesEveryColumnAndFamilyOnce)
+{
+    std::vector<std::string> seen;
+    for (const ReadingField& field : ReadingFields()) {
+        for (const char* name : {field.Column, field.Metric}) {
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0) << name;
+            seen.emplace_back(name);
+        }
+        EXPECT_TRUE(std::string_view(field.Metric).starts_with("sotra_")) << field.Metric;
+    }
+    // Each field reads its own member of the report: every value differs.
+    std::vector<int> values;
+    for (const ReadingField& field : ReadingFields())
+        values.push_back(field.Value(Reading().Report));
+    EXPECT_EQ(values, (std::vector<int>{23, 45, 0, -2, 5, 11, 8, 61, 52, 1}));
+}
+
+// An output that fails as a system would, from a given write on.
+class FailingOutput final : public WatchOutput {
+public:
+    FailingOutput(int okWrites, std::errc error, bool wantsHeader = true)
+        : okWrites_(okWrites), error_(std::make_error_code(error)), wantsHeader_(wantsHeader)
+    { }
+    std::error_code Start(bool& wantsHeader) override
+    {
+        wantsHeader = wantsHeader_;
+        return okWrites_ < 0 ? error_ : std::error_code();
+    }
+    std::error_code Write(std::string_view text) override
+    {
+        ++attempts;
+        if (okWrites_-- <= 0)
+            return error_;
+        written += text;
+        return {};
+    }
+    std::string written;
+    int attempts = 0;
+
+private:
+    int okWrites_;
+    std::error_code error_;
+    bool wantsHeader_;
+};
+
+TEST(WatchPrinterTest, AFailedWriteIsSaidOnceWithItsReasonAndEndsTheLines)
+{
+    struct Case {
+        const char* Name;
+        int OkWrites; // -1: the output cannot even start
+        std::errc Error;
+        const char* Reason;
+        std::size_t Lines; // lines that got through
+    };
+    for (const Case& c :
+        {Case{"a full disk at the header", 0, std::errc::no_space_on_device, "No space left on device", 0},
+            Case{"a reader gone after two lines", 2, std::errc::broken_pipe, "Broken pipe", 2},
+            Case{"stdout closed", -1, std::errc::bad_file_descriptor, "Bad file descriptor", 0}}) {
+        SCOPED_TRACE(c.Name);
+        FailingOutput out(c.OkWrites, c.Error);
+        std::ostringstream err;
+        WatchPrinter printer(out, err, ReadingFormat::Csv);
+        bool ok = printer.Observe({});
+        for (std::uint64_t n = 1; n <= 4; ++n)
+            ok = printer.Observe({Shot("usb-1-1", true, n)}) && ok;
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(printer.Failed());
+        EXPECT_EQ(std::count(out.written.begin(), out.written.end(), '\n'), static_cast<long>(c.Lines));
+        EXPECT_EQ(out.attempts, c.OkWrites < 0 ? 0 : c.OkWrites + 1); // nothing tried after the failure
+        const std::string said = "sotra-probe: cannot write the readings: " + std::string(c.Reason) + "\n";
+        EXPECT_NE(err.str().find(said), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find(said), err.str().rfind(said)) << "said more than once";
+    }
+}
+
+TEST(WatchPrinterTest, AnOutputThatHoldsLinesAlreadyGetsNoSecondHeader)
+{
+    FailingOutput out(100, std::errc::io_error, false);
+    std::ostringstream err;
+    WatchPrinter printer(out, err, ReadingFormat::Csv);
+    EXPECT_TRUE(printer.Observe({Shot("usb-1-1", true, 1)}));
+    EXPECT_EQ(out.written, CsvLine("usb-1-1", Reading()));
+    EXPECT_EQ(err.str(), "sotra-probe: sensor usb-1-1 found\n");
+}
 
 } // namespace

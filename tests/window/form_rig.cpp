@@ -34,28 +34,28 @@ bool FormRig::UnplugAndWaitGone()
 
 bool FormRig::WaitForReport()
 {
-    return QTest::qWaitFor([this] { return Link() && Link()->InQueue.Count > 0; });
+    return QTest::qWaitFor([this] { return Link() && Link()->InQueue().Count > 0; });
 }
 
 void FormRig::PutReport(const sBaseCmd& record)
 {
-    MAutoLock lock(Link()->DeviceLock);
-    Link()->InQueue.Clear();
-    if (sBaseCmd* slot = Link()->InQueue.Push())
+    MAutoLock lock(Link()->DeviceLock());
+    Link()->InQueue().Clear();
+    if (sBaseCmd* slot = Link()->InQueue().Push())
         *slot = record;
 }
 
 std::vector<sBaseCmd> FormRig::PendingCommands()
 {
     // Taken out and put back in order, under the lock the worker needs too.
-    MAutoLock lock(Link()->DeviceLock);
+    MAutoLock lock(Link()->DeviceLock());
     std::vector<sBaseCmd> commands;
-    while (Link()->OutQueue.Count > 0) {
-        if (const sBaseCmd* slot = Link()->OutQueue.Pop())
+    while (Link()->OutQueue().Count > 0) {
+        if (const sBaseCmd* slot = Link()->OutQueue().Pop())
             commands.push_back(*slot);
     }
     for (const sBaseCmd& command : commands) {
-        if (sBaseCmd* slot = Link()->OutQueue.Push())
+        if (sBaseCmd* slot = Link()->OutQueue().Push())
             *slot = command;
     }
     return commands;

@@ -250,7 +250,7 @@ void HistoryWindowTest::pollCycleFeedsTheHistory()
 
     QVERIFY(rig.PlugAndWaitHeld());
     {
-        MAutoLock holdWorker(rig.Link()->DeviceLock);
+        MAutoLock holdWorker(rig.Link()->DeviceLock());
         rig.PutReport(MakeStatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, true, 7}));
         now += 1000;
         form.MainTimerTimer();

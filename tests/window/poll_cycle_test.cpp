@@ -124,7 +124,7 @@ void PollCycleTest::connectionDisplay()
     QCOMPARE(form.TempDisp->text(), kDashes);
     QCOMPARE(form.HumDisp->text(), kDashes);
     if (rig.Link())
-        QCOMPARE(rig.Link()->OutQueue.Count.load(), 0);
+        QCOMPARE(rig.Link()->OutQueue().Count.load(), 0);
 }
 
 void PollCycleTest::statusReportIsShown_data()
@@ -157,7 +157,7 @@ void PollCycleTest::statusReportIsShown()
     FormRig rig;
     QVERIFY(Arrange(rig, Setup::Held));
     TMainForm& form = *rig.Form;
-    MAutoLock holdWorker(rig.Link()->DeviceLock);
+    MAutoLock holdWorker(rig.Link()->DeviceLock());
     rig.PutReport(MakeStatusReport(report));
     rig.Log.Clear();
 
@@ -183,12 +183,12 @@ void PollCycleTest::otherRecordsAreOnlyLogged()
     FormRig rig;
     QVERIFY(Arrange(rig, Setup::Held));
     TMainForm& form = *rig.Form;
-    MAutoLock holdWorker(rig.Link()->DeviceLock);
+    MAutoLock holdWorker(rig.Link()->DeviceLock());
     rig.PutReport(MakeStatusReport(ReportFields{}, 7));
 
     form.MainTimerTimer();
     QCOMPARE(rig.Log.Count("Processing In ComID = 7"), 1);
-    QCOMPARE(rig.Link()->InQueue.Count.load(), 0);
+    QCOMPARE(rig.Link()->InQueue().Count.load(), 0);
     QCOMPARE(form.TempDisp->text(), kDashes);
     QCOMPARE(form.TonEdit->value(), 10.0);
 }
@@ -277,8 +277,8 @@ void PollCycleTest::markedChangeIsSentOnceWithAllSettings()
     QVERIFY(Arrange(rig, Setup::Held));
     TMainForm& form = *rig.Form;
     ShowAReading(form);
-    MAutoLock holdWorker(rig.Link()->DeviceLock);
-    rig.Link()->OutQueue.Clear();
+    MAutoLock holdWorker(rig.Link()->DeviceLock());
+    rig.Link()->OutQueue().Clear();
 
     // Several changes between two ticks.
     form.ToffsEdit->setValue(edits[0]);
@@ -299,7 +299,7 @@ void PollCycleTest::markedChangeIsSentOnceWithAllSettings()
     QCOMPARE(Bytes(commands[0], 0, 7), sent);
     QCOMPARE(Bytes(commands[0], 8, 30), std::vector<std::uint8_t>(23, 0));
     QCOMPARE(commands[0].Marker, sBaseCmd::kMarker);
-    QCOMPARE(rig.Link()->InQueue.Count.load(), 0);
+    QCOMPARE(rig.Link()->InQueue().Count.load(), 0);
     QCOMPARE(form.TempDisp->text(), QStringLiteral("22"));
     QVERIFY(!form.SettingsDirty);
 
@@ -313,8 +313,8 @@ void PollCycleTest::oneStatusRequestAtATime()
     QVERIFY(Arrange(rig, Setup::Held));
     TMainForm& form = *rig.Form;
     ShowAReading(form);
-    MAutoLock holdWorker(rig.Link()->DeviceLock);
-    rig.Link()->OutQueue.Clear();
+    MAutoLock holdWorker(rig.Link()->DeviceLock());
+    rig.Link()->OutQueue().Clear();
 
     form.MainTimerTimer();
     std::vector<sBaseCmd> commands = rig.PendingCommands();
@@ -364,8 +364,8 @@ void PollCycleTest::nestedTickOnlyUpdatesTheConnectionDisplay()
     QVERIFY(Arrange(rig, Setup::Held));
     TMainForm& form = *rig.Form;
     ShowAReading(form);
-    MAutoLock holdWorker(rig.Link()->DeviceLock);
-    rig.Link()->OutQueue.Clear();
+    MAutoLock holdWorker(rig.Link()->DeviceLock());
+    rig.Link()->OutQueue().Clear();
     rig.PutReport(MakeStatusReport(ReportFields{45, 33}));
 
     bool nestedRan = false;
@@ -392,7 +392,7 @@ void PollCycleTest::nestedTickOnlyUpdatesTheConnectionDisplay()
     std::vector<sBaseCmd> commands = rig.PendingCommands();
     QCOMPARE(commands.size(), std::size_t{1});
     QCOMPARE(commands[0].ComID, kComStatus);
-    QCOMPARE(rig.Link()->InQueue.Count.load(), 1);
+    QCOMPARE(rig.Link()->InQueue().Count.load(), 1);
 
     form.MainTimerTimer(); // the next tick sends the change
     commands = rig.PendingCommands();

@@ -8,9 +8,9 @@ TEST(OpenFailure, AccessDeniedIsAPermissionProblem)
 {
     const HidOpenResult result = OpenFailure("\\\\?\\hid#sensor", ERROR_ACCESS_DENIED);
     EXPECT_EQ(result.Handle, nullptr);
-    EXPECT_TRUE(result.PermissionDenied);
-    EXPECT_NE(result.Error.find("\\\\?\\hid#sensor"), std::string::npos) << result.Error;
-    EXPECT_NE(result.Error.find("(error 5)"), std::string::npos) << result.Error;
+    EXPECT_EQ(result.Failure, HidFailure::NoAccess);
+    EXPECT_NE(result.Message.find("\\\\?\\hid#sensor"), std::string::npos) << result.Message;
+    EXPECT_NE(result.Message.find("(error 5)"), std::string::npos) << result.Message;
 }
 
 TEST(OpenFailure, OtherErrorsAreNot)
@@ -18,8 +18,8 @@ TEST(OpenFailure, OtherErrorsAreNot)
     for (DWORD error :
         {DWORD{ERROR_FILE_NOT_FOUND}, DWORD{ERROR_SHARING_VIOLATION}, DWORD{ERROR_DEVICE_NOT_CONNECTED}}) {
         const HidOpenResult result = OpenFailure("path", error);
-        EXPECT_FALSE(result.PermissionDenied) << error;
-        EXPECT_NE(result.Error.find("(error " + std::to_string(error) + ")"), std::string::npos) << result.Error;
+        EXPECT_FALSE(IsAccessRefusal(result.Failure)) << error;
+        EXPECT_NE(result.Message.find("(error " + std::to_string(error) + ")"), std::string::npos) << result.Message;
     }
 }
 

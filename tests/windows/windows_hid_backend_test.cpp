@@ -84,7 +84,7 @@ TEST(WindowsHidBackend, ListedDeviceOpensAndFailsFeatureReportsItDoesNotHave)
     // A mouse declares no feature report.
     EXPECT_EQ(backend.FeatureReportByteLength(mouse->Path), 0);
     HidOpenResult result = backend.Open(mouse->Path);
-    ASSERT_NE(result.Handle, nullptr) << result.Error;
+    ASSERT_NE(result.Handle, nullptr) << result.Message;
     std::uint8_t report[33] = {};
     EXPECT_FALSE(result.Handle->GetFeatureReport(report, sizeof report).Ok());
     EXPECT_FALSE(result.Handle->SendFeatureReport(report, sizeof report).Ok());
@@ -96,8 +96,8 @@ TEST(WindowsHidBackend, MissingDeviceFailsToOpenWithAReason)
     const std::string path = "\\\\?\\hid#vid_16c0&pid_05df#gone#{4d1e55b2-f16f-11cf-88cb-001111000030}";
     const HidOpenResult result = backend.Open(path);
     EXPECT_EQ(result.Handle, nullptr);
-    EXPECT_FALSE(result.PermissionDenied);
-    EXPECT_NE(result.Error.find(path), std::string::npos) << result.Error;
+    EXPECT_FALSE(IsAccessRefusal(result.Failure));
+    EXPECT_NE(result.Message.find(path), std::string::npos) << result.Message;
     EXPECT_EQ(backend.FeatureReportByteLength(path), 0);
 }
 
@@ -107,7 +107,7 @@ TEST(WindowsHidBackend, PathsThatCannotBeDevicesAreRefused)
     for (const std::string& path : {std::string(), std::string("C:\\x\0y", 6)}) {
         const HidOpenResult result = backend.Open(path);
         EXPECT_EQ(result.Handle, nullptr);
-        EXPECT_FALSE(result.Error.empty());
+        EXPECT_FALSE(result.Message.empty());
         EXPECT_EQ(backend.FeatureReportByteLength(path), 0);
     }
 }
@@ -117,13 +117,13 @@ TEST_F(ScratchFolder, AccessDeniedIsReportedAsSuch)
     // Windows refuses to open a folder as a file with ERROR_ACCESS_DENIED.
     const HidOpenResult result = backend_.Open(WideToUtf8(folder_));
     EXPECT_EQ(result.Handle, nullptr);
-    EXPECT_TRUE(result.PermissionDenied) << result.Error;
+    EXPECT_EQ(result.Failure, HidFailure::NoAccess) << result.Message;
 }
 
 TEST_F(ScratchFolder, HandleThatIsNoHidDeviceFailsEveryTransfer)
 {
     HidOpenResult result = backend_.Open(WideToUtf8(file_));
-    ASSERT_NE(result.Handle, nullptr) << result.Error;
+    ASSERT_NE(result.Handle, nullptr) << result.Message;
     std::uint8_t report[33] = {};
     EXPECT_FALSE(result.Handle->GetFeatureReport(report, sizeof report).Ok());
     EXPECT_FALSE(result.Handle->SendFeatureReport(report, sizeof report).Ok());

@@ -21,3 +21,16 @@ HidTransfer FailedTransfer(int error)
     std::string message = error != 0 ? std::generic_category().message(error) : std::string("unknown error");
     return HidTransfer::Failed(ErrnoFailure(error), std::move(message));
 }
+
+HidOpenResult FailedOpen(const std::string& node, int error, bool mayBeGrantedSoon)
+{
+    switch (const HidFailure failure = ErrnoFailure(error)) {
+    case HidFailure::NoAccess:
+        return HidOpenResult::Failed(mayBeGrantedSoon ? HidFailure::AccessPending : failure,
+            "permission denied on " + node + ": install the udev rule 70-sotra-sens.rules");
+    case HidFailure::Gone: return HidOpenResult::Failed(failure, node + " is gone: the device was unplugged");
+    default:
+        const std::string words = error != 0 ? std::generic_category().message(error) : std::string("unknown error");
+        return HidOpenResult::Failed(failure, "cannot open " + node + ": " + words);
+    }
+}

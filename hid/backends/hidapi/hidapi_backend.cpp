@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <system_error>
 
 #include "errno_failure.h"
 #include "hidapi_handle.h"
@@ -19,29 +18,6 @@ namespace {
 // Bounds on what the library hands over; longer paths are not hidraw nodes.
 constexpr std::size_t kMaxPathLength = 4096;
 constexpr std::size_t kMaxListedDevices = 1024;
-
-bool IsDenied(int error)
-{
-    return ErrnoFailure(error) == HidFailure::NoAccess;
-}
-
-bool IsGone(int error)
-{
-    return ErrnoFailure(error) == HidFailure::Gone;
-}
-
-HidOpenResult OpenFailure(std::string reason, bool permissionDenied = false)
-{
-    HidOpenResult result;
-    result.Error = std::move(reason);
-    result.PermissionDenied = permissionDenied;
-    return result;
-}
-
-std::string GoneReason(const std::string& node)
-{
-    return node + " is gone: the device was unplugged";
-}
 
 void LogHidError(const std::string& text)
 {
@@ -104,23 +80,14 @@ HidOpenResult HidapiBackend::Open(const std::string& path)
     const HidrawDevicePath device = SplitDevicePath(path);
     const std::string& node = device.Node;
     if (!session_->IsReady())
-        return OpenFailure("cannot open " + node + ": hidapi could not be initialised");
+        return HidOpenResult::Failed(HidFailure::Io, "cannot open " + node + ": hidapi could not be initialised");
     if (!device.Instance.empty() && nodes_->InstanceName(node) != device.Instance)
-        return OpenFailure(GoneReason(node));
+        return FailedOpen(node, ENODEV);
 
     // Never waits: a young node still waiting for its rule is reported as
     // such, and the caller tries again from its event loop.
-    const int error = nodes_->CheckAccess(node);
-    if (IsDenied(error)) {
-        HidOpenResult denied =
-            OpenFailure("permission denied on " + node + ": install the udev rule 70-sotra-sens.rules", true);
-        denied.MayBeGrantedSoon = IsYoung(node);
-        return denied;
-    }
-    if (IsGone(error))
-        return OpenFailure(GoneReason(node));
-    if (error != 0)
-        return OpenFailure("cannot open " + node + ": " + std::generic_category().message(error));
+    if (const int error = nodes_->CheckAccess(node); error != 0)
+        return FailedOpen(node, error, ErrnoFailure(error) == HidFailure::NoAccess && IsYoung(node));
 
     hid_device* handle = nullptr;
     {
@@ -128,10 +95,8 @@ HidOpenResult HidapiBackend::Open(const std::string& path)
         handle = session_->Calls().OpenPath(node.c_str());
     }
     if (handle == nullptr)
-        return OpenFailure("cannot open " + node + ": hidapi could not open it");
-    HidOpenResult result;
-    result.Handle = std::make_unique<HidapiHandle>(session_, handle);
-    return result;
+        return HidOpenResult::Failed(HidFailure::Io, "cannot open " + node + ": hidapi could not open it");
+    return HidOpenResult::Opened(std::make_unique<HidapiHandle>(session_, handle));
 }
 
 bool HidapiBackend::IsYoung(const std::string& node) const

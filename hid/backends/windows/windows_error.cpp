@@ -2,6 +2,7 @@
 
 #include <cwctype>
 #include <string_view>
+#include <utility>
 
 #include "windows_text.h"
 
@@ -35,10 +36,9 @@ HidTransfer FailedTransfer(DWORD error)
 
 HidOpenResult OpenFailure(const std::string& path, DWORD error)
 {
-    HidOpenResult result;
-    result.PermissionDenied = ErrorFailure(error) == HidFailure::NoAccess;
-    result.Error = "cannot open " + path + ": " + SystemErrorText(error);
-    if (result.PermissionDenied)
-        result.Error += "; the system or another program holds the device for itself";
-    return result;
+    const HidFailure failure = ErrorFailure(error);
+    std::string message = "cannot open " + path + ": " + SystemErrorText(error);
+    if (failure == HidFailure::NoAccess)
+        message += "; the system or another program holds the device for itself";
+    return HidOpenResult::Failed(failure, std::move(message));
 }

@@ -18,6 +18,7 @@ HidFailure ErrorFailure(DWORD error) noexcept;
 // A failed transfer with the system's words for error.
 HidTransfer FailedTransfer(DWORD error);
 
-// What a failed open of the device at path tells the controller; access
-// denied is singled out, since the user can do something about it.
+// What a failed open of the device at path tells the controller: the kind
+// the error gives, and for access denied what the user can do about it.
+// Windows has no rule that grants access later, so a refusal is final.
 HidOpenResult OpenFailure(const std::string& path, DWORD error);

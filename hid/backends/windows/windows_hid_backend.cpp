@@ -126,9 +126,7 @@ HidOpenResult WindowsHidBackend::Open(const std::string& path)
         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!device)
         return OpenFailure(path, ::GetLastError());
-    HidOpenResult result;
-    result.Handle = std::make_unique<WindowsHidHandle>(std::move(device));
-    return result;
+    return HidOpenResult::Opened(std::make_unique<WindowsHidHandle>(std::move(device)));
 }
 
 std::uint16_t WindowsHidBackend::FeatureReportByteLength(const std::string& path)

@@ -16,7 +16,7 @@ public:
     // opens devices without access rights, so devices held by the system
     // (keyboards, mice) or by other programs are listed too.
     std::vector<HidDeviceInfo> Enumerate() override;
-    // Opens for reading and writing; access denied sets PermissionDenied.
+    // Opens for reading and writing; access denied fails as NoAccess.
     HidOpenResult Open(const std::string& path) override;
     // HidP_GetCaps' FeatureReportByteLength from the device's preparsed data.
     std::uint16_t FeatureReportByteLength(const std::string& path) override;

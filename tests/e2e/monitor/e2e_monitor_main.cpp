@@ -15,7 +15,7 @@
 #include <string>
 
 #include "hid_backend.h"
-#include "hid_platform.h"
+#include "hid_platform_installation.h"
 #include "log_routing.h"
 #include "long_use_scenarios.h"
 #include "m_string.h"
@@ -66,15 +66,6 @@ bool Parse(int argc, char** argv, Arguments& a)
     return a.Scenario == "access" && !a.AccessRequest.empty() && !a.AccessGranted.empty();
 }
 
-// Installs the HID platform for the windows made meanwhile.
-class PlatformInstallation {
-public:
-    PlatformInstallation(HidBackend& backend, HidEventLoop& loop) { HidPlatform::Install(&backend, &loop); }
-    ~PlatformInstallation() { HidPlatform::Install(nullptr, nullptr); }
-    PlatformInstallation(const PlatformInstallation&) = delete;
-    PlatformInstallation& operator=(const PlatformInstallation&) = delete;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,7 +93,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QtHidEventLoop loop;
-    PlatformInstallation platform(*backend, loop);
+    HidPlatformInstallation platform(*backend, loop); // for the windows made meanwhile
 
     SensorRemote sensor1("sensor1", args.Sensor);
     SensorRemote sensor2("sensor2", args.Second.empty() ? args.Sensor : args.Second);

@@ -34,7 +34,7 @@ bool MonitorUnderTest::IsHeld() const
 
 std::string MonitorUnderTest::HeldPath() const
 {
-    return IsHeld() ? Link()->Device->Path() : std::string();
+    return IsHeld() ? Link()->Device()->Path() : std::string();
 }
 
 void MonitorUnderTest::Tick()
@@ -46,7 +46,7 @@ void MonitorUnderTest::Tick()
     }
     // No report by the end of the tick is what some scenarios expect.
     (void)QTest::qWaitFor(
-        [this] { return IsHeld() && Link()->OutQueue.Count == 0 && Link()->InQueue.Count > 0; }, kTickMs);
+        [this] { return IsHeld() && Link()->OutQueue().Count == 0 && Link()->InQueue().Count > 0; }, kTickMs);
 }
 
 bool MonitorUnderTest::TickUntil(const std::function<bool()>& condition, int maxTicks)

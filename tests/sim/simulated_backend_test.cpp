@@ -77,25 +77,25 @@ TEST(SimulatedBackend, OpenFailures)
         const char* name;
         std::string path;
         std::string deny;
-        bool permission;
+        HidFailure failure;
     };
     const Case cases[] = {
-        {"permission denied", "sim:a", "Permission denied", true},
-        {"other failure", "sim:a", "Device busy", false},
-        {"not plugged", "sim:none", "", false},
+        {"permission denied", "sim:a", "Permission denied", HidFailure::NoAccess},
+        {"other failure", "sim:a", "Device busy", HidFailure::Io},
+        {"not plugged", "sim:none", "", HidFailure::Gone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimulatedBackend backend;
         backend.Plug(std::make_shared<SimulatedSensor>("sim:a"));
         if (!c.deny.empty())
-            backend.DenyOpen(c.path, c.deny, c.permission);
+            backend.DenyOpen(c.path, c.deny, c.failure);
         const HidOpenResult result = backend.Open(c.path);
         EXPECT_EQ(result.Handle, nullptr);
-        EXPECT_FALSE(result.Error.empty());
-        EXPECT_EQ(result.PermissionDenied, c.permission);
+        EXPECT_FALSE(result.Message.empty());
+        EXPECT_EQ(result.Failure, c.failure);
         if (!c.deny.empty()) {
-            EXPECT_EQ(result.Error, c.deny);
+            EXPECT_EQ(result.Message, c.deny);
             backend.DenyOpen(c.path, "");
             EXPECT_NE(backend.Open(c.path).Handle, nullptr);
         }

@@ -77,7 +77,10 @@ TEST(ReadingHistory, AppendAndDrop)
         {"older than the span is dropped", Seconds(0, 12), 11, 2000},
         {"gaps in a row are kept as one", Join({Seconds(0, 1), {{2000}, {3000}, {4000}}, Seconds(5, 6)}), 5, 0},
         {"a gap ages out like a reading", Join({{{0}}, Seconds(1, 11)}), 11, 1000},
-        {"a clock set back starts afresh", Join({Seconds(0, 5), {{2500, 20}}}), 1, 2500},
+        // 0, 1000, 2000 stay; 3000..5000 would lie in the future of 2500.
+        {"a clock set back drops only what lies after it", Join({Seconds(0, 5), {{2500, 20}}}), 4, 0},
+        {"a clock set back 1 ms keeps all but the last", Join({Seconds(0, 5), {{4999, 20}}}), 6, 0},
+        {"a gap after a clock set back", Join({Seconds(0, 5), {{1500}}}), 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -86,6 +89,7 @@ TEST(ReadingHistory, AppendAndDrop)
         EXPECT_EQ(history.Size(), c.Size);
         ASSERT_FALSE(history.Empty());
         EXPECT_EQ(history.Front().TimeMs, c.FrontMs);
+        EXPECT_EQ(history.Back().TimeMs, c.Ticks.back().TimeMs);
     }
 }
 
@@ -219,6 +223,20 @@ TEST(ReadingHistory, Decimation)
         EXPECT_EQ(low, c.Ticks.size() > 2000 ? 10 : 20);
         EXPECT_EQ(high, c.Ticks.size() > 2000 ? 30 : 20);
     }
+}
+
+TEST(ReadingHistory, DecimationKeepsTheTrueExtremesInTheirOrder)
+{
+    // The highest of a column is neither its first nor its last reading.
+    ReadingHistory history;
+    Feed(history, {{1000, 20}, {2000, 30}, {3000, 25}, {4000, 22}});
+    const auto segments = history.Decimate(1000, 4000, 1, HistoryChannel::Temperature);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0], (HistorySegment{{1000, 20}, {2000, 30}}));
+    Feed(history, {{5000, 24}, {6000, 14}, {7000, 19}});
+    const auto dip = history.Decimate(5000, 7000, 1, HistoryChannel::Temperature);
+    ASSERT_EQ(dip.size(), 1u);
+    EXPECT_EQ(dip[0], (HistorySegment{{5000, 24}, {6000, 14}}));
 }
 
 TEST(ReadingHistory, DecimatesTheChosenChannel)

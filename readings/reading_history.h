@@ -57,9 +57,10 @@ public:
 
     explicit ReadingHistory(std::int64_t spanMs = kDefaultSpanMs);
 
-    // A reading from the named sensor (its device path). A time earlier than
-    // the last sample's means the clock was set back: the history starts
-    // afresh rather than run backwards.
+    // A reading from the named sensor (its port id, as SensorFleet::StableId
+    // gives it). A time earlier than the last sample's means the clock was
+    // set back: the samples later than timeMs are dropped, so the history
+    // never runs backwards, and the earlier ones stay.
     void Append(std::int64_t timeMs, const StatusReport& report, std::string_view sensor);
     // No reading at this time. Several in a row are kept as one.
     void AppendGap(std::int64_t timeMs);
@@ -102,6 +103,7 @@ public:
 
 private:
     std::uint8_t SensorIndex(std::string_view sensor);
+    void DropLaterThan(std::int64_t timeMs);
     void DropOld();
 
     std::int64_t spanMs_;

@@ -28,9 +28,8 @@ struct SimulatedBackendState {
         std::uint64_t Plugging; // tells one plugging from the next
     };
     struct Denial {
-        std::string Error;
-        bool PermissionDenied;
-        bool MayBeGrantedSoon;
+        HidFailure Failure;
+        std::string Message;
     };
 
     std::mutex Lock;
@@ -179,19 +178,19 @@ void SimulatedBackend::Unplug(const std::string& path)
     state_->NotifyLocked();
 }
 
-void SimulatedBackend::DenyOpen(const std::string& path, std::string error, bool permissionDenied)
+void SimulatedBackend::DenyOpen(const std::string& path, std::string message, HidFailure failure)
 {
     std::lock_guard lock(state_->Lock);
-    if (error.empty())
+    if (message.empty())
         state_->Denied.erase(path);
     else
-        state_->Denied[path] = {std::move(error), permissionDenied, false};
+        state_->Denied[path] = {failure, std::move(message)};
 }
 
-void SimulatedBackend::DenyOpenForNow(const std::string& path, std::string error)
+void SimulatedBackend::DenyOpenForNow(const std::string& path, std::string message)
 {
     std::lock_guard lock(state_->Lock);
-    state_->Denied[path] = {std::move(error), true, true};
+    state_->Denied[path] = {HidFailure::AccessPending, std::move(message)};
 }
 
 std::vector<HidDeviceInfo> SimulatedBackend::Enumerate()
@@ -208,11 +207,11 @@ HidOpenResult SimulatedBackend::Open(const std::string& path)
 {
     std::lock_guard lock(state_->Lock);
     if (const auto denied = state_->Denied.find(path); denied != state_->Denied.end())
-        return {nullptr, denied->second.Error, denied->second.PermissionDenied, denied->second.MayBeGrantedSoon};
+        return HidOpenResult::Failed(denied->second.Failure, denied->second.Message);
     const State::Entry* entry = state_->Find(path);
     if (!entry)
-        return {nullptr, "No such device", false, false};
-    return {std::make_unique<SimulatedHandle>(state_, path, entry->Plugging, entry->Sensor), {}, false};
+        return HidOpenResult::Failed(HidFailure::Gone, "No such device");
+    return HidOpenResult::Opened(std::make_unique<SimulatedHandle>(state_, path, entry->Plugging, entry->Sensor));
 }
 
 std::uint16_t SimulatedBackend::FeatureReportByteLength(const std::string& path)

@@ -34,13 +34,13 @@ public:
     void PlugOther(HidDeviceInfo info);
     // Takes the device with this path away; its open handles fail from now on.
     void Unplug(const std::string& path);
-    // Makes Open fail for this path (as with a hidraw node of root's); empty
-    // error clears it.
-    void DenyOpen(const std::string& path, std::string error, bool permissionDenied = true);
+    // Makes Open fail for this path with message (by default as with a
+    // hidraw node of root's); an empty message clears it.
+    void DenyOpen(const std::string& path, std::string message, HidFailure failure = HidFailure::NoAccess);
     // Makes Open fail as for a node just made whose udev rule has not run
-    // yet: permission denied, but access may be granted soon. DenyOpen with
-    // an empty error grants it (the rule has run).
-    void DenyOpenForNow(const std::string& path, std::string error);
+    // yet: AccessPending. DenyOpen with an empty message grants it (the rule
+    // has run).
+    void DenyOpenForNow(const std::string& path, std::string message);
 
     std::vector<HidDeviceInfo> Enumerate() override;
     HidOpenResult Open(const std::string& path) override;

@@ -49,8 +49,7 @@ ReadingHistory::ReadingHistory(std::int64_t spanMs) : spanMs_(spanMs) { }
 
 void ReadingHistory::Append(std::int64_t timeMs, const StatusReport& report, std::string_view sensor)
 {
-    if (!samples_.empty() && timeMs < samples_.back().TimeMs)
-        Clear();
+    DropLaterThan(timeMs);
     HistorySample sample;
     sample.TimeMs = timeMs;
     sample.Report = report;
@@ -61,8 +60,7 @@ void ReadingHistory::Append(std::int64_t timeMs, const StatusReport& report, std
 
 void ReadingHistory::AppendGap(std::int64_t timeMs)
 {
-    if (!samples_.empty() && timeMs < samples_.back().TimeMs)
-        Clear();
+    DropLaterThan(timeMs);
     if (!samples_.empty() && !samples_.back().HasReading())
         return;
     HistorySample sample;
@@ -75,6 +73,14 @@ void ReadingHistory::Clear()
 {
     samples_.clear();
     sensorNames_.clear();
+}
+
+void ReadingHistory::DropLaterThan(std::int64_t timeMs)
+{
+    // A clock stepped back (an NTP step) makes the samples after its new time
+    // look as if they came from the future; those go, the rest stays.
+    while (!samples_.empty() && samples_.back().TimeMs > timeMs)
+        samples_.pop_back();
 }
 
 void ReadingHistory::DropOld()

@@ -1,0 +1,144 @@
+#include "sensor_link.h"
+
+#include <mutex>
+
+#include "auto_lock.h"
+#include "feature_report.h"
+#include "hid_controller.h"
+#include "hid_device.h"
+#include "log.h"
+#include "m_string.h"
+#include "status_report.h"
+
+SensorLink::SensorLink(const Rules& rules, LinkTiming& timing) : rules_(rules), timing_(timing)
+{
+    inQueue_.Resize(rules_.QueueCapacity);
+    outQueue_.Resize(rules_.QueueCapacity);
+}
+
+bool SensorLink::CheckOut(HidController& controller, int index)
+{
+    MAutoLock lock(deviceLock_);
+    if (device_)
+        controller.CheckIn(device_);
+    ForgetDevice();
+    controller.CheckOutByIndex(device_, index);
+    NoteHeldDevice();
+    return device_ != nullptr;
+}
+
+void SensorLink::CheckIn(HidController& controller)
+{
+    MAutoLock lock(deviceLock_);
+    if (device_)
+        controller.CheckIn(device_);
+    ForgetDevice();
+}
+
+bool SensorLink::QueueSettings(const Settings& settings)
+{
+    MAutoLock lock(deviceLock_);
+    sBaseCmd* slot = outQueue_.Push();
+    if (!slot)
+        return false;
+    *slot = EncodeSettingsCommand(settings);
+    inQueue_.Clear();
+    return true;
+}
+
+bool SensorLink::RequestStatus(IfBusy ifBusy)
+{
+    // Count is read without the lock: only this thread pushes, so an empty
+    // queue stays empty until the push below.
+    if (outQueue_.Count.load() != 0)
+        return false;
+    std::unique_lock lock(deviceLock_, std::defer_lock);
+    if (ifBusy == IfBusy::Skip) {
+        if (!lock.try_lock())
+            return false;
+    } else {
+        lock.lock();
+    }
+    sBaseCmd* slot = outQueue_.Push();
+    if (!slot)
+        return false;
+    // A whole fresh record, so no stale bytes of an earlier command go out.
+    *slot = MakeStatusRequest();
+    awaiting_ = true;
+    return true;
+}
+
+std::optional<LinkRecord> SensorLink::TakeRecord(IfBusy ifBusy)
+{
+    if (inQueue_.Count.load() == 0)
+        return std::nullopt;
+    sBaseCmd record;
+    {
+        std::unique_lock lock(deviceLock_, std::defer_lock);
+        if (ifBusy == IfBusy::Skip) {
+            if (!lock.try_lock())
+                return std::nullopt;
+        } else {
+            lock.lock();
+        }
+        // The worker may have been faster or the queue cleared meanwhile.
+        if (inQueue_.Count.load() == 0)
+            return std::nullopt;
+        const sBaseCmd* slot = inQueue_.Pop();
+        if (!slot)
+            return std::nullopt;
+        record = *slot;
+    }
+    LinkRecord taken{record.ComID, DecodeStatusReport(record)};
+    if (taken.Status)
+        awaiting_ = false;
+    return taken;
+}
+
+HidDevice* SensorLink::UsableDevice() const noexcept
+{
+    // Settled when the device was checked out; nothing is asked of it here.
+    return CanCarryRecord(featureLength_) ? device_ : nullptr;
+}
+
+bool SensorLink::WantsRead() const noexcept
+{
+    if (!rules_.ReadsOnlyWhenAsked)
+        return true;
+    return awaiting_.load() && outQueue_.Count.load() == 0 && inQueue_.Count.load() == 0;
+}
+
+void SensorLink::TransferGaveUp(bool reading) noexcept
+{
+    failedTransfers_.fetch_add(1);
+    if (!reading)
+        awaiting_ = false; // the request was lost: no report will answer it
+}
+
+void SensorLink::NoteHeldDevice()
+{
+    if (!device_)
+        return;
+    HidCaps caps;
+    device_->Caps(caps);
+    featureLength_ = caps.FeatureReportByteLength;
+    // A length of 0 is unknown or none: nothing to add to what the HID layer
+    // said about it.
+    if (featureLength_ > 0 && !CanCarryRecord(featureLength_) && shortReportsSaid_.ShouldSay(device_->Path())) {
+        LogMessage(u"Feature reports of " + MString(static_cast<std::int64_t>(featureLength_)) +
+                MString(u" bytes leave no room for the record; transfers skipped for ") +
+                MString(Utf8ToUtf16(device_->Path())),
+            kLogError, LogSource::Link);
+    }
+}
+
+void SensorLink::ForgetDevice() noexcept
+{
+    device_ = nullptr;
+    featureLength_ = 0;
+    awaiting_ = false;
+    if (rules_.FreshQueuesPerDevice) {
+        inQueue_.Clear();
+        outQueue_.Clear();
+    }
+}

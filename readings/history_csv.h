@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ReadingHistory;
+
+// The readings of a stretch of history as CSV, one row a reading (gaps have
+// none), with the header line first: the same columns and number forms as
+// sotra-probe --watch writes.
+// The header line without its line break, for checks of a saved file.
+extern const char* const kHistoryCsvHeader;
+
+std::string HistoryCsv(const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs);
