@@ -20,7 +20,21 @@ set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_readings sotra_link Qt6::Widgets)
 if(SOTRA_BUILD_HISTORY_CHART)
-  target_sources(sotra_window PRIVATE history_window.cpp history_window.h)
+  target_sources(sotra_window PRIVATE
+    history_band_painter.cpp
+    history_band_painter.h
+    history_chart.cpp
+    history_chart.h
+    history_colours.h
+    history_hover.cpp
+    history_hover.h
+    history_save.cpp
+    history_save.h
+    history_save_dialog.cpp
+    history_save_dialog.h
+    history_thresholds.h
+    history_window.cpp
+    history_window.h)
   target_compile_definitions(sotra_window PUBLIC SOTRA_HISTORY_CHART=1)
   target_link_libraries(sotra_window PUBLIC Qt6::Charts)
 endif()

@@ -8,23 +8,25 @@
 #include <QColor>
 #include <QWidget>
 
+#include "history_colours.h"
+#include "history_thresholds.h"
 #include "reading_history.h"
 
-class QAreaSeries;
+class HistoryChart;
+class HistoryHover;
 class QButtonGroup;
 class QChart;
 class QChartView;
-class QDateTimeAxis;
 class QLabel;
 class QLineSeries;
 class QPushButton;
 class QTimer;
-class QValueAxis;
 
 // The "История" window: the session's temperature and humidity over the last
 // 10 minutes, hour or day, the LEVEL output's thresholds and where the output
 // was on. It reads the history the main window keeps and keeps nothing of
-// its own, so it starts afresh each time it opens.
+// its own, so it starts afresh each time it opens. This is the window and its
+// toolbar; the chart, the hover and the saving are each a file of their own.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 
@@ -36,10 +38,10 @@ public:
 
     static constexpr int kRedrawMs = 1000;
     // Colours of the lines, for the eye and for tests looking at pixels.
-    static const QColor kTemperatureColour;
-    static const QColor kHumidityColour;
-    static const QColor kTemperatureThresholdColour;
-    static const QColor kHumidityThresholdColour;
+    static constexpr QColor kTemperatureColour = kHistoryTemperatureColour;
+    static constexpr QColor kHumidityColour = kHistoryHumidityColour;
+    static constexpr QColor kTemperatureThresholdColour = kHistoryTemperatureThresholdColour;
+    static constexpr QColor kHumidityThresholdColour = kHistoryHumidityThresholdColour;
 
     HistoryWindow(const ReadingHistory& history, Clock clock, QWidget* parent = nullptr);
     ~HistoryWindow() override;
@@ -47,8 +49,8 @@ public:
     Range ShownRange() const noexcept { return range_; }
     void SetRange(Range range);
     // The range drawn now: from its start to the clock's time.
-    std::int64_t FromMs() const noexcept { return fromMs_; }
-    std::int64_t ToMs() const noexcept { return toMs_; }
+    std::int64_t FromMs() const noexcept;
+    std::int64_t ToMs() const noexcept;
 
     // Draws the range again from the history; the window's timer calls it
     // every second while the window is shown.
@@ -64,54 +66,34 @@ public:
     // "Сохранить…": asks for a file, then writes CSV or PNG by its type.
     void SaveClick();
 
-    QChart* Chart() const noexcept { return chart_; }
-    QChartView* ChartView() const noexcept { return view_; }
+    QChart* Chart() const noexcept;
+    QChartView* ChartView() const noexcept;
     QLabel* HoverLabel() const noexcept { return hoverLabel_; }
     // The series drawing the range: one per unbroken stretch of a line.
     std::vector<QLineSeries*> TemperatureLines() const;
     std::vector<QLineSeries*> HumidityLines() const;
-    QLineSeries* TonLine() const noexcept { return thresholds_[0]; }
-    QLineSeries* ToffLine() const noexcept { return thresholds_[1]; }
-    QLineSeries* HonLine() const noexcept { return thresholds_[2]; }
-    QLineSeries* HoffLine() const noexcept { return thresholds_[3]; }
+    QLineSeries* ThresholdSeries(Threshold which) const noexcept;
+    QLineSeries* TonLine() const noexcept { return ThresholdSeries(Threshold::Ton); }
+    QLineSeries* ToffLine() const noexcept { return ThresholdSeries(Threshold::Toff); }
+    QLineSeries* HonLine() const noexcept { return ThresholdSeries(Threshold::Hon); }
+    QLineSeries* HoffLine() const noexcept { return ThresholdSeries(Threshold::Hoff); }
     // Where the LEVEL output is drawn on, each at least a column wide.
-    const std::vector<HistorySpan>& LevelBandSpans() const noexcept { return bandSpans_; }
+    const std::vector<HistorySpan>& LevelBandSpans() const noexcept;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Lines;
-    class BandsItem;
-    void BuildChart();
-    void DrawLines(Lines& lines, const std::vector<std::vector<QPointF>>& segments);
-    void DrawThresholds();
-    void DrawLevelBands(int columns);
-    void FitValueAxes(double tempLow, double tempHigh, double humLow, double humHigh);
-    void ShowHover(QPoint viewPosition);
-
     const ReadingHistory& history_;
     Clock clock_;
     Range range_ = Range::Hour;
-    std::int64_t fromMs_ = 0;
-    std::int64_t toMs_ = 0;
 
-    QChart* chart_ = nullptr;
-    QChartView* view_ = nullptr;
-    QDateTimeAxis* timeAxis_ = nullptr;
-    QValueAxis* tempAxis_ = nullptr;
-    QValueAxis* humAxis_ = nullptr;
-    QValueAxis* bandAxis_ = nullptr;
-    std::unique_ptr<Lines> temperature_;
-    std::unique_ptr<Lines> humidity_;
-    QLineSeries* thresholds_[4] = {};
-    QAreaSeries* bandLegend_ = nullptr;
-    BandsItem* bandsItem_ = nullptr;
-    std::vector<HistorySpan> bandSpans_;
     QButtonGroup* rangeButtons_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QLabel* hoverLabel_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
+    std::unique_ptr<HistoryChart> chart_;
+    // Declared after the chart, so it stops watching the chart first.
+    std::unique_ptr<HistoryHover> hover_;
 };

@@ -3,16 +3,25 @@
 // saves.
 
 #include <QAction>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QValueAxis>
 
 #include <cstdint>
 #include <functional>
@@ -20,6 +29,7 @@
 #include "auto_lock.h"
 #include "form_rig.h"
 #include "history_csv.h"
+#include "history_save_dialog.h"
 #include "history_window.h"
 #include "reading_history.h"
 #include "test_application.h"
@@ -58,11 +68,52 @@ bool IsGreen(QRgb c)
 {
     return qGreen(c) > 110 && qRed(c) < 90 && qBlue(c) < 90;
 }
-bool IsTemperatureThreshold(QRgb c)
+bool IsNear(QRgb c, const QColor& want)
 {
-    const QColor want = HistoryWindow::kTemperatureThresholdColour;
     return std::abs(qRed(c) - want.red()) < 40 && std::abs(qGreen(c) - want.green()) < 40 &&
         std::abs(qBlue(c) - want.blue()) < 40;
+}
+bool IsTemperatureThreshold(QRgb c)
+{
+    return IsNear(c, HistoryWindow::kTemperatureThresholdColour);
+}
+
+// The window drawing FillTenMinutes' ten minutes, shown and laid out.
+struct ShownWindow {
+    ShownWindow() : window(history, [] { return kNowMs; })
+    {
+        FillTenMinutes(history);
+        window.SetRange(HistoryWindow::Range::TenMinutes);
+        window.resize(900, 480);
+        window.show();
+        laidOut = QTest::qWaitForWindowExposed(&window);
+        window.Redraw(); // with the plot laid out
+    }
+    ReadingHistory history;
+    HistoryWindow window;
+    bool laidOut = false;
+};
+
+// Chooses in an open save dialog as a user does: the folder, the type, then
+// the name typed in.
+void Choose(QFileDialog& dialog, const QString& folder, const QString& filter, const QString& typed)
+{
+    dialog.setDirectory(folder);
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QVERIFY(types->findText(filter) >= 0);
+    while (types->currentText() != filter)
+        QTest::keyClick(types, Qt::Key_Down);
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->clear();
+    QTest::keyClicks(name, typed);
+}
+
+QPushButton* SaveButton(QFileDialog& dialog)
+{
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
 }
 
 // The picture of the chart and where values land on it.
@@ -101,6 +152,8 @@ struct Picture {
 } // namespace
 
 Q_DECLARE_METATYPE(HistoryWindow::Range)
+Q_DECLARE_METATYPE(Threshold)
+Q_DECLARE_METATYPE(HistorySaveDialog::FileType)
 
 class HistoryWindowTest : public QObject {
     Q_OBJECT
@@ -111,10 +164,15 @@ private slots:
     void closesWithTheMainWindow();
     void pollCycleFeedsTheHistory();
     void linesStandWhereTheValuesSay();
+    void thresholdLinesStandAtTheirSettings_data();
+    void thresholdLinesStandAtTheirSettings();
     void rangesAndGaps_data();
     void rangesAndGaps();
     void hoverShowsTimeAndBothValues();
     void savesTheShownRange();
+    void saveDialogAsksAboutTheNameItWrites_data();
+    void saveDialogAsksAboutTheNameItWrites();
+    void saveWritesTheChosenTypeToTheChosenName();
 };
 
 void HistoryWindowTest::opensFromADisplay_data()
@@ -265,6 +323,73 @@ void HistoryWindowTest::linesStandWhereTheValuesSay()
     QCOMPARE(picture.RowShare(ton.y() - 6, x0, x1, IsTemperatureThreshold), 0.0);
 }
 
+void HistoryWindowTest::thresholdLinesStandAtTheirSettings_data()
+{
+    QTest::addColumn<Threshold>("which");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("axis");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<Qt::PenStyle>("style");
+    // FillTenMinutes' four thresholds are all different, so a line drawing
+    // another's setting, or against the other axis, stands elsewhere.
+    const QString temperature = QStringLiteral("Температура, °С");
+    const QString humidity = QStringLiteral("Влажность, %");
+    const QColor tempColour = HistoryWindow::kTemperatureThresholdColour;
+    const QColor humColour = HistoryWindow::kHumidityThresholdColour;
+    QTest::newRow("Ton") << Threshold::Ton << QStringLiteral("Включение, °С") << 28 << temperature << tempColour
+                         << Qt::DashLine;
+    QTest::newRow("Toff") << Threshold::Toff << QStringLiteral("Выключение, °С") << 18 << temperature << tempColour
+                          << Qt::DotLine;
+    QTest::newRow("Hon") << Threshold::Hon << QStringLiteral("Включение, %") << 80 << humidity << humColour
+                         << Qt::DashLine;
+    QTest::newRow("Hoff") << Threshold::Hoff << QStringLiteral("Выключение, %") << 40 << humidity << humColour
+                          << Qt::DotLine;
+}
+
+void HistoryWindowTest::thresholdLinesStandAtTheirSettings()
+{
+    QFETCH(Threshold, which);
+    QFETCH(QString, name);
+    QFETCH(int, value);
+    QFETCH(QString, axis);
+    QFETCH(QColor, colour);
+    QFETCH(Qt::PenStyle, style);
+
+    ShownWindow shown;
+    QVERIFY(shown.laidOut);
+    QLineSeries* line = shown.window.ThresholdSeries(which);
+    QVERIFY(line);
+    QCOMPARE(line->name(), name);
+    QCOMPARE(line->pen().color(), colour);
+    QCOMPARE(line->pen().style(), style);
+    // One run of settings: a level line across the range.
+    QCOMPARE(line->count(), 2);
+    QCOMPARE(line->at(0), QPointF(static_cast<qreal>(kNowMs - 10 * kMinuteMs), value));
+    QCOMPARE(line->at(1), QPointF(static_cast<qreal>(kNowMs), value));
+    QStringList axes;
+    for (QAbstractAxis* attached : line->attachedAxes()) {
+        if (qobject_cast<QValueAxis*>(attached))
+            axes << attached->titleText();
+    }
+    QCOMPARE(axes, QStringList{axis});
+
+    // In the picture: many pixels of its colour along its row, none a little
+    // off it.
+    const Picture picture(shown.window);
+    const QRectF plot = shown.window.Chart()->plotArea();
+    const QPoint at = picture.At(kNowMs - 5 * kMinuteMs, value, line);
+    const int x0 = static_cast<int>(plot.left()) + 5;
+    const int x1 = static_cast<int>(plot.right()) - 5;
+    const auto isColour = [&](QRgb c) { return IsNear(c, colour); };
+    double best = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        best = std::max(best, picture.RowShare(at.y() + dy, x0, x1, isColour));
+    QVERIFY2(best > 0.2, qPrintable(QString::number(best)));
+    QCOMPARE(picture.RowShare(at.y() - 5, x0, x1, isColour), 0.0);
+    QCOMPARE(picture.RowShare(at.y() + 5, x0, x1, isColour), 0.0);
+}
+
 void HistoryWindowTest::rangesAndGaps_data()
 {
     QTest::addColumn<HistoryWindow::Range>("range");
@@ -349,6 +474,128 @@ void HistoryWindowTest::savesTheShownRange()
     QString error;
     QVERIFY(!window.SaveCsv(dir.filePath(QStringLiteral("missing/h.csv")), &error));
     QVERIFY(!error.isEmpty());
+}
+
+void HistoryWindowTest::saveDialogAsksAboutTheNameItWrites_data()
+{
+    using Type = HistorySaveDialog::FileType;
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("asksAbout"); // empty: no question
+    QTest::addColumn<bool>("replace"); // the answer to the question
+    QTest::addColumn<QString>("written"); // empty: the dialog stays open
+    QTest::addColumn<Type>("type");
+    const QString csv = HistorySaveDialog::kCsvFilter;
+    const QString png = HistorySaveDialog::kPngFilter;
+    QTest::newRow("no extension, CSV, that .csv exists, kept") << csv << "h"
+                                                               << "h.csv"
+                                                               << "h.csv" << false << "" << Type::Csv;
+    QTest::newRow("no extension, PNG, that .png exists, replaced") << png << "h"
+                                                                   << "h.png"
+                                                                   << "h.png" << true << "h.png" << Type::Png;
+    QTest::newRow("no extension, only the bare name exists") << csv << "h"
+                                                             << "h"
+                                                             << "" << false << "h.csv" << Type::Csv;
+    QTest::newRow("no extension, PNG, only the .csv exists") << png << "h"
+                                                             << "h.csv"
+                                                             << "" << false << "h.png" << Type::Png;
+    QTest::newRow(".png typed with the CSV filter") << csv << "h.png"
+                                                    << "h.png"
+                                                    << "h.png" << true << "h.png" << Type::Png;
+    QTest::newRow("another extension is kept") << csv << "h.txt"
+                                               << "h"
+                                               << "" << false << "h.txt" << Type::Csv;
+}
+
+void HistoryWindowTest::saveDialogAsksAboutTheNameItWrites()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, existing);
+    QFETCH(QString, asksAbout);
+    QFETCH(bool, replace);
+    QFETCH(QString, written);
+    QFETCH(HistorySaveDialog::FileType, type);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(existing));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("the user's own\n");
+    file.close();
+
+    HistorySaveDialog dialog(nullptr, QStringLiteral("history-20260101-1200"));
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(dialog.selectedNameFilter(), HistorySaveDialog::kCsvFilter);
+    dialog.open();
+    Choose(dialog, dir.path(), filter, typed);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(dialog.selectedNameFilter(), filter);
+    QPushButton* save = SaveButton(dialog);
+    QVERIFY(save && save->isEnabled());
+
+    // The question comes as a modal box while the click is handled.
+    QString question;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            question = box->text();
+            box->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+        }
+    });
+    answer.start();
+    save->click();
+    answer.stop();
+
+    if (asksAbout.isEmpty())
+        QVERIFY2(question.isEmpty(), qPrintable(question));
+    else
+        QVERIFY2(question.contains(asksAbout + QLatin1Char(' ')), qPrintable(question));
+    QCOMPARE(dialog.result() == QDialog::Accepted, !written.isEmpty());
+    if (!written.isEmpty()) {
+        QCOMPARE(dialog.ChosenPath(), dir.filePath(written));
+        QCOMPARE(dialog.ChosenType(), type);
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("the user's own\n"));
+}
+
+void HistoryWindowTest::saveWritesTheChosenTypeToTheChosenName()
+{
+    ShownWindow shown;
+    QVERIFY(shown.laidOut);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+
+    // The dialog runs modal inside SaveClick(): a timer plays the user.
+    bool chose = false;
+    QString message;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            message = box->text();
+            box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !chose) {
+            chose = true;
+            Choose(*dialog, dir.path(), HistorySaveDialog::kPngFilter, QStringLiteral("h"));
+            if (QPushButton* save = SaveButton(*dialog))
+                save->click();
+        }
+    });
+    user.start();
+    shown.window.SaveClick();
+    user.stop();
+
+    QVERIFY(chose);
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("h.png")});
+    QVERIFY(!QImage(dir.filePath(QStringLiteral("h.png"))).isNull());
 }
 
 SOTRA_WINDOW_TEST_MAIN(HistoryWindowTest)

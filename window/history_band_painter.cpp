@@ -1,0 +1,46 @@
+#include "history_band_painter.h"
+
+#include <utility>
+
+#include <QChart>
+#include <QPainter>
+
+#include "history_colours.h"
+
+HistoryBandPainter::HistoryBandPainter(QChart* chart) : QGraphicsItem(chart), chart_(chart)
+{
+    setZValue(kZ);
+    // The plot area moves when the axes' labels or the legend change size.
+    QObject::connect(chart_, &QChart::plotAreaChanged, chart_, [this] {
+        prepareGeometryChange();
+        update();
+    });
+}
+
+void HistoryBandPainter::Show(std::int64_t fromMs, std::int64_t toMs, std::vector<HistorySpan> bands)
+{
+    fromMs_ = fromMs;
+    toMs_ = toMs;
+    bands_ = std::move(bands);
+    update();
+}
+
+QRectF HistoryBandPainter::boundingRect() const
+{
+    return chart_->plotArea();
+}
+
+void HistoryBandPainter::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const QRectF plot = chart_->plotArea();
+    const double span = static_cast<double>(toMs_ - fromMs_);
+    if (span <= 0)
+        return;
+    const auto x = [&](std::int64_t ms) {
+        return plot.left() + static_cast<double>(ms - fromMs_) / span * plot.width();
+    };
+    for (const HistorySpan& band : bands_) {
+        const QRectF rect(QPointF(x(band.StartMs), plot.top()), QPointF(x(band.EndMs), plot.bottom()));
+        painter->fillRect(rect.intersected(plot), kHistoryLevelBandColour);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QGraphicsItem>
+
+#include "reading_history.h"
+
+class QChart;
+
+// Paints where the LEVEL output was on as bands over the chart's plot area,
+// above its background and under its grid and lines. Qt Charts' own area
+// series takes some 30 ms to paint a day's worth of bands; this takes next to
+// nothing.
+class HistoryBandPainter final : public QGraphicsItem {
+public:
+    // Above the plot area's background (0), below the grid and the series.
+    static constexpr qreal kZ = 0.5;
+
+    // Becomes a child of the chart, which owns it.
+    explicit HistoryBandPainter(QChart* chart);
+
+    // The bands to paint, and the time range that spans the plot's width.
+    void Show(std::int64_t fromMs, std::int64_t toMs, std::vector<HistorySpan> bands);
+    const std::vector<HistorySpan>& Bands() const noexcept { return bands_; }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+private:
+    QChart* chart_;
+    std::int64_t fromMs_ = 0;
+    std::int64_t toMs_ = 0;
+    std::vector<HistorySpan> bands_;
+};

@@ -1,0 +1,224 @@
+#include "history_chart.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QValueAxis>
+
+#include "history_band_painter.h"
+#include "history_colours.h"
+
+namespace {
+// Columns to decimate for before the chart has laid out its plot.
+constexpr int kFallbackColumns = 800;
+
+// A whole-number axis range around low..high with a margin, in steps of 5,
+// inside limitLow..limitHigh.
+void FitAxis(QValueAxis* axis, double low, double high, double limitLow, double limitHigh)
+{
+    constexpr double kStep = 5;
+    low = std::max(limitLow, std::floor((low - 1) / kStep) * kStep);
+    high = std::min(limitHigh, std::ceil((high + 1) / kStep) * kStep);
+    if (high - low < 2 * kStep)
+        high = std::min(limitHigh, low + 2 * kStep);
+    if (axis->min() != low || axis->max() != high)
+        axis->setRange(low, high);
+    const double interval = (high - low) > 40 ? 10 : kStep;
+    if (axis->tickInterval() != interval)
+        axis->setTickInterval(interval);
+}
+} // namespace
+
+HistoryChart::HistoryChart(const ReadingHistory& history, QWidget* parent) : history_(history)
+{
+    chart_ = new QChart;
+    chart_->setAnimationOptions(QChart::NoAnimation);
+    chart_->legend()->setAlignment(Qt::AlignBottom);
+    view_ = new QChartView(chart_, parent);
+    view_->setRenderHint(QPainter::Antialiasing);
+
+    timeAxis_ = new QDateTimeAxis;
+    timeAxis_->setTickCount(7);
+    chart_->addAxis(timeAxis_, Qt::AlignBottom);
+
+    const auto valueAxis = [this](const QString& title, const QColor& colour, Qt::Alignment side) {
+        auto* axis = new QValueAxis;
+        axis->setTitleText(title);
+        axis->setTitleBrush(colour);
+        axis->setLabelsColor(colour);
+        axis->setLabelFormat(QStringLiteral("%d"));
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        chart_->addAxis(axis, side);
+        return axis;
+    };
+    tempAxis_ = valueAxis(QStringLiteral("Температура, °С"), kHistoryTemperatureColour, Qt::AlignLeft);
+    humAxis_ = valueAxis(QStringLiteral("Влажность, %"), kHistoryHumidityColour, Qt::AlignRight);
+    // The bands span the plot's height whatever the readings' axes show.
+    bandAxis_ = new QValueAxis;
+    bandAxis_->setRange(0, 1);
+    bandAxis_->setVisible(false);
+    chart_->addAxis(bandAxis_, Qt::AlignLeft);
+
+    // The bands are painted by an item of their own; this empty series only
+    // gives them their legend entry.
+    bandLegend_ = new QAreaSeries(new QLineSeries(chart_));
+    bandLegend_->setName(QStringLiteral("Выход LEVEL"));
+    bandLegend_->setColor(kHistoryLevelBandColour);
+    bandLegend_->setPen(Qt::NoPen);
+    chart_->addSeries(bandLegend_);
+    bandLegend_->attachAxis(timeAxis_);
+    bandLegend_->attachAxis(bandAxis_);
+    bands_ = new HistoryBandPainter(chart_);
+
+    temperature_ = Lines{kHistoryTemperatureColour, tempAxis_, QStringLiteral("Температура"), {}, 0};
+    humidity_ = Lines{kHistoryHumidityColour, humAxis_, QStringLiteral("Влажность"), {}, 0};
+    // The first series of each line carries its legend entry.
+    DrawLines(temperature_, {{}});
+    DrawLines(humidity_, {{}});
+    AddThresholdLines();
+}
+
+HistoryChart::~HistoryChart() = default;
+
+QValueAxis* HistoryChart::AxisOf(HistoryAxis axis) const noexcept
+{
+    return axis == HistoryAxis::Temperature ? tempAxis_ : humAxis_;
+}
+
+void HistoryChart::AddThresholdLines()
+{
+    for (const ThresholdLine& line : kThresholdLines) {
+        auto* series = new QLineSeries;
+        series->setName(QString::fromUtf8(line.Name));
+        series->setPen(QPen(line.Colour, 1.5, line.Style));
+        chart_->addSeries(series);
+        series->attachAxis(timeAxis_);
+        series->attachAxis(AxisOf(line.Axis));
+        thresholds_[static_cast<std::size_t>(line.Which)] = series;
+    }
+}
+
+void HistoryChart::DrawLines(Lines& lines, const std::vector<std::vector<QPointF>>& segments)
+{
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        if (i == lines.Series.size()) {
+            auto* series = new QLineSeries;
+            series->setName(lines.Name);
+            series->setPen(QPen(lines.Colour, 2));
+            series->setPointsVisible(false);
+            chart_->addSeries(series);
+            series->attachAxis(timeAxis_);
+            series->attachAxis(lines.Axis);
+            if (i > 0) {
+                for (QLegendMarker* marker : chart_->legend()->markers(series))
+                    marker->setVisible(false);
+            }
+            lines.Series.push_back(series);
+        }
+        QLineSeries* series = lines.Series[i];
+        // A lone reading between gaps would draw nothing as a line.
+        series->setPointsVisible(segments[i].size() == 1);
+        series->replace(QList<QPointF>(segments[i].begin(), segments[i].end()));
+    }
+    for (std::size_t i = segments.size(); i < lines.Used; ++i)
+        lines.Series[i]->clear();
+    lines.Used = segments.size();
+}
+
+std::vector<QLineSeries*> HistoryChart::TemperatureLines() const
+{
+    return {temperature_.Series.begin(), temperature_.Series.begin() + static_cast<long>(temperature_.Used)};
+}
+
+std::vector<QLineSeries*> HistoryChart::HumidityLines() const
+{
+    return {humidity_.Series.begin(), humidity_.Series.begin() + static_cast<long>(humidity_.Used)};
+}
+
+const std::vector<HistorySpan>& HistoryChart::LevelBandSpans() const noexcept
+{
+    return bands_->Bands();
+}
+
+void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat)
+{
+    fromMs_ = fromMs;
+    toMs_ = toMs;
+    timeAxis_->setFormat(timeFormat);
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMs_), QDateTime::fromMSecsSinceEpoch(toMs_));
+
+    const int plotWidth = static_cast<int>(chart_->plotArea().width());
+    const int columns = plotWidth > 0 ? plotWidth : kFallbackColumns;
+
+    double tempLow = 1e9, tempHigh = -1e9, humLow = 1e9, humHigh = -1e9;
+    const auto draw = [&](Lines& lines, HistoryChannel channel, double& low, double& high) {
+        std::vector<std::vector<QPointF>> segments;
+        for (const HistorySegment& segment : history_.Decimate(fromMs_, toMs_, columns, channel)) {
+            segments.emplace_back();
+            segments.back().reserve(segment.size());
+            for (const HistoryPoint& point : segment) {
+                segments.back().emplace_back(static_cast<qreal>(point.TimeMs), point.Value);
+                low = std::min<double>(low, point.Value);
+                high = std::max<double>(high, point.Value);
+            }
+        }
+        if (segments.empty())
+            segments.emplace_back(); // keeps the legend's series
+        DrawLines(lines, segments);
+    };
+    draw(temperature_, HistoryChannel::Temperature, tempLow, tempHigh);
+    draw(humidity_, HistoryChannel::Humidity, humLow, humHigh);
+    DrawThresholds(tempLow, tempHigh, humLow, humHigh);
+    DrawLevelBands(columns);
+
+    if (tempLow > tempHigh) {
+        tempLow = 15;
+        tempHigh = 30;
+    }
+    if (humLow > humHigh) {
+        humLow = 30;
+        humHigh = 70;
+    }
+    FitAxis(tempAxis_, tempLow, tempHigh, -10, 60);
+    FitAxis(humAxis_, humLow, humHigh, 0, 100);
+}
+
+void HistoryChart::DrawThresholds(double& tempLow, double& tempHigh, double& humLow, double& humHigh)
+{
+    const std::vector<SettingsRun> runs = history_.SettingsRuns(fromMs_, toMs_);
+    for (const ThresholdLine& line : kThresholdLines) {
+        double& low = line.Axis == HistoryAxis::Temperature ? tempLow : humLow;
+        double& high = line.Axis == HistoryAxis::Temperature ? tempHigh : humHigh;
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(runs.size() * 2));
+        for (const SettingsRun& run : runs) {
+            const int value = run.Kept.*line.Setting;
+            points.append(QPointF(static_cast<qreal>(run.Span.StartMs), value));
+            points.append(QPointF(static_cast<qreal>(run.Span.EndMs), value));
+            low = std::min<double>(low, value);
+            high = std::max<double>(high, value);
+        }
+        ThresholdSeries(line.Which)->replace(points);
+    }
+}
+
+void HistoryChart::DrawLevelBands(int columns)
+{
+    const std::int64_t columnMs = (toMs_ - fromMs_) / columns + 1;
+    // A hairline between two bands says less than it clutters.
+    std::vector<HistorySpan> bands = history_.LevelBands(fromMs_, toMs_, 2 * columnMs);
+    // At least a column wide, so a single reading with the output on still
+    // shows.
+    for (HistorySpan& band : bands)
+        band.EndMs = std::max(band.EndMs, band.StartMs + columnMs);
+    bands_->Show(fromMs_, toMs_, std::move(bands));
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QColor>
+
+// The history chart's colours, for the eye and for tests looking at pixels.
+inline constexpr QColor kHistoryTemperatureColour(220, 0, 0);
+inline constexpr QColor kHistoryHumidityColour(0, 160, 0);
+inline constexpr QColor kHistoryTemperatureThresholdColour(140, 0, 70);
+inline constexpr QColor kHistoryHumidityThresholdColour(0, 90, 110);
+// Translucent, so the grid shows through where the LEVEL output was on.
+inline constexpr QColor kHistoryLevelBandColour(255, 190, 0, 70);
