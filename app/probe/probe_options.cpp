@@ -124,8 +124,11 @@ With --read, for the sensor read:
     active-high: yes             (or "no")
 The last line sums up: "result: ..." (see the exit status).
 
-With --watch, stdout carries only readings, each line flushed at once:
-  time_utc,sensor,temperature_c,humidity_pct,level_out,toffs_c,disptime_s,ton_c,toff_c,hon_pct,hoff_pct,active_high
+With --watch, stdout carries only readings, each line flushed at once, as
+CSV with the columns
+  time_utc, sensor, temperature_c, humidity_pct, level_out, toffs_c,
+  disptime_s, ton_c, toff_c, hon_pct, hoff_pct, active_high
+such as
   2026-12-15T09:15:21.123Z,usb-1-1.4,23,45,0,-2,5,10,50,10,90,1
 time_utc is UTC with milliseconds; sensor is the USB port the sensor is
 plugged into (the same after unplugging and plugging it back into the same
