@@ -65,12 +65,15 @@ check "the GCC runtime's licence has the runtime library exception" \
 WINE="$wine" "$run_under_wine" cmd /c exit >/dev/null 2>&1
 # Each program from its own folder, as a double click starts it; the loader
 # log names every DLL it loads.
-run_from_zip() {  # run_from_zip PROGRAM: starts it, sets pid
-    (cd "$top/bin" && WINE="$wine" WINEDEBUG=+loaddll exec "$run_under_wine" "$1" --quit-after 60000 \
-        >"$work/$1.log" 2>"$work/$1.loaddll.log") &
+run_from_zip() {  # run_from_zip PROGRAM [ARG...]: starts it, sets pid
+    local program=$1; shift
+    (cd "$top/bin" && WINE="$wine" WINEDEBUG=+loaddll exec "$run_under_wine" "$program" "$@" \
+        >"$work/$program.log" 2>"$work/$program.loaddll.log") &
     pid=$!
 }
-run_from_zip sotra-monitor-demo.exe
+# The demo ends itself should the test fail to stop it; the monitor takes
+# no such option (it refuses unknown ones) and is stopped below.
+run_from_zip sotra-monitor-demo.exe --quit-after 60000
 check "sotra-monitor-demo.exe from the zip shows readings" shoot_reading zip-demo "$pid" "$work/zip-demo.png"
 stop_program "$pid"
 run_from_zip sotra-monitor.exe
