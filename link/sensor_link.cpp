@@ -46,19 +46,28 @@ bool SensorLink::QueueSettings(const Settings& settings)
     return true;
 }
 
+namespace {
+
+// DeviceLock, or with IfBusy::Skip only when it is free (the lock returned
+// then owns nothing).
+std::unique_lock<MCriticalSection> LockDevice(MCriticalSection& deviceLock, SensorLink::IfBusy ifBusy)
+{
+    if (ifBusy == SensorLink::IfBusy::Skip)
+        return std::unique_lock(deviceLock, std::try_to_lock);
+    return std::unique_lock(deviceLock);
+}
+
+} // namespace
+
 bool SensorLink::RequestStatus(IfBusy ifBusy)
 {
     // Count is read without the lock: only this thread pushes, so an empty
     // queue stays empty until the push below.
     if (outQueue_.Count.load() != 0)
         return false;
-    std::unique_lock lock(deviceLock_, std::defer_lock);
-    if (ifBusy == IfBusy::Skip) {
-        if (!lock.try_lock())
-            return false;
-    } else {
-        lock.lock();
-    }
+    const std::unique_lock lock = LockDevice(deviceLock_, ifBusy);
+    if (!lock.owns_lock())
+        return false;
     sBaseCmd* slot = outQueue_.Push();
     if (!slot)
         return false;
@@ -74,13 +83,9 @@ std::optional<LinkRecord> SensorLink::TakeRecord(IfBusy ifBusy)
         return std::nullopt;
     sBaseCmd record;
     {
-        std::unique_lock lock(deviceLock_, std::defer_lock);
-        if (ifBusy == IfBusy::Skip) {
-            if (!lock.try_lock())
-                return std::nullopt;
-        } else {
-            lock.lock();
-        }
+        const std::unique_lock lock = LockDevice(deviceLock_, ifBusy);
+        if (!lock.owns_lock())
+            return std::nullopt;
         // The worker may have been faster or the queue cleared meanwhile.
         if (inQueue_.Count.load() == 0)
             return std::nullopt;
