@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "settings.h"
+#include "status_report.h"
+
+// A reading as kept: the sensor's port id (SensorFleet::StableId), the UTC
+// time and the report. Gaps are where no row is: two rows further apart than
+// ReadingHistory::kGapAfterMs have a gap between them.
+struct StoredReading {
+    std::string Sensor;
+    std::int64_t TimeMs = 0; // UTC, ms since the epoch
+    StatusReport Report;
+};
+
+// A sensor's minute, kept for years once its raw rows are thinned out.
+// StartMs is the minute's first millisecond (UTC).
+struct StoredMinute {
+    std::int64_t StartMs = 0;
+    int Samples = 0; // readings that fell in the minute
+    int TempMin = 0, TempMax = 0;
+    double TempMean = 0;
+    int HumMin = 0, HumMax = 0;
+    double HumMean = 0;
+    double LevelOnShare = 0; // 0..1: the share of the minute's readings with the LEVEL output on
+};
+
+// The sensor reported other settings than before; Old is none for the first
+// settings a sensor was ever seen with.
+struct StoredSettingsChange {
+    std::string Sensor;
+    std::int64_t TimeMs = 0;
+    std::optional<Settings> Old;
+    Settings New;
+};
+
+// An alarm raised or cleared (kinds are the alarms' own words, such as
+// "temperature_above"); Value is the reading it was raised or cleared on.
+struct StoredAlarm {
+    std::string Sensor;
+    std::int64_t TimeMs = 0;
+    std::string Kind;
+    bool Raised = true;
+    double Value = 0;
+};
+
+// Whether history is being kept, and if not, why (for the displays' tooltip
+// and the history window). Notice is set once, for a thing the user should be
+// told once: the file was found corrupt and set aside as Notice names.
+struct StoreStatus {
+    enum class State {
+        Keeping, // writing as it should
+        NotWritable, // the data folder or the file cannot be written
+        DiskFull,
+        Locked, // another program holds the file longer than we wait
+        FutureVersion, // made by a newer version: left untouched
+        Failed, // anything else SQLite says; Reason has its words
+    };
+    State Now = State::Keeping;
+    std::string Reason; // Russian, for the window; empty while keeping
+    std::string Notice;
+};
+
+struct HistoryStoreOptions {
+    std::string Path; // the database file; its folder is made if missing
+    std::int64_t RawKeepMs = 7LL * 24 * 60 * 60 * 1000; // raw rows older than this are thinned to minutes
+    std::int64_t BatchMs = 5000; // one transaction at most this often
+};
+
+// The readings kept on disk, across runs, in one SQLite file (WAL). Append*
+// never blocks on the disk: rows are queued and a thread of the store's own
+// writes them, one transaction per batch. The reads run on the caller's
+// thread on a connection of their own, so they never wait for a batch.
+// Every fault leaves the store working in memory-less mode: appends are
+// dropped (the window keeps its own session history), Status() says why.
+class HistoryStore {
+public:
+    using Clock = std::int64_t (*)(); // UTC, ms since the epoch; tests inject theirs
+    static std::unique_ptr<HistoryStore> Open(const HistoryStoreOptions& options, Clock clock = nullptr);
+    virtual ~HistoryStore() = default;
+
+    virtual void Append(std::string_view sensor, std::int64_t timeMs, const StatusReport& report) = 0;
+    virtual void AppendAlarm(const StoredAlarm& alarm) = 0;
+    // Writes what is queued now and waits for it (at exit, and for tests).
+    virtual void Flush() = 0;
+
+    virtual StoreStatus Status() const = 0;
+
+    // Rows from fromMs to toMs, both included, oldest first. An empty sensor
+    // means every sensor.
+    virtual std::vector<StoredReading> Readings(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
+    virtual std::vector<StoredMinute> Minutes(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
+    virtual std::vector<StoredSettingsChange> SettingsChanges(
+        std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
+    virtual std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
+};
