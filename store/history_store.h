@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,7 +82,7 @@ struct HistoryStoreOptions {
 // dropped (the window keeps its own session history), Status() says why.
 class HistoryStore {
 public:
-    using Clock = std::int64_t (*)(); // UTC, ms since the epoch; tests inject theirs
+    using Clock = std::function<std::int64_t()>; // UTC, ms since the epoch; tests inject theirs
     static std::unique_ptr<HistoryStore> Open(const HistoryStoreOptions& options, Clock clock = nullptr);
     virtual ~HistoryStore() = default;
 
