@@ -22,7 +22,7 @@ deb_pkgs=(lintian help2man)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
 bench_pkgs=(time xvfb xauth)
-readings_pkgs=(prometheus curl systemd mosquitto mosquitto-clients)
+readings_pkgs=(prometheus curl systemd mosquitto mosquitto-clients jq)
 # The output checks run once more in the locales of the window's users.
 locale_pkgs=(locales)
 # The newcomer stage lays a fresh Debian root to try the README's commands in.
