@@ -19,7 +19,10 @@ std::string ConnectError(int code)
         return std::strerror(errno);
     if (code == MOSQ_ERR_EAI)
         return "the host name does not resolve";
-    return mosquitto_strerror(code);
+    std::string text = mosquitto_strerror(code);
+    if (text.ends_with('.'))
+        text.pop_back(); // a clause of our line, not a sentence
+    return text;
 }
 
 } // namespace
@@ -91,16 +94,22 @@ bool MqttPublisher::Start(std::string& error)
     return true;
 }
 
+std::string MqttPublisher::Reason(int code) const
+{
+    // The library's own error line carries the detail (which TLS check failed).
+    return ConnectError(code) + (libraryError_.empty() ? "" : " (" + libraryError_ + ")");
+}
+
 double MqttPublisher::Now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void MqttPublisher::Problem(const std::string& text)
+void MqttPublisher::Problem(const std::string& reason, const std::string& text)
 {
-    if (text == lastProblem_)
-        return; // the same failure again at each retry: said once
-    lastProblem_ = text;
+    if (reason == lastProblem_)
+        return; // the same failure again at each retry, at whatever step: said once
+    lastProblem_ = reason;
     log_(true, text);
 }
 
@@ -125,8 +134,8 @@ void MqttPublisher::Run()
             if (code != MOSQ_ERR_SUCCESS) {
                 // A failed first try leaves the host set, so later ones reconnect.
                 firstTry = firstTry && code == MOSQ_ERR_INVAL;
-                Problem("MQTT: cannot connect to " + where + ": " + ConnectError(code) +
-                    (libraryError_.empty() ? "" : " (" + libraryError_ + ")") + "; trying again");
+                const std::string reason = Reason(code);
+                Problem(reason, "MQTT: cannot connect to " + where + ": " + reason + "; trying again");
                 WaitSeconds(backoff);
                 backoff = backoff * 2 > kMaxBackoffSeconds ? kMaxBackoffSeconds : backoff * 2;
                 continue;
@@ -138,8 +147,8 @@ void MqttPublisher::Run()
         const int code = mosquitto_loop(client_, kLoopTimeoutMs, 1);
         if (code != MOSQ_ERR_SUCCESS || refused_) {
             if (!refused_) {
-                Problem("MQTT: connection to " + where + " lost: " + ConnectError(code) +
-                    (libraryError_.empty() ? "" : " (" + libraryError_ + ")") + "; trying again");
+                const std::string reason = Reason(code);
+                Problem(reason, "MQTT: connection to " + where + " lost: " + reason + "; trying again");
             }
             socketUp = false;
             connected_ = false;
@@ -167,7 +176,8 @@ void MqttPublisher::Publish(const MqttMessage& message)
     const int code = mosquitto_publish(client_, nullptr, message.Topic.c_str(),
         static_cast<int>(message.Payload.size()), message.Payload.data(), 0, true);
     if (code != MOSQ_ERR_SUCCESS)
-        Problem("MQTT: cannot publish to " + message.Topic + ": " + ConnectError(code));
+        Problem(
+            "publish " + ConnectError(code), "MQTT: cannot publish to " + message.Topic + ": " + ConnectError(code));
 }
 
 void MqttPublisher::PublishDue(double now)
@@ -209,8 +219,10 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int code)
     const std::string where = publisher.options_.Host + ":" + std::to_string(publisher.options_.Port);
     if (code != 0) {
         publisher.refused_ = true;
-        publisher.Problem(
-            "MQTT: " + where + " refused the connection: " + mosquitto_connack_string(code) + "; trying again");
+        std::string reason = mosquitto_connack_string(code);
+        if (reason.ends_with('.'))
+            reason.pop_back();
+        publisher.Problem(reason, "MQTT: " + where + " refused the connection (" + reason + "); trying again");
         return;
     }
     publisher.connected_ = true;

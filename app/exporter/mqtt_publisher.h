@@ -57,7 +57,10 @@ private:
     void PublishDue(double now);
     void Publish(const MqttMessage& message);
     void WaitSeconds(int seconds);
-    void Problem(const std::string& text);
+    // Logs text unless reason is the one said last (cleared by a connection
+    // that works).
+    void Problem(const std::string& reason, const std::string& text);
+    std::string Reason(int code) const;
     static double Now();
 
     static void OnConnect(mosquitto* client, void* self, int code);

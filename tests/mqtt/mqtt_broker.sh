@@ -6,15 +6,15 @@
 # the broker restarts; the last will on SIGKILL; then a broker with a
 # password file: the right credentials, the wrong ones and a wrong port, each
 # one clear log line, with /metrics served all the while.
-#   mqtt_broker.sh EXPORTER anonymous|password
-# runs the first part (an anonymous broker) or the second (the password
-# file), each a test of its own to keep both short.
+#   mqtt_broker.sh EXPORTER anonymous|password|tls
+# runs one part: an anonymous broker, the password file, or a TLS listener
+# with a CA of the test's own (each a test of its own, to keep them short).
 # The exporter runs in a comma locale and a zone away from UTC where the
 # system has them. Exits 77 when mosquitto, its clients or jq are missing.
 set -uo pipefail
 exporter=$1
 part=${2:-anonymous}
-for tool in mosquitto mosquitto_sub mosquitto_pub mosquitto_passwd jq curl; do
+for tool in mosquitto mosquitto_sub mosquitto_pub mosquitto_passwd jq curl openssl; do
     command -v "$tool" >/dev/null || { echo "$tool not installed; skipped"; exit 77; }
 done
 
@@ -41,10 +41,15 @@ free_port() {
 port=$(free_port) || fail "no free port"
 
 # start_broker [PASSWORD_FILE]: mosquitto on 127.0.0.1:$port, in the
-# foreground of its own process; returns once it accepts connections.
+# foreground of its own process; returns once it accepts connections. With
+# tls_dir set, a TLS listener with the certificates in it.
+tls_dir=
 start_broker() {
     {
         echo "listener $port 127.0.0.1"
+        if [ -n "$tls_dir" ]; then
+            echo "cafile $tls_dir/ca.crt"; echo "certfile $tls_dir/server.crt"; echo "keyfile $tls_dir/server.key"
+        fi
         echo "persistence false"
         echo "user $(id -un)" # as root it would switch to a user who cannot read $work
         if [ -n "${1:-}" ]; then echo "allow_anonymous false"; echo "password_file $1"; else echo "allow_anonymous true"; fi
@@ -166,12 +171,6 @@ stop_broker
 exit 0
 fi
 
-# --- a broker with a password file
-mosquitto_passwd -c -b "$work/passwd" sotra 'pa ss:word' 2>> "$work/broker.log" || fail "mosquitto_passwd failed"
-start_broker "$work/passwd"
-printf 'sotra\npa ss:word\n' > "$work/good.cred"
-printf 'sotra\nwrong\n' > "$work/bad.cred"
-chmod 600 "$work/good.cred" "$work/bad.cred"
 # run_exporter LOG ARGS...: the exporter on simulated sensors with /metrics
 # on a port of its own; sets metrics_port.
 run_exporter() {
@@ -197,6 +196,46 @@ metrics_served() {
 stop_exporter() { kill "$exporter_pid"; wait "$exporter_pid" 2>/dev/null; exporter_pid=; }
 sub_as() { mosquitto_sub -h 127.0.0.1 -p "$port" -u sotra -P 'pa ss:word' -W 8 "$@"; }
 
+
+if [ "$part" = tls ]; then
+# --- TLS: a CA of the test's own signs the broker's certificate for 127.0.0.1
+tls_dir=$work/tls
+mkdir -p "$tls_dir"
+(
+    cd "$tls_dir" &&
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=sotra-test-ca \
+        -keyout ca.key -out ca.crt &&
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=127.0.0.1 \
+        -keyout server.key -out server.csr &&
+    printf 'subjectAltName=IP:127.0.0.1\n' > san.ext &&
+    openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -extfile san.ext \
+        -out server.crt
+) > "$work/openssl.log" 2>&1 || fail "openssl could not make the certificates"
+start_broker
+run_exporter tls.log --mqtt.broker "mqtts://127.0.0.1:$port" --mqtt.ca-file "$tls_dir/ca.crt"
+mosquitto_sub -h 127.0.0.1 -p "$port" --cafile "$tls_dir/ca.crt" -W 8 -t sotra/sim-1/state -C 1 > /dev/null ||
+    fail "no state over TLS"
+stop_exporter
+ok "mqtts:// with --mqtt.ca-file: states published"
+
+# The system's CA store does not know the test's CA: the handshake fails.
+run_exporter untrusted.log --mqtt.broker "mqtts://127.0.0.1:$port"
+metrics_served || fail "no /metrics while TLS fails"
+for _ in $(seq 30); do grep -q "MQTT:" "$work/untrusted.log" && break; sleep 0.1; done
+sleep 1.5 # time for a second attempt, which must not add a line
+stop_exporter
+[ "$(grep -c "MQTT:" "$work/untrusted.log")" = 1 ] || fail "not one line for the TLS error: $(cat "$work/untrusted.log")"
+grep 'MQTT:' "$work/untrusted.log"
+ok "a broker the system's CA store does not vouch for: one log line, /metrics served"
+exit 0
+fi
+
+# --- a broker with a password file
+mosquitto_passwd -c -b "$work/passwd" sotra 'pa ss:word' 2>> "$work/broker.log" || fail "mosquitto_passwd failed"
+start_broker "$work/passwd"
+printf 'sotra\npa ss:word\n' > "$work/good.cred"
+printf 'sotra\nwrong\n' > "$work/bad.cred"
+chmod 600 "$work/good.cred" "$work/bad.cred"
 run_exporter good.log --mqtt.broker "mqtt://127.0.0.1:$port" --mqtt.credentials-file "$work/good.cred"
 sub_as -t sotra/sim-1/state -C 1 > /dev/null || fail "no state with the right credentials"
 stop_exporter
