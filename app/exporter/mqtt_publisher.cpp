@@ -12,6 +12,9 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 constexpr int kLoopTimeoutMs = 100;
 constexpr double kSnapshotSeconds = 0.2;
+// A server that takes the connection but never answers as a broker would
+// (another service on the port) is left after this long.
+constexpr double kAnswerSeconds = 10.0;
 
 std::string ConnectError(int code)
 {
@@ -125,6 +128,7 @@ void MqttPublisher::Run()
     bool socketUp = false;
     bool firstTry = true;
     int backoff = 1;
+    double triedAt = 0.0;
     while (!stopping_) {
         if (!socketUp) {
             libraryError_.clear();
@@ -143,10 +147,15 @@ void MqttPublisher::Run()
             firstTry = false;
             socketUp = true;
             refused_ = false;
+            triedAt = Now();
         }
         const int code = mosquitto_loop(client_, kLoopTimeoutMs, 1);
-        if (code != MOSQ_ERR_SUCCESS || refused_) {
-            if (!refused_) {
+        const bool silent = code == MOSQ_ERR_SUCCESS && !connected_ && Now() - triedAt > kAnswerSeconds;
+        if (code != MOSQ_ERR_SUCCESS || refused_ || silent) {
+            if (silent) {
+                Problem("no answer",
+                    "MQTT: " + where + " takes the connection but does not answer as an MQTT broker; trying again");
+            } else if (!refused_) {
                 const std::string reason = Reason(code);
                 Problem(reason, "MQTT: connection to " + where + " lost: " + reason + "; trying again");
             }
