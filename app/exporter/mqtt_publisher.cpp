@@ -205,9 +205,11 @@ void MqttPublisher::PublishDue(double now)
                 Publish(config);
             sent.Configs = true;
         }
-        if (all || !sent.AvailabilitySent || sent.Available != sensor.Held) {
-            Publish({topics_.Availability(sensor.Id), sensor.Held ? "online" : "offline"});
-            sent.Available = sensor.Held;
+        // Online as sotra_sensor_up is 1: held, with a current reading.
+        const bool up = sensor.Held && sensor.Last.has_value();
+        if (all || !sent.AvailabilitySent || sent.Available != up) {
+            Publish({topics_.Availability(sensor.Id), up ? "online" : "offline"});
+            sent.Available = up;
             sent.AvailabilitySent = true;
         }
         if (sensor.Last && sensor.Readings != sent.Readings) {
