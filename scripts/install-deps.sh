@@ -12,7 +12,7 @@ set -euo pipefail
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n libmicrohttpd-dev libcli11-dev)
+            qt6-translations-l10n libmicrohttpd-dev libcli11-dev libmosquitto-dev)
 unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
@@ -22,7 +22,7 @@ deb_pkgs=(lintian help2man)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
 bench_pkgs=(time xvfb xauth)
-readings_pkgs=(prometheus curl systemd)
+readings_pkgs=(prometheus curl systemd mosquitto mosquitto-clients jq)
 # The output checks run once more in the locales of the window's users.
 locale_pkgs=(locales)
 # The newcomer stage lays a fresh Debian root to try the README's commands in.
