@@ -126,7 +126,9 @@ StoreStatus SqliteHistoryStore::Cycle(StoreBatch& batch, bool& thinMore, bool& r
 {
     StoreStatus status;
     thinMore = false;
-    if (!db_ && (futureVersion_ || !OpenFile(status))) {
+    if (futureVersion_)
+        return *futureVersion_;
+    if (!db_ && !OpenFile(status)) {
         requeue = status.Now == StoreStatus::State::Locked;
         return status;
     }
@@ -181,8 +183,8 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
             ++generation_;
             return true;
         case SchemaOutcome::Kind::FutureVersion:
-            futureVersion_ = true;
             status = StatusOfFutureVersion(schema.FoundVersion);
+            futureVersion_ = status;
             CloseFile();
             return false;
         case SchemaOutcome::Kind::Fault:

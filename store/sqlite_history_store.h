@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -72,7 +73,7 @@ private:
     SqliteDb db_;
     std::unique_ptr<StoreWriter> writer_;
     bool checkIntegrity_ = true; // at the first open, and after SQLite found damage
-    bool futureVersion_ = false; // never tried again in this run
+    std::optional<StoreStatus> futureVersion_; // a newer program's file: never tried again in this run
 
     std::thread thread_; // last: starts when everything above is made
 };

@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "history_store.h"
+
+inline void PrintTo(StoreStatus::State state, std::ostream* out)
+{
+    constexpr const char* kNames[] = {"Keeping", "NotWritable", "DiskFull", "Locked", "FutureVersion", "Failed"};
+    *out << kNames[static_cast<int>(state)];
+}
 
 // A folder of its own for each test, removed after it.
 class TempFolder {
