@@ -45,12 +45,14 @@ pid_t StartWriter(const std::string& path, std::int64_t startMs, int& out)
     return pid;
 }
 
-// Reads what the writer printed until the deadline; returns the last
-// committed time it named (0 for none).
-std::int64_t ReadCommitted(
-    int out, std::chrono::steady_clock::time_point until, std::string& pending, std::int64_t last)
+// Reads what the writer printed until the deadline (or its first commit,
+// with firstOnly); returns the last committed time it named (0 for none).
+std::int64_t ReadCommitted(int out, std::chrono::steady_clock::time_point until, std::string& pending,
+    std::int64_t last, bool firstOnly = false)
 {
     for (;;) {
+        if (firstOnly && last > 0)
+            return last;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd fd{out, POLLIN, 0};
@@ -105,16 +107,26 @@ TEST(StoreCrash, KilledFiftyTimesTheFileHoldsEveryCommittedBatch)
     TempFolder folder;
     const std::string path = folder.File("history.sqlite");
     std::mt19937 random(20260314);
-    std::uniform_int_distribution<int> lifeMs(5, 80);
+    std::uniform_int_distribution<int> earlyMs(0, 30);
+    std::uniform_int_distribution<int> laterMs(0, 60);
     std::int64_t nextMs = kBaseMs;
     int killsInBatches = 0;
     for (int kill = 0; kill < 50; ++kill) {
         int out = -1;
         const pid_t pid = StartWriter(path, nextMs, out);
         ASSERT_GT(pid, 0);
+        // One kill in five falls at a random moment from the start (the open,
+        // the first batch); the others at one after the first commit.
+        using Clock = std::chrono::steady_clock;
         std::string pending;
-        std::int64_t committed = ReadCommitted(
-            out, std::chrono::steady_clock::now() + std::chrono::milliseconds(lifeMs(random)), pending, 0);
+        std::int64_t committed = 0;
+        if (kill % 5 == 0) {
+            committed = ReadCommitted(out, Clock::now() + std::chrono::milliseconds(earlyMs(random)), pending, 0);
+        } else {
+            committed = ReadCommitted(out, Clock::now() + std::chrono::seconds(5), pending, 0, true);
+            committed =
+                ReadCommitted(out, Clock::now() + std::chrono::milliseconds(laterMs(random)), pending, committed);
+        }
         ::kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -134,7 +146,7 @@ TEST(StoreCrash, KilledFiftyTimesTheFileHoldsEveryCommittedBatch)
             nextMs = state.last + 1000;
         }
     }
-    EXPECT_GE(killsInBatches, 25); // most kills came while batches were going
+    EXPECT_GE(killsInBatches, 40); // most kills came while batches were going
 }
 
 } // namespace
