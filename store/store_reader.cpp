@@ -3,6 +3,7 @@
 #include "minute_spans.h"
 #include "store_writer.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -103,6 +104,10 @@ std::vector<StoredReading> StoreReader::Readings(std::string_view sensor, std::i
         return out;
     BindRange(rows, id, fromMs, toMs);
     std::map<std::int64_t, std::size_t> nextChange;
+    // A sensor reads once a second: room for that up front spares the
+    // copies of a growing vector (a day is 86 400 rows).
+    if (toMs >= fromMs)
+        out.reserve(static_cast<std::size_t>(std::min<std::int64_t>((toMs - fromMs) / 1000 + 1, 200'000)));
     while (rows.Step() == SQLITE_ROW) {
         StoredReading& reading = out.emplace_back();
         const std::int64_t sensorId = rows.Int(0);
