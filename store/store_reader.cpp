@@ -140,6 +140,8 @@ std::vector<StoredMinute> StoreReader::Minutes(std::string_view sensor, std::int
         rc);
     if (rc != SQLITE_OK)
         return out;
+    if (toMs >= fromMs)
+        out.reserve(static_cast<std::size_t>(std::min<std::int64_t>((toMs - fromMs) / 60'000 + 1, 600'000)));
     BindRange(rows, id, fromMs, toMs);
     while (rows.Step() == SQLITE_ROW) {
         const std::int64_t samples = rows.Int(2);
