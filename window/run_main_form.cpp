@@ -6,6 +6,7 @@
 #include "hid_platform_installation.h"
 #include "main_form.h"
 #include "qt_hid_event_loop.h"
+#include "tray_icon.h"
 
 namespace {
 class MainFormRegistration {
@@ -25,6 +26,7 @@ int RunMainForm(Application& app, HidBackend& backend, const std::function<void(
     HidPlatformInstallation platform(backend, loop);
     TMainForm form;
     MainFormRegistration registration(form);
+    SensorTrayIcon tray(form);
     if (beforeShow)
         beforeShow(form);
     // The window has an icon of its own. Were the program's set while the
