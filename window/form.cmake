@@ -33,8 +33,8 @@ add_library(sotra_window STATIC
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_alarms sotra_readings sotra_link Qt6::Widgets)
-# The history store's interface: the alarms are kept through it.
-target_include_directories(sotra_window PRIVATE ${PROJECT_SOURCE_DIR}/store)
+# The alarms are kept in the history store.
+target_link_libraries(sotra_window PRIVATE sotra_store)
 # Alarms reach the desktop: over D-Bus on Linux, by the tray's balloon on
 # Windows.
 if(WIN32)
