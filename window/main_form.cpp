@@ -177,6 +177,14 @@ void TMainForm::FormShow()
     UsbLink_ = MakeLink();
 }
 
+void TMainForm::StartHidden()
+{
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    FormShow();
+}
+
 void TMainForm::FormClose()
 {
     if (!UsbLink_)

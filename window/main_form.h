@@ -49,6 +49,9 @@ public:
 
     // Handlers.
     void FormShow(); // first show: makes the link
+    // Starts the poll cycle without showing the window (started in the
+    // tray); a later show does not make the link again.
+    void StartHidden();
     void FormClose(); // close: disconnects and destroys the link
     void SiteLabelClick();
     void MainTimerTimer(); // one tick of the poll cycle

@@ -18,7 +18,7 @@ public:
 };
 } // namespace
 
-int RunMainForm(Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow)
+int RunMainForm(Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow, bool inTray)
 {
     QtHidEventLoop loop;
     // Taken down again after the window (and with it the link and its
@@ -29,6 +29,10 @@ int RunMainForm(Application& app, HidBackend& backend, const std::function<void(
     SensorTrayIcon tray(form);
     if (beforeShow)
         beforeShow(form);
+    if (inTray && tray.Shown()) {
+        form.StartHidden();
+        return app.exec();
+    }
     // The window has an icon of its own. Were the program's set while the
     // window's native window is made, Qt would first render every size of
     // it for that window, only to replace them.
