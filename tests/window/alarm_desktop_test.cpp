@@ -4,8 +4,10 @@
 // real notification server and a real tray.
 
 #include <QAction>
+#ifndef _WIN32
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -301,6 +303,9 @@ void AlarmDesktopTest::autostartLeavesTheUsersOwnEntry()
 
 void AlarmDesktopTest::notificationReachesTheServer()
 {
+#ifdef _WIN32
+    QSKIP("the tray's balloons on Windows are not read back");
+#else
     const QByteArray monitorLog = qgetenv("SOTRA_TEST_DBUS_LOG");
     if (monitorLog.isEmpty())
         QSKIP("runs under with_desktop.sh (a private session bus with dunst)");
@@ -359,6 +364,7 @@ void AlarmDesktopTest::notificationReachesTheServer()
     const qsizetype critical = calls.indexOf(urgency.arg(2), raised);
     QVERIFY2(critical > raised && critical < cleared, qPrintable(calls));
     QVERIFY2(calls.indexOf(urgency.arg(1), cleared) > cleared, qPrintable(calls));
+#endif
 }
 
 SOTRA_WINDOW_TEST_MAIN(AlarmDesktopTest)
