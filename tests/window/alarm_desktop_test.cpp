@@ -4,6 +4,10 @@
 // real notification server and a real tray.
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #ifndef _WIN32
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -33,6 +37,7 @@
 #include "login_start.h"
 #include "main_form.h"
 #include "sensor_preferences.h"
+#include "sensor_settings_dialog.h"
 #include "status_report.h"
 #include "test_application.h"
 #include "tray_icon.h"
@@ -105,6 +110,8 @@ private slots:
     void closingWithoutATrayEndsTheProgram();
     void closingWithTheTraySetting_data();
     void closingWithTheTraySetting();
+    void settingsDialogKeepsWhatItShows();
+    void trayToolTipNamesTheSensor();
     void autostartEntryWrittenAndRemoved();
     void autostartLeavesTheUsersOwnEntry();
     void notificationReachesTheServer();
@@ -262,6 +269,58 @@ void AlarmDesktopTest::closingWithTheTraySetting()
         tray.Quit();
         QVERIFY(!(*rig.Form).UsbLink());
     }
+}
+
+void AlarmDesktopTest::settingsDialogKeepsWhatItShows()
+{
+    std::vector<Told> told;
+    AlarmWatcher watcher(std::make_unique<RecordingNotifier>(told));
+    {
+        SensorSettingsDialog dialog(watcher, kPort, [] { return kNowMs; });
+        QVERIFY(dialog.NameEdit->text().isEmpty());
+        QVERIFY(!dialog.TempAboveCB->isChecked()); // off until set
+        QCOMPARE(dialog.DelayEdit->value(), 60);
+        QCOMPARE(dialog.LostEdit->value(), 30);
+        QCOMPARE(dialog.OutputEdit->value(), 30);
+        // Without a tray the tray's settings are greyed, and the reason said.
+        const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+        QCOMPARE(dialog.KeepInTrayCB->isEnabled(), tray);
+        QCOMPARE(dialog.TrayReasonLabel->text().isEmpty(), tray);
+        dialog.NameEdit->setText(QStringLiteral("  Погреб "));
+        dialog.HumBelowCB->setChecked(true);
+        dialog.HumBelowEdit->setValue(35);
+        dialog.DelayEdit->setValue(0);
+        QCOMPARE(dialog.Save(), QString());
+    }
+    QSettings settings;
+    QCOMPARE(SensorPreferences::Name(settings, kPort), QStringLiteral("Погреб"));
+    const AlarmSettings kept = SensorPreferences::Alarms(settings, kPort);
+    QVERIFY(kept.HumBelowOn);
+    QCOMPARE(kept.HumBelow, 35);
+    QVERIFY(!kept.TempAboveOn);
+    // In force at once.
+    watcher.Reading(kPort, kNowMs + 1000, Report(20, 30));
+    QVERIFY(watcher.AnyStanding());
+    QCOMPARE(told.at(0).Body, QStringLiteral("Влажность 30 % ниже предела 35 %"));
+    // A value out of range in the file is not taken.
+    settings.setValue(QStringLiteral("sensors/3-1.4%3A1.0/alarms/humidityBelow"), 250);
+    QCOMPARE(SensorPreferences::Alarms(settings, kPort).HumBelow, AlarmSettings{}.HumBelow);
+}
+
+void AlarmDesktopTest::trayToolTipNamesTheSensor()
+{
+    FormRig rig;
+    SensorTrayIcon tray(*rig.Form);
+    {
+        QSettings settings;
+        SensorPreferences::SetName(settings, kPort, QStringLiteral("Погреб"));
+    }
+    StatusReport report = Report(23, 47);
+    report.LevelOut = true;
+    emit rig.Form->ReportShown(report, kPort);
+    QCOMPARE(tray.ToolTip(), QStringLiteral("Погреб\nТемпература 23 °C\nВлажность 47 %\nВыход LEVEL: включён"));
+    emit rig.Form->NoReading();
+    QCOMPARE(tray.ToolTip(), QStringLiteral("Sotra Monitor: нет показаний"));
 }
 
 void AlarmDesktopTest::autostartEntryWrittenAndRemoved()
