@@ -12,7 +12,7 @@ set -euo pipefail
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n libmicrohttpd-dev libcli11-dev libsqlite3-dev)
+            qt6-translations-l10n libmicrohttpd-dev libcli11-dev libmosquitto-dev libsqlite3-dev)
 # sqlite3: the store's tests check its files with the command-line tool users have.
 unit_test_pkgs=(libgtest-dev libbenchmark-dev sqlite3)
 fuzz_pkgs=(clang libclang-rt-14-dev)
@@ -26,7 +26,7 @@ bench_pkgs=(time xvfb xauth)
 # The alarms' desktop tests: a notification server on a private session bus,
 # a tray, an X display.
 desktop_test_pkgs=(dunst trayer dbus xvfb xauth)
-readings_pkgs=(prometheus curl systemd)
+readings_pkgs=(prometheus curl systemd mosquitto mosquitto-clients jq)
 # The output checks run once more in the locales of the window's users.
 locale_pkgs=(locales)
 # The newcomer stage lays a fresh Debian root to try the README's commands in.
