@@ -23,6 +23,9 @@ deb_pkgs=(lintian help2man)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
 bench_pkgs=(time xvfb xauth)
+# The alarms' desktop tests: a notification server on a private session bus,
+# a tray, an X display.
+desktop_test_pkgs=(dunst trayer dbus xvfb xauth)
 readings_pkgs=(prometheus curl systemd mosquitto mosquitto-clients jq)
 # The output checks run once more in the locales of the window's users.
 locale_pkgs=(locales)
@@ -34,7 +37,7 @@ test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
 # metadata's validators, the exposition's checker, the locales), without the
 # cross-compilers, Wine and QEMU of the longer stages.
 quick_test_pkgs=("${unit_test_pkgs[@]}" "${package_check_pkgs[@]}" "${readings_pkgs[@]}"
-                 "${locale_pkgs[@]}")
+                 "${locale_pkgs[@]}" "${desktop_test_pkgs[@]}")
 
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in

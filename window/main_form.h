@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QPoint>
 #include <QPointer>
@@ -11,6 +12,8 @@
 
 #include "ui_main_form.h"
 
+class AlarmWatcher;
+class QAction;
 class HistoryWindow;
 class MJvUSB;
 class ReadingHistory;
@@ -46,6 +49,9 @@ public:
 
     // Handlers.
     void FormShow(); // first show: makes the link
+    // Starts the poll cycle without showing the window (started in the
+    // tray); a later show does not make the link again.
+    void StartHidden();
     void FormClose(); // close: disconnects and destroys the link
     void SiteLabelClick();
     void MainTimerTimer(); // one tick of the poll cycle
@@ -63,9 +69,27 @@ public:
     HistoryWindow* ShowHistory();
     HistoryWindow* OpenHistoryWindow() const noexcept;
 
+    // The user's alarms, fed by the poll cycle with each report and tick.
+    AlarmWatcher& Alarms() noexcept { return *alarms_; }
+    // Asked at each close: when it answers true the window only hides and
+    // the program goes on (in the tray); unset, closing ends it as ever.
+    std::function<bool()> KeepRunningWhenClosed;
+    // Opens the settings dialog for the sensor shown (its name, its
+    // alarms, the tray), from the displays' menu and the tray's.
+    void ShowSensorSettings();
+    // "Настройки датчика…", shown in the displays' menu after their own actions.
+    QAction* SensorSettingsAction = nullptr;
+
     // What the displays' tooltip says when a link reports this status, or
     // when there is no link at all (nullptr).
     static QString NoReadingText(const SensorStatus* status);
+
+signals:
+    // A report was shown, from the sensor with this port id (empty when
+    // unknown).
+    void ReportShown(const StatusReport& report, const std::string& sensor);
+    // A tick found no sensor to read.
+    void NoReading();
 
 protected:
     // Makes the link for FormShow; tests make it fail.
@@ -85,6 +109,7 @@ private:
 
     std::unique_ptr<MJvUSB> UsbLink_;
     std::unique_ptr<ReadingHistory> history_;
+    AlarmWatcher* alarms_ = nullptr;
     QPointer<HistoryWindow> historyWindow_;
     bool shownOnce_ = false;
 };

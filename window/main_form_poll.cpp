@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "alarm_watcher.h"
 #include "log.h"
 #include "main_form.h"
 #include "reading_history.h"
@@ -43,12 +44,14 @@ private:
 
 void TMainForm::MainTimerTimer()
 {
+    alarms_->Tick(HistoryClock());
     ShowNoReadingReason();
     if (!UsbLink_ || !UsbLink_->IsConnected()) {
         TempDisp->setText(kNoReading);
         HumDisp->setText(kNoReading);
         SettingsGB->setEnabled(false);
         history_->AppendGap(HistoryClock());
+        emit NoReading();
         return;
     }
     SettingsGB->setEnabled(true);
@@ -116,8 +119,12 @@ void TMainForm::ShowStatusReport(const StatusReport& report)
     HoffEdit->setValue(report.Hoff);
     ActLevelCB->setChecked(report.ActLevel);
     // The port id, as the exporter and --watch name the sensor.
-    history_->Append(HistoryClock(), report,
-        UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string());
+    const std::string sensor =
+        UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string();
+    const std::int64_t now = HistoryClock();
+    history_->Append(now, report, sensor);
+    alarms_->Reading(sensor, now, report);
+    emit ReportShown(report, sensor);
 }
 
 void TMainForm::ToffsEditClick()
