@@ -12,7 +12,7 @@ set -euo pipefail
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n libmicrohttpd-dev libcli11-dev)
+            qt6-translations-l10n libmicrohttpd-dev libcli11-dev nlohmann-json3-dev)
 unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
