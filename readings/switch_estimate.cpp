@@ -179,3 +179,17 @@ std::string SwitchEstimateText(const SwitchEstimate& estimate, std::int64_t nowM
         return text + "примерно через " + std::to_string(std::llround(minutes)) + " мин";
     return text + "примерно через " + std::to_string(std::llround(minutes / 60)) + " ч";
 }
+
+std::optional<SwitchEstimate> EstimateNextSwitch(
+    const ReadingHistory& history, std::int64_t nowMs, const SwitchEstimateOptions& options)
+{
+    if (history.Empty() || !history.Back().HasReading())
+        return std::nullopt;
+    // Twice the window, so the switches' states have readings to settle on.
+    const std::uint8_t sensor = history.Back().Sensor;
+    std::vector<TimedReport> readings;
+    for (const HistorySample& sample : history.Between(nowMs - 2 * options.WindowMs, nowMs))
+        if (sample.Sensor == sensor)
+            readings.push_back({sample.TimeMs, sample.Report});
+    return EstimateNextSwitch(readings, nowMs, options);
+}

@@ -39,3 +39,8 @@ std::optional<SwitchEstimate> EstimateNextSwitch(
 
 // "выключится примерно через 6 мин" (or "включится …", hours beyond two).
 std::string SwitchEstimateText(const SwitchEstimate& estimate, std::int64_t nowMs);
+
+// The estimate from the session's history: the latest readings of the
+// sensor read last, up to nowMs.
+std::optional<SwitchEstimate> EstimateNextSwitch(
+    const ReadingHistory& history, std::int64_t nowMs, const SwitchEstimateOptions& options = {});

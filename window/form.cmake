@@ -8,6 +8,7 @@ add_library(sotra_window STATIC
   main_form.cpp
   main_form.h
   main_form.ui
+  main_form_level.cpp
   main_form_poll.cpp
   qt_hid_event_loop.cpp
   qt_hid_event_loop.h
@@ -15,6 +16,10 @@ add_library(sotra_window STATIC
   qt_translations.h
   run_main_form.cpp
   run_main_form.h
+  settings_file_actions.cpp
+  settings_file_actions.h
+  settings_file_dialog.cpp
+  settings_file_dialog.h
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QPoint>
 #include <QPointer>
@@ -14,7 +15,9 @@
 class HistoryWindow;
 class MJvUSB;
 class ReadingHistory;
+class SettingsFileActions;
 struct SensorStatus;
+struct Settings;
 struct StatusReport;
 
 // The main window: two displays, the LEVEL LED and the settings the sensor
@@ -63,6 +66,14 @@ public:
     HistoryWindow* ShowHistory();
     HistoryWindow* OpenHistoryWindow() const noexcept;
 
+    // The settings file, from the settings group's menu: saves the settings the
+    // sensor reported; loads a file and, once the user has confirmed it,
+    // sends it at the next tick as a change in the settings group is sent.
+    void SaveSettingsFile();
+    void LoadSettingsFile();
+    // The user's side of those (file dialogs, confirmation); tests play it.
+    SettingsFileActions& SettingsFiles() noexcept { return *settingsFiles_; }
+
     // What the displays' tooltip says when a link reports this status, or
     // when there is no link at all (nullptr).
     static QString NoReadingText(const SensorStatus* status);
@@ -82,10 +93,14 @@ private:
     void QueueSettingsCommand();
     void QueueStatusRequest();
     void ShowStatusReport(const StatusReport& report);
+    Settings ShownSettings() const;
+    std::string HeldSensorId() const;
+    QString SwitchEstimateTip() const;
 
     std::unique_ptr<MJvUSB> UsbLink_;
     std::unique_ptr<ReadingHistory> history_;
     QPointer<HistoryWindow> historyWindow_;
+    std::unique_ptr<SettingsFileActions> settingsFiles_;
     bool shownOnce_ = false;
 };
 

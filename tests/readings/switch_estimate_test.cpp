@@ -149,3 +149,23 @@ TEST(SwitchEstimate, SaysItInWords)
     EXPECT_EQ(SwitchEstimateText({now + 3 * 3'600'000, true}, now), "включится примерно через 3 ч");
 }
 } // namespace
+
+namespace {
+TEST(SwitchEstimate, FromTheSessionHistoryOfTheSensorReadLast)
+{
+    const auto readings = Ramp(360, kCooling, Rising, Humid, [](int) { return false; });
+    ReadingHistory history;
+    // Another sensor read before, and a flat one: not mixed in.
+    StatusReport other = readings.front().Report;
+    other.Temp = 40;
+    history.Append(readings.front().TimeMs - 1000, other, "usb-2-1");
+    for (const TimedReport& r : readings)
+        history.Append(r.TimeMs, r.Report, "usb-1-1.4");
+    const std::int64_t nowMs = readings.back().TimeMs + 400;
+    EXPECT_EQ(EstimateNextSwitch(history, nowMs), EstimateNextSwitch(readings, nowMs));
+    ASSERT_TRUE(EstimateNextSwitch(history, nowMs).has_value());
+
+    history.AppendGap(nowMs + 600);
+    EXPECT_EQ(EstimateNextSwitch(history, nowMs + 600), std::nullopt);
+}
+} // namespace
