@@ -99,6 +99,9 @@ std::vector<BadFile> BadFiles()
         {"no_active_high", Edited("\"active_high\"", "\"active\""), "\"active_high\""},
         {"active_high_a_number", Edited("\"active_high\": true", "\"active_high\": 1"), "true или false"},
         {"too_big", std::string(kSettingsFileMaxBytes + 1, ' '), "слишком велик"},
+        // As deep as the size allows: no stack runs out.
+        {"deeply_nested", std::string(kSettingsFileMaxBytes / 2, '[') + std::string(kSettingsFileMaxBytes / 2, ']'),
+            "нет объекта JSON"},
     };
     // Each value missing, of the wrong type, and just outside its range.
     struct Value {
