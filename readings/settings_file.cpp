@@ -10,6 +10,8 @@
 namespace {
 constexpr std::string_view kFormat = "sotra-settings";
 constexpr int kVersion = 1;
+// Port ids are a few dozen bytes; a longer one is no sensor's.
+constexpr std::size_t kMaxSensorBytes = 256;
 
 // A field of the settings object: its name, the range the window's controls
 // allow, and where it goes.
@@ -126,6 +128,8 @@ SettingsFileRead ReadSettingsFile(std::string_view text)
     if (sensor == json.end() || !sensor->is_string())
         return Refused("В файле настроек нет поля \"sensor\" (строка: какой датчик).");
     file.Sensor = sensor->get<std::string>();
+    if (file.Sensor.size() > kMaxSensorBytes)
+        return Refused("Поле \"sensor\" длиннее " + std::to_string(kMaxSensorBytes) + " байт: это не имя датчика.");
     const auto saved = json.find("saved_utc");
     if (saved == json.end() || !saved->is_string())
         return Refused("В файле настроек нет поля \"saved_utc\" (время сохранения).");

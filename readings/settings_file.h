@@ -23,7 +23,8 @@ std::string SettingsFileText(const SettingsFile& file);
 // language, and names the field at fault. Refused: text that is not JSON or
 // not this format, a newer version, a missing field or one of the wrong
 // type, a value outside what the window lets the user set (the sensor's
-// ranges), a time that is no time; and anything over kMaxBytes.
+// ranges), a time that is no time, a sensor id over 256 bytes; and anything
+// over kSettingsFileMaxBytes.
 struct SettingsFileRead {
     std::optional<SettingsFile> File;
     std::string Error;

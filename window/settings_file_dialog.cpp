@@ -13,7 +13,11 @@ SettingsFileDialog::SettingsFileDialog(
 {
     setWindowTitle(QStringLiteral("Загрузка настроек"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Из файла: ") + source, this));
+    // The file's name and the sensor's id in the warning come from outside:
+    // shown as plain text, never as markup.
+    auto* from = new QLabel(QStringLiteral("Из файла: ") + source, this);
+    from->setTextFormat(Qt::PlainText);
+    layout->addWidget(from);
 
     const QStringList names = RowNames();
     const QStringList before = Values(now);
@@ -38,6 +42,7 @@ SettingsFileDialog::SettingsFileDialog(
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(table_);
 
+    warning_->setTextFormat(Qt::PlainText);
     warning_->setWordWrap(true);
     warning_->setVisible(!warning.isEmpty());
     layout->addWidget(warning_);

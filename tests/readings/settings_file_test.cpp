@@ -90,6 +90,7 @@ std::vector<BadFile> BadFiles()
         {"version_a_string", Edited("\"version\": 1", "\"version\": \"1\""), "\"version\""},
         {"no_sensor", Edited("\"sensor\"", "\"sensors\""), "\"sensor\""},
         {"sensor_a_number", Edited("\"usb-1-1.4\"", "14"), "\"sensor\""},
+        {"sensor_too_long", Edited("usb-1-1.4", std::string(257, 'u')), "длиннее 256 байт"},
         {"no_time", Edited("\"saved_utc\"", "\"saved\""), "\"saved_utc\""},
         {"time_no_date", Edited("2025-12-15T09:15:21.123Z", "2025-02-30T09:15:21.123Z"), "\"saved_utc\""},
         {"time_in_words", Edited("2025-12-15T09:15:21.123Z", "yesterday"), "\"saved_utc\""},

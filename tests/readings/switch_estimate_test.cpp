@@ -141,6 +141,22 @@ TEST(SwitchEstimate, NoneFromOldReadings)
     EXPECT_EQ(EstimateNextSwitch(readings, readings.back().TimeMs + 3000), std::nullopt);
 }
 
+TEST(SwitchEstimate, FollowsTheSettingsFromTheirLastChange)
+{
+    // Cooling set to 40/35 °C until 200 s (off, 34 °C falling), then to
+    // 30/25 °C: 31 °C then, on since, off at 25 °C as in "falling_turns_off".
+    auto readings = Ramp(360, kCooling, Falling, Humid, [](int s) { return s >= 200; });
+    for (int s = 0; s < 200; ++s) {
+        readings[static_cast<std::size_t>(s)].Report.Ton = 40;
+        readings[static_cast<std::size_t>(s)].Report.Toff = 35;
+    }
+    const std::int64_t nowMs = readings.back().TimeMs + 400;
+    const std::optional<SwitchEstimate> estimate = EstimateNextSwitch(readings, nowMs);
+    ASSERT_TRUE(estimate.has_value());
+    EXPECT_NEAR(static_cast<double>(estimate->AtMs - nowMs) / 1000.0, 210, 30);
+    EXPECT_FALSE(estimate->TurnsOn);
+}
+
 TEST(SwitchEstimate, SaysItInWords)
 {
     const std::int64_t now = At(0);
