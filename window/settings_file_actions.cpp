@@ -27,8 +27,12 @@ SettingsFileActions::SettingsFileActions()
       }),
       OpenPath([](QWidget* parent) { return QFileDialog::getOpenFileName(parent, kLoadTitle, QString(), kFilter); }),
       Confirm([](SettingsFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }),
-      Tell(
-          [](QWidget* parent, const QString& title, const QString& text) { QMessageBox::warning(parent, title, text); })
+      Tell([](QWidget* parent, const QString& title, const QString& text) {
+          // A path or a file's words are never taken for markup.
+          QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+          box.setTextFormat(Qt::PlainText);
+          box.exec();
+      })
 { }
 
 bool SettingsFileActions::Save(QWidget* parent, const Settings& settings, const std::string& sensor, std::int64_t nowMs)
