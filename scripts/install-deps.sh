@@ -12,7 +12,7 @@ set -euo pipefail
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n libmicrohttpd-dev libcli11-dev nlohmann-json3-dev)
+            qt6-translations-l10n libmicrohttpd-dev libcli11-dev)
 unit_test_pkgs=(libgtest-dev libbenchmark-dev)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
@@ -28,6 +28,8 @@ locale_pkgs=(locales)
 # The newcomer stage lays a fresh Debian root to try the README's commands in.
 newcomer_pkgs=(debootstrap)
 test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
+# The settings file's JSON (header-only), for the build.
+build_pkgs+=(nlohmann-json3-dev)
 
 # What the first test stage runs on (the unit and window tests, the shipped
 # metadata's validators, the exposition's checker, the locales), without the
