@@ -18,7 +18,6 @@
 #include "history_window.h"
 #endif
 #include "reading_history.h"
-#include "settings_file_actions.h"
 #include "usb_link.h"
 
 TMainForm* MainForm = nullptr;
@@ -34,8 +33,7 @@ constexpr int kUnitFontPx = 48; // the "°С" and "%" beside the displays
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent),
       HistoryClock([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      history_(std::make_unique<ReadingHistory>()),
-      settingsFiles_(std::make_unique<SettingsFileActions>())
+      history_(std::make_unique<ReadingHistory>())
 {
     setupUi(this);
     // A fixed window with close and minimise only, as a dialog-like tool.
@@ -53,6 +51,7 @@ TMainForm::TMainForm(QWidget* parent)
         connect(edit, &SpinEdit::bottomClick, this, &TMainForm::ToffsEditClick);
     }
     connect(ActLevelCB, &MouseUpCheckBox::mouseUp, this, &TMainForm::ActLevelCBMouseUp);
+    SetUpSettingsFileMenu();
 
 #ifdef SOTRA_HISTORY_CHART
     for (QWidget* display : {static_cast<QWidget*>(TempDisp), static_cast<QWidget*>(HumDisp)}) {
@@ -63,13 +62,6 @@ TMainForm::TMainForm(QWidget* parent)
         display->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
 #endif
-    // The settings file belongs to the settings group's own menu.
-    auto* saveSettings = new QAction(QStringLiteral("Сохранить настройки в файл…"), SettingsGB);
-    connect(saveSettings, &QAction::triggered, this, &TMainForm::SaveSettingsFile);
-    auto* loadSettings = new QAction(QStringLiteral("Загрузить настройки из файла…"), SettingsGB);
-    connect(loadSettings, &QAction::triggered, this, &TMainForm::LoadSettingsFile);
-    SettingsGB->addActions({saveSettings, loadSettings});
-    SettingsGB->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     MainTimer = new QTimer(this);
     MainTimer->setInterval(kTickMs);

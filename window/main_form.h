@@ -57,6 +57,14 @@ public:
     // Shows every report waiting in InQueue; called by MainTimerTimer.
     void ApplyReports();
 
+    // The settings file, from the settings group's menu: saves the settings
+    // the sensor reported; loads a file and, once the user has confirmed it,
+    // sends it at the next tick as a change in the settings group is sent.
+    void SaveSettingsFile();
+    void LoadSettingsFile();
+    // The user's side of those (file dialogs, confirmation); tests play it.
+    SettingsFileActions& SettingsFiles() noexcept { return *settingsFiles_; }
+
     // The readings of this session, fed by the poll cycle, and the clock
     // that stamps them (UTC, ms since the epoch); tests set their own.
     ReadingHistory& History() noexcept { return *history_; }
@@ -65,14 +73,6 @@ public:
     // raises it when open; it closes with this window.
     HistoryWindow* ShowHistory();
     HistoryWindow* OpenHistoryWindow() const noexcept;
-
-    // The settings file, from the settings group's menu: saves the settings the
-    // sensor reported; loads a file and, once the user has confirmed it,
-    // sends it at the next tick as a change in the settings group is sent.
-    void SaveSettingsFile();
-    void LoadSettingsFile();
-    // The user's side of those (file dialogs, confirmation); tests play it.
-    SettingsFileActions& SettingsFiles() noexcept { return *settingsFiles_; }
 
     // What the displays' tooltip says when a link reports this status, or
     // when there is no link at all (nullptr).
@@ -93,6 +93,7 @@ private:
     void QueueSettingsCommand();
     void QueueStatusRequest();
     void ShowStatusReport(const StatusReport& report);
+    void SetUpSettingsFileMenu();
     Settings ShownSettings() const;
     std::string HeldSensorId() const;
     QString SwitchEstimateTip() const;
@@ -100,8 +101,9 @@ private:
     std::unique_ptr<MJvUSB> UsbLink_;
     std::unique_ptr<ReadingHistory> history_;
     QPointer<HistoryWindow> historyWindow_;
-    std::unique_ptr<SettingsFileActions> settingsFiles_;
     bool shownOnce_ = false;
+    // Shared only so that its type need not be complete where the form is destroyed.
+    std::shared_ptr<SettingsFileActions> settingsFiles_;
 };
 
 // The one main window; set while it exists.

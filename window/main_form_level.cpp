@@ -3,7 +3,10 @@
 // in the displays' tooltip.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+#include <QAction>
 
 #include "main_form.h"
 #include "reading_history.h"
@@ -22,6 +25,19 @@ QString FromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 } // namespace
+
+void TMainForm::SetUpSettingsFileMenu()
+{
+    settingsFiles_ = std::make_shared<SettingsFileActions>();
+    // The file belongs to the settings group's own menu; the displays' menu
+    // is the readings'.
+    auto* save = new QAction(QStringLiteral("Сохранить настройки в файл…"), SettingsGB);
+    connect(save, &QAction::triggered, this, &TMainForm::SaveSettingsFile);
+    auto* load = new QAction(QStringLiteral("Загрузить настройки из файла…"), SettingsGB);
+    connect(load, &QAction::triggered, this, &TMainForm::LoadSettingsFile);
+    SettingsGB->addActions({save, load});
+    SettingsGB->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
 
 std::string TMainForm::HeldSensorId() const
 {
