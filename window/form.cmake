@@ -8,7 +8,6 @@ add_library(sotra_window STATIC
   main_form.cpp
   main_form.h
   main_form.ui
-  main_form_level.cpp
   main_form_poll.cpp
   qt_hid_event_loop.cpp
   qt_hid_event_loop.h
@@ -16,10 +15,6 @@ add_library(sotra_window STATIC
   qt_translations.h
   run_main_form.cpp
   run_main_form.h
-  settings_file_actions.cpp
-  settings_file_actions.h
-  settings_file_dialog.cpp
-  settings_file_dialog.h
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -43,6 +38,13 @@ if(SOTRA_BUILD_HISTORY_CHART)
   target_compile_definitions(sotra_window PUBLIC SOTRA_HISTORY_CHART=1)
   target_link_libraries(sotra_window PUBLIC Qt6::Charts)
 endif()
+# The settings file and the LEVEL output's next switch.
+target_sources(sotra_window PRIVATE
+  main_form_level.cpp
+  settings_file_actions.cpp
+  settings_file_actions.h
+  settings_file_dialog.cpp
+  settings_file_dialog.h)
 sotra_warnings(sotra_window)
 # main_form.h derives from the generated Ui::MainForm, so its users need the
 # folder that AUTOUIC writes ui_main_form.h to.
