@@ -32,6 +32,8 @@ locale_pkgs=(locales)
 # The newcomer stage lays a fresh Debian root to try the README's commands in.
 newcomer_pkgs=(debootstrap)
 test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
+# The settings file's JSON (header-only), for the build.
+build_pkgs+=(nlohmann-json3-dev)
 
 # What the first test stage runs on (the unit and window tests, the shipped
 # metadata's validators, the exposition's checker, the locales), without the

@@ -63,6 +63,13 @@ if(SOTRA_BUILD_HISTORY_CHART)
   target_compile_definitions(sotra_window PUBLIC SOTRA_HISTORY_CHART=1)
   target_link_libraries(sotra_window PUBLIC Qt6::Charts)
 endif()
+# The settings file and the LEVEL output's next switch.
+target_sources(sotra_window PRIVATE
+  main_form_level.cpp
+  settings_file_actions.cpp
+  settings_file_actions.h
+  settings_file_dialog.cpp
+  settings_file_dialog.h)
 sotra_warnings(sotra_window)
 # main_form.h derives from the generated Ui::MainForm, so its users need the
 # folder that AUTOUIC writes ui_main_form.h to.

@@ -57,6 +57,7 @@ TMainForm::TMainForm(QWidget* parent)
         connect(edit, &SpinEdit::bottomClick, this, &TMainForm::ToffsEditClick);
     }
     connect(ActLevelCB, &MouseUpCheckBox::mouseUp, this, &TMainForm::ActLevelCBMouseUp);
+    SetUpSettingsFileMenu();
 
     // Added to the displays' menu as it opens (eventFilter), below their own actions.
     SensorSettingsAction = new QAction(QStringLiteral("Настройки датчика…"), this);

@@ -17,7 +17,9 @@ class QAction;
 class HistoryWindow;
 class MJvUSB;
 class ReadingHistory;
+class SettingsFileActions;
 struct SensorStatus;
+struct Settings;
 struct StatusReport;
 
 // The main window: two displays, the LEVEL LED and the settings the sensor
@@ -59,6 +61,14 @@ public:
     void ActLevelCBMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     // Shows every report waiting in InQueue; called by MainTimerTimer.
     void ApplyReports();
+
+    // The settings file, from the settings group's menu: saves the settings
+    // the sensor reported; loads a file and, once the user has confirmed it,
+    // sends it at the next tick as a change in the settings group is sent.
+    void SaveSettingsFile();
+    void LoadSettingsFile();
+    // The user's side of those (file dialogs, confirmation); tests play it.
+    SettingsFileActions& SettingsFiles() noexcept { return *settingsFiles_; }
 
     // The readings of this session, fed by the poll cycle, and the clock
     // that stamps them (UTC, ms since the epoch); tests set their own.
@@ -106,12 +116,18 @@ private:
     void QueueSettingsCommand();
     void QueueStatusRequest();
     void ShowStatusReport(const StatusReport& report);
+    void SetUpSettingsFileMenu();
+    Settings ShownSettings() const;
+    std::string HeldSensorId() const;
+    QString SwitchEstimateTip() const;
 
     std::unique_ptr<MJvUSB> UsbLink_;
     std::unique_ptr<ReadingHistory> history_;
     AlarmWatcher* alarms_ = nullptr;
     QPointer<HistoryWindow> historyWindow_;
     bool shownOnce_ = false;
+    // Shared only so that its type need not be complete where the form is destroyed.
+    std::shared_ptr<SettingsFileActions> settingsFiles_;
 };
 
 // The one main window; set while it exists.

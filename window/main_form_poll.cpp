@@ -69,7 +69,7 @@ void TMainForm::MainTimerTimer()
     QCoreApplication::processEvents();
 }
 
-void TMainForm::QueueSettingsCommand()
+Settings TMainForm::ShownSettings() const
 {
     Settings settings;
     settings.Toffs = static_cast<std::int8_t>(SettingByte(ToffsEdit->value()));
@@ -79,8 +79,13 @@ void TMainForm::QueueSettingsCommand()
     settings.Hon = SettingByte(HonEdit->value());
     settings.Hoff = SettingByte(HoffEdit->value());
     settings.ActLevel = ActLevelCB->isChecked();
+    return settings;
+}
+
+void TMainForm::QueueSettingsCommand()
+{
     // Without a slot to put it in, the change stays marked for the next tick.
-    if (UsbLink_->QueueSettings(settings))
+    if (UsbLink_->QueueSettings(ShownSettings()))
         SettingsDirty = false;
 }
 
@@ -159,6 +164,8 @@ void TMainForm::ShowNoReadingReason()
     if (UsbLink_) {
         const SensorStatus status = UsbLink_->Status();
         text = NoReadingText(&status);
+        if (text.isEmpty())
+            text = SwitchEstimateTip();
     } else {
         text = NoReadingText(nullptr);
     }
