@@ -3,6 +3,8 @@
 add_library(sotra_window STATIC
   application.cpp
   application.h
+  history_status_text.cpp
+  history_status_text.h
   log_routing.cpp
   log_routing.h
   main_form.cpp
@@ -19,6 +21,12 @@ add_library(sotra_window STATIC
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_readings sotra_link Qt6::Widgets)
+# The window reads and writes kept history only through the store's interface.
+if(TARGET sotra_store)
+  target_link_libraries(sotra_window PUBLIC sotra_store)
+else()
+  target_include_directories(sotra_window PUBLIC ${PROJECT_SOURCE_DIR}/store)
+endif()
 if(SOTRA_BUILD_HISTORY_CHART)
   target_sources(sotra_window PRIVATE
     history_band_painter.cpp
@@ -28,6 +36,12 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_colours.h
     history_hover.cpp
     history_hover.h
+    history_joined.cpp
+    history_joined.h
+    history_minutes.cpp
+    history_minutes.h
+    history_minutes_csv.cpp
+    history_minutes_csv.h
     history_save.cpp
     history_save.h
     history_save_dialog.cpp
