@@ -35,18 +35,16 @@ void AppendWhole(std::string& line, long value)
 }
 } // namespace
 
-std::string MinutesCsv(
-    const std::string& sensor, const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs)
+std::string MinutesCsv(const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs)
 {
     std::string csv = kMinuteCsvHeader;
     csv += '\n';
-    const std::string sensorField = CsvField(sensor);
     for (const StoredMinute& minute : minutes) {
         if (minute.StartMs < fromMs - 60'000 || minute.StartMs > toMs)
             continue;
         csv += IsoTimeUtcMs(minute.StartMs);
         csv += ',';
-        csv += sensorField;
+        csv += CsvField(minute.Sensor);
         AppendWhole(csv, minute.Samples);
         AppendWhole(csv, minute.TempMin);
         AppendNumber(csv, minute.TempMean);

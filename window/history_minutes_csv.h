@@ -15,5 +15,4 @@
 // decimal sign whatever the locale.
 extern const char* const kMinuteCsvHeader;
 
-std::string MinutesCsv(
-    const std::string& sensor, const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs);
+std::string MinutesCsv(const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs);

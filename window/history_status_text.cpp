@@ -27,5 +27,8 @@ QString HistoryNotKeptText(const StoreStatus& status)
 
 QString HistoryNotKeptText(const QString& reason)
 {
-    return reason.isEmpty() ? QString() : QStringLiteral("История не сохраняется: ") + reason;
+    const QString lead = QStringLiteral("История не сохраняется");
+    if (reason.isEmpty() || reason.startsWith(lead))
+        return reason; // the store's own words say it already
+    return lead + QStringLiteral(": ") + reason;
 }

@@ -202,8 +202,10 @@ void HistoryWindow::StepForward()
 {
     if (!endMs_)
         return;
+    // Within half a range of now the step goes to now: a sliver of a
+    // period between the shown one and now would only hide the newest.
     const std::int64_t endMs = *endMs_ + RangeMs(range_);
-    if (endMs >= clock_())
+    if (endMs >= clock_() - RangeMs(range_) / 2)
         endMs_.reset();
     else
         endMs_ = endMs;
@@ -395,7 +397,7 @@ void HistoryWindow::hideEvent(QHideEvent* event)
 bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
 {
     if (store_ && DrawsMinutes(range_))
-        return SaveText(MinutesCsv(minutesSensor_, minutes_, FromMs(), ToMs()), path, error);
+        return SaveText(MinutesCsv(minutes_, FromMs(), ToMs()), path, error);
     return SaveHistoryCsv(Readings(), FromMs(), ToMs(), path, error);
 }
 

@@ -69,8 +69,9 @@ public:
     std::int64_t FromMs() const noexcept;
     std::int64_t ToMs() const noexcept;
 
-    // Moving through time: "◀" and "▶" step by the range; "▶" stops at now,
-    // from where the range follows the clock again. ShowDay() (the date
+    // Moving through time: "◀" and "▶" step by the range; "▶" stops at now
+    // (or goes there when less than half a range is left before it), from
+    // where the range follows the clock again. ShowDay() (the date
     // field) shows the range that ends at the end of that day, or now for
     // today.
     void StepBack();
