@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QStandardPaths>
+
 #include "application.h"
 #include "hid_backend.h"
+#include "history_store.h"
 #include "log_routing.h"
+#include "main_form.h"
 #include "monitor_options.h"
 #include "platform_backend.h"
 #include "program_entry.h"
@@ -34,13 +39,27 @@ int main(int argc, char** argv)
         std::cout << VersionLine("sotra-monitor") << "\n";
         return 0;
     }
+    // The names make the data folder: morvena/sotra-monitor under the
+    // platform's place for application data.
+    QCoreApplication::setOrganizationName(QStringLiteral("morvena"));
+    QCoreApplication::setApplicationName(QStringLiteral("sotra-monitor"));
     Application app(argc, argv);
     InstallLogRouting();
     try {
         const std::unique_ptr<HidBackend> backend = MakePlatformBackend();
         if (!backend)
             throw std::runtime_error("No HID support on this system");
-        return RunMainForm(app, *backend);
+        // Opening only starts the store's writer, which opens the file on
+        // its own thread: a store that cannot be used is said, not a stop.
+        HistoryStoreOptions storeOptions;
+        storeOptions.Path = options.HistoryFile.empty()
+            ? (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/history.sqlite3"))
+                  .toStdString()
+            : options.HistoryFile;
+        const std::unique_ptr<HistoryStore> store = HistoryStore::Open(storeOptions);
+        const int result = RunMainForm(app, *backend, [&store](TMainForm& form) { form.SetHistoryStore(store.get()); });
+        store->Flush();
+        return result;
     } catch (...) {
         // A failed start-up is shown, then ends the program.
         app.ShowCurrentException();

@@ -12,7 +12,8 @@ struct DemoOptions {
     bool Version = false;
     bool Flaky = false; // unplug now and then, and let transfers fail
     bool Verbose = false; // the link's information messages too
-    int HistoryMinutes = 0; // made-up history to start with, 0..1440
+    static constexpr int kMaxHistoryMinutes = 365 * 24 * 60;
+    int HistoryMinutes = 0; // made-up history to start with, 0..kMaxHistoryMinutes
     // For bench/app-bench.sh and screenshots, so kept out of --help:
     bool BenchReport = false; // timestamps of start, first frame, first reading, close
     std::optional<int> QuitAfterMs; // close the window after this long
