@@ -126,7 +126,9 @@ StoreStatus SqliteHistoryStore::Cycle(StoreBatch& batch, bool& thinMore, bool& r
 {
     StoreStatus status;
     thinMore = false;
-    if (!db_ && (futureVersion_ || !OpenFile(status))) {
+    if (futureVersion_)
+        return *futureVersion_;
+    if (!db_ && !OpenFile(status)) {
         requeue = status.Now == StoreStatus::State::Locked;
         return status;
     }
@@ -181,8 +183,8 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
             ++generation_;
             return true;
         case SchemaOutcome::Kind::FutureVersion:
-            futureVersion_ = true;
             status = StatusOfFutureVersion(schema.FoundVersion);
+            futureVersion_ = status;
             CloseFile();
             return false;
         case SchemaOutcome::Kind::Fault:
@@ -258,6 +260,14 @@ std::vector<StoredMinute> SqliteHistoryStore::Minutes(std::string_view sensor, s
     std::lock_guard lock(readLock_);
     StoreReader* reader = Reader();
     return reader ? reader->Minutes(sensor, fromMs, toMs) : std::vector<StoredMinute>{};
+}
+
+std::vector<StoredMinute> SqliteHistoryStore::MinuteSpans(
+    std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs)
+{
+    std::lock_guard lock(readLock_);
+    StoreReader* reader = Reader();
+    return reader ? reader->MinuteSpans(sensor, fromMs, toMs, spanMs) : std::vector<StoredMinute>{};
 }
 
 std::vector<StoredSettingsChange> SqliteHistoryStore::SettingsChanges(

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,6 +33,8 @@ public:
 
     std::vector<StoredReading> Readings(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
     std::vector<StoredMinute> Minutes(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
+    std::vector<StoredMinute> MinuteSpans(
+        std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs) override;
     std::vector<StoredSettingsChange> SettingsChanges(
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
     std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
@@ -72,7 +75,7 @@ private:
     SqliteDb db_;
     std::unique_ptr<StoreWriter> writer_;
     bool checkIntegrity_ = true; // at the first open, and after SQLite found damage
-    bool futureVersion_ = false; // never tried again in this run
+    std::optional<StoreStatus> futureVersion_; // a newer program's file: never tried again in this run
 
     std::thread thread_; // last: starts when everything above is made
 };

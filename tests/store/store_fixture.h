@@ -2,21 +2,35 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
+#include <random>
 #include <string>
 
 #include "history_store.h"
+
+inline void PrintTo(StoreStatus::State state, std::ostream* out)
+{
+    constexpr const char* kNames[] = {"Keeping", "NotWritable", "DiskFull", "Locked", "FutureVersion", "Failed"};
+    *out << kNames[static_cast<int>(state)];
+}
 
 // A folder of its own for each test, removed after it.
 class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sotra-store-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
+        // A name no other run takes: std::filesystem has no mkdtemp, and
+        // the Windows build has none either.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                ("sotra-store-" + std::to_string(random()) + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec))
+                path_ = candidate;
+        }
     }
     ~TempFolder()
     {
