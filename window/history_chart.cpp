@@ -253,11 +253,11 @@ void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& t
 }
 
 void HistoryChart::DrawMinutes(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat,
-    const std::vector<StoredMinute>& minutes, const std::vector<SettingsRun>& settings)
+    const std::vector<StoredMinute>& minutes, std::int64_t spanMs, const std::vector<SettingsRun>& settings)
 {
     SetTimeRange(fromMs, toMs, timeFormat);
     const int columns = Columns();
-    stretches_ = FoldMinutes(minutes, fromMs, toMs, columns);
+    stretches_ = FoldMinutes(minutes, fromMs, toMs, columns, spanMs);
 
     double tempLow = 1e9, tempHigh = -1e9, humLow = 1e9, humHigh = -1e9;
     std::vector<std::vector<QPointF>> tempLines, humLines;

@@ -41,8 +41,9 @@ public:
     // over a band from its lowest to its highest, the LEVEL output's share of
     // each column as a band of that strength, the thresholds as `settings`
     // says they stood.
+    // `spanMs` is how long each of `minutes` is (a minute, or an hour).
     void DrawMinutes(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat,
-        const std::vector<StoredMinute>& minutes, const std::vector<SettingsRun>& settings);
+        const std::vector<StoredMinute>& minutes, std::int64_t spanMs, const std::vector<SettingsRun>& settings);
     // The columns the last DrawMinutes() drew; empty after Draw().
     const std::vector<MinuteStretch>& MinuteStretches() const noexcept { return stretches_; }
     // The range the last Draw() drew.

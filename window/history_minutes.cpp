@@ -3,8 +3,6 @@
 #include <algorithm>
 
 namespace {
-constexpr std::int64_t kMinuteMs = 60'000;
-
 // A column being folded: sums for the weighted means.
 struct Fold {
     MinuteColumn Column;
@@ -14,7 +12,7 @@ struct Fold {
     double HumSum = 0;
     double LevelSum = 0;
 
-    void Add(const StoredMinute& minute)
+    void Add(const StoredMinute& minute, std::int64_t spanMs)
     {
         const double weight = std::max(1, minute.Samples);
         if (Weight == 0) {
@@ -24,13 +22,13 @@ struct Fold {
             Column.HumMin = minute.HumMin;
             Column.HumMax = minute.HumMax;
         }
-        Column.EndMs = minute.StartMs + kMinuteMs;
+        Column.EndMs = minute.StartMs + spanMs;
         Column.TempMin = std::min(Column.TempMin, minute.TempMin);
         Column.TempMax = std::max(Column.TempMax, minute.TempMax);
         Column.HumMin = std::min(Column.HumMin, minute.HumMin);
         Column.HumMax = std::max(Column.HumMax, minute.HumMax);
         Weight += weight;
-        TimeSum += weight * static_cast<double>(minute.StartMs + kMinuteMs / 2);
+        TimeSum += weight * static_cast<double>(minute.StartMs + spanMs / 2);
         TempSum += weight * minute.TempMean;
         HumSum += weight * minute.HumMean;
         LevelSum += weight * minute.LevelOnShare;
@@ -49,13 +47,12 @@ struct Fold {
 } // namespace
 
 std::vector<MinuteStretch> FoldMinutes(
-    const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs, int columns)
+    const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs, int columns, std::int64_t spanMs)
 {
     std::vector<MinuteStretch> stretches;
     if (toMs <= fromMs || columns <= 0)
         return stretches;
-    const std::int64_t spanMs = toMs - fromMs;
-    const std::int64_t columnMs = spanMs / columns + 1;
+    const std::int64_t columnMs = (toMs - fromMs) / columns + 1;
     Fold fold;
     std::int64_t foldColumn = -1;
     std::int64_t lastEndMs = 0;
@@ -65,18 +62,18 @@ std::vector<MinuteStretch> FoldMinutes(
         fold = Fold{};
     };
     for (const StoredMinute& minute : minutes) {
-        if (minute.StartMs < fromMs - kMinuteMs || minute.StartMs > toMs)
+        if (minute.StartMs < fromMs - spanMs || minute.StartMs > toMs)
             continue;
         const std::int64_t column = std::clamp<std::int64_t>((minute.StartMs - fromMs) / columnMs, 0, columns - 1);
-        const bool broken = stretches.empty() || minute.StartMs - lastEndMs > std::max(columnMs, kMinuteMs);
+        const bool broken = stretches.empty() || minute.StartMs - lastEndMs > std::max(columnMs, spanMs);
         if (broken || column != foldColumn) {
             finish();
             if (broken)
                 stretches.emplace_back();
             foldColumn = column;
         }
-        fold.Add(minute);
-        lastEndMs = minute.StartMs + kMinuteMs;
+        fold.Add(minute, spanMs);
+        lastEndMs = minute.StartMs + spanMs;
     }
     finish();
     return stretches;

@@ -24,6 +24,7 @@ using MinuteStretch = std::vector<MinuteColumn>;
 // Folds the kept minutes of fromMs..toMs (oldest first) into at most
 // `columns` columns. A stretch breaks where minutes are missing for longer
 // than a column (the program was not running): shorter gaps are too narrow
-// to see. Means are weighted by the minutes' readings.
-std::vector<MinuteStretch> FoldMinutes(
-    const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs, int columns);
+// to see. Means are weighted by the minutes' readings. `spanMs` is how long
+// each of `minutes` is: a minute, or an hour for the store's hourly spans.
+std::vector<MinuteStretch> FoldMinutes(const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs,
+    int columns, std::int64_t spanMs = 60'000);

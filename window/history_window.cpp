@@ -268,6 +268,13 @@ void HistoryWindow::ShowPeriodControls()
         dayEdit_->setDate(shown);
 }
 
+std::int64_t HistoryWindow::MinutesSpanMs() const noexcept
+{
+    // A year is 525 600 minutes, more than a draw may read; its columns are
+    // hours wide anyway.
+    return range_ == Range::Year ? 60 * kMinuteMs : kMinuteMs;
+}
+
 QString HistoryWindow::TimeFormat() const
 {
     switch (range_) {
@@ -325,16 +332,18 @@ void HistoryWindow::Redraw()
     const std::int64_t fromMs = toMs - RangeMs(range_);
     const std::string sensor = store_ ? ShownSensor() : std::string();
     if (store_ && DrawsMinutes(range_)) {
-        const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || fromMs < minutesFromMs_ ||
-            toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
+        const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || MinutesSpanMs() != minutesSpanMs_ ||
+            fromMs < minutesFromMs_ || toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
         if (refetch) {
-            minutes_ = store_->Minutes(sensor, fromMs, toMs);
+            minutes_ = MinutesSpanMs() == kMinuteMs ? store_->Minutes(sensor, fromMs, toMs)
+                                                    : store_->MinuteSpans(sensor, fromMs, toMs, MinutesSpanMs());
             minutesFetched_ = true;
             minutesSensor_ = sensor;
+            minutesSpanMs_ = MinutesSpanMs();
             minutesFromMs_ = fromMs;
             minutesToMs_ = toMs;
         }
-        chart_->DrawMinutes(fromMs, toMs, TimeFormat(), minutes_, KeptSettings(sensor, fromMs, toMs));
+        chart_->DrawMinutes(fromMs, toMs, TimeFormat(), minutes_, MinutesSpanMs(), KeptSettings(sensor, fromMs, toMs));
     } else {
         minutes_.clear();
         minutesFetched_ = false;
@@ -396,8 +405,12 @@ void HistoryWindow::hideEvent(QHideEvent* event)
 
 bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
 {
-    if (store_ && DrawsMinutes(range_))
-        return SaveText(MinutesCsv(minutes_, FromMs(), ToMs()), path, error);
+    if (store_ && DrawsMinutes(range_)) {
+        // Minute rows even where the chart drew hours.
+        const std::vector<StoredMinute> minutes =
+            MinutesSpanMs() == kMinuteMs ? minutes_ : store_->Minutes(minutesSensor_, FromMs(), ToMs());
+        return SaveText(MinutesCsv(minutes, FromMs(), ToMs()), path, error);
+    }
     return SaveHistoryCsv(Readings(), FromMs(), ToMs(), path, error);
 }
 

@@ -131,6 +131,7 @@ private:
     const ReadingHistory& Readings() const noexcept;
     std::string ShownSensor() const;
     QString TimeFormat() const;
+    std::int64_t MinutesSpanMs() const noexcept;
     void ShowStatus();
     void ShowPeriodControls();
     std::vector<SettingsRun> KeptSettings(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const;
@@ -146,6 +147,7 @@ private:
     std::vector<StoredMinute> minutes_;
     bool minutesFetched_ = false;
     std::string minutesSensor_;
+    std::int64_t minutesSpanMs_ = 0;
     std::int64_t minutesFromMs_ = 0;
     std::int64_t minutesToMs_ = 0;
     QString notKeptReason_;
