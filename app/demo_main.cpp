@@ -120,7 +120,17 @@ int main(int argc, char** argv)
         const int result = RunMainForm(app, backend, [&](TMainForm& form) {
             if (options.BenchReport)
                 report.Watch(form);
-            if (demoStore) {
+            if (options.BenchStore) {
+                // As the monitor does: opened once the window is up, since
+                // opening starts the store's writer and SQLite.
+                QTimer::singleShot(0, &form, [&form, &demoStore] {
+                    demoStore = std::make_unique<DemoStore>();
+                    form.SetHistoryStore(demoStore->Store.get());
+                });
+            }
+            if (demoStore)
+                form.SetHistoryStore(demoStore->Store.get());
+            if (options.HistoryMinutes > 0) {
                 const auto started = std::chrono::steady_clock::now();
                 FillDemoStore(*demoStore->Store, demoStore->FillNow, demoStore->Options.RawKeepMs, sensor->State(),
                     options.HistoryMinutes, options.Flaky, form.HistoryClock(), sensor->Info().Path);
@@ -129,9 +139,8 @@ int main(int argc, char** argv)
                 qCInfo(lcSotraApp).noquote()
                     << "Filled" << options.HistoryMinutes << "minutes of history into"
                     << QString::fromStdString(demoStore->Options.Path) << "in" << ms.count() << "ms";
-                form.SetHistoryStore(demoStore->Store.get());
                 QTimer::singleShot(0, &form, [&form] { form.ShowHistory(); });
-            } else {
+            } else if (!options.BenchStore) {
                 form.SetHistoryStore(nullptr, QStringLiteral("демонстрация хранит историю только с --history-minutes"));
             }
             if (options.QuitAfterMs) {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "application.h"
 #include "hid_backend.h"
@@ -49,16 +50,25 @@ int main(int argc, char** argv)
         const std::unique_ptr<HidBackend> backend = MakePlatformBackend();
         if (!backend)
             throw std::runtime_error("No HID support on this system");
-        // Opening only starts the store's writer, which opens the file on
-        // its own thread: a store that cannot be used is said, not a stop.
         HistoryStoreOptions storeOptions;
         storeOptions.Path = options.HistoryFile.empty()
             ? (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/history.sqlite3"))
                   .toStdString()
             : options.HistoryFile;
-        const std::unique_ptr<HistoryStore> store = HistoryStore::Open(storeOptions);
-        const int result = RunMainForm(app, *backend, [&store](TMainForm& form) { form.SetHistoryStore(store.get()); });
-        store->Flush();
+        std::unique_ptr<HistoryStore> store;
+        const int result = RunMainForm(app, *backend, [&store, &storeOptions](TMainForm& form) {
+            // Opened once the window is up: opening starts the store's
+            // writer and SQLite, which the first frame need not wait for.
+            // The first reading comes a tick later. A store that cannot be
+            // used says so through its status, never stops the window.
+            QTimer::singleShot(0, &form, [&store, &storeOptions, &form] {
+                store = HistoryStore::Open(storeOptions);
+                form.SetHistoryStore(store.get());
+            });
+        });
+        // The window is gone: write what is queued before the store closes.
+        if (store)
+            store->Flush();
         return result;
     } catch (...) {
         // A failed start-up is shown, then ends the program.

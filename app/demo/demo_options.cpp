@@ -19,6 +19,7 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
     app.add_flag("--bench-report", options.BenchReport);
     app.add_option("--quit-after", quitAfter)->type_name("MS");
     app.add_flag("--steady", options.Steady);
+    app.add_flag("--bench-store", options.BenchStore);
     if (!ParseCommandLine(app, args, error))
         return false;
 

@@ -18,6 +18,7 @@ struct DemoOptions {
     bool BenchReport = false; // timestamps of start, first frame, first reading, close
     std::optional<int> QuitAfterMs; // close the window after this long
     bool Steady = false; // keep the readings where they start
+    bool BenchStore = false; // keep history in the demo's own store, with no past and no chart
 };
 
 // Parses the program's own arguments (Qt's sorted out already), "--flag
