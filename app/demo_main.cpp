@@ -1,12 +1,19 @@
 // sotra-monitor-demo: the monitor window on a simulated sensor, for trying
 // the program without the device.
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "application.h"
@@ -15,6 +22,7 @@
 #include "demo/flaky_connection.h"
 #include "demo/history_fill.h"
 #include "demo/reading_drift.h"
+#include "history_store.h"
 #include "log_routing.h"
 #include "main_form.h"
 #include "program_entry.h"
@@ -39,6 +47,26 @@ SensorState DemoStartState()
     state.ActLevel = 1;
     return state;
 }
+
+// The demo's own history: a file in a temporary folder removed at exit, so
+// it never writes into a user's history and each start begins afresh.
+struct DemoStore {
+    QTemporaryDir Folder{QDir::tempPath() + QStringLiteral("/sotra-monitor-demo-XXXXXX")};
+    // The store's clock: while the past is filled it stands at the reading
+    // being written; zero is the real time.
+    std::atomic<std::int64_t> FillNow{0};
+    std::unique_ptr<HistoryStore> Store;
+    HistoryStoreOptions Options;
+
+    DemoStore()
+    {
+        Options.Path = QDir(Folder.path()).filePath(QStringLiteral("demo-history.sqlite3")).toStdString();
+        Store = HistoryStore::Open(Options, [this] {
+            const std::int64_t filling = FillNow.load();
+            return filling != 0 ? filling : QDateTime::currentMSecsSinceEpoch();
+        });
+    }
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,6 +88,8 @@ int main(int argc, char** argv)
         std::cout << VersionLine("sotra-monitor-demo") << "\n";
         return 0;
     }
+    QCoreApplication::setOrganizationName(QStringLiteral("morvena"));
+    QCoreApplication::setApplicationName(QStringLiteral("sotra-monitor-demo"));
     Application app(argc, argv);
     if (options.BenchReport)
         BenchReport::Print("start");
@@ -79,6 +109,9 @@ int main(int argc, char** argv)
         if (options.Flaky)
             flaky = std::make_unique<FlakyConnection>(backend, sensor);
         BenchReport report;
+        std::unique_ptr<DemoStore> demoStore;
+        if (options.HistoryMinutes > 0)
+            demoStore = std::make_unique<DemoStore>();
 
         backend.Plug(sensor);
         if (options.BenchReport)
@@ -87,22 +120,42 @@ int main(int argc, char** argv)
         const int result = RunMainForm(
             app, backend,
             [&](TMainForm& form) {
-                if (options.BenchReport)
-                    report.Watch(form);
-                if (options.HistoryMinutes > 0) {
-                    FillDemoHistory(form.History(), sensor->State(), options.HistoryMinutes, options.Flaky,
-                        form.HistoryClock(), sensor->Info().Path);
-                    QTimer::singleShot(0, &form, [&form] { form.ShowHistory(); });
-                }
-                if (options.QuitAfterMs) {
-                    QTimer::singleShot(*options.QuitAfterMs, &form, [&form, &options] {
-                        if (options.BenchReport)
-                            BenchReport::Print("closing");
-                        form.close();
-                    });
-                }
+            if (options.BenchReport)
+                report.Watch(form);
+            if (options.BenchStore) {
+                // As the monitor does: opened once the window is up, since
+                // opening starts the store's writer and SQLite.
+                QTimer::singleShot(0, &form, [&form, &demoStore] {
+                    demoStore = std::make_unique<DemoStore>();
+                    form.SetHistoryStore(demoStore->Store.get());
+                });
+            }
+            if (demoStore)
+                form.SetHistoryStore(demoStore->Store.get());
+            if (options.HistoryMinutes > 0) {
+                const auto started = std::chrono::steady_clock::now();
+                FillDemoStore(*demoStore->Store, demoStore->FillNow, demoStore->Options.RawKeepMs, sensor->State(),
+                    options.HistoryMinutes, options.Flaky, form.HistoryClock(), sensor->Info().Path);
+                const auto ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+                qCInfo(lcSotraApp).noquote()
+                    << "Filled" << options.HistoryMinutes << "minutes of history into"
+                    << QString::fromStdString(demoStore->Options.Path) << "in" << ms.count() << "ms";
+                QTimer::singleShot(0, &form, [&form] { form.ShowHistory(); });
+            } else if (!options.BenchStore) {
+                form.SetHistoryStore(nullptr, QStringLiteral("демонстрация хранит историю только с --history-minutes"));
+            }
+            if (options.QuitAfterMs) {
+                QTimer::singleShot(*options.QuitAfterMs, &form, [&form, &options] {
+                    if (options.BenchReport)
+                        BenchReport::Print("closing");
+                    form.close();
+                });
+            }
             },
             options.Tray);
+        if (demoStore)
+            demoStore->Store->Flush();
         if (options.BenchReport)
             BenchReport::Print("closed");
         return result;

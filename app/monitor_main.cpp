@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTimer>
+
 #include "application.h"
 #include "hid_backend.h"
+#include "history_store.h"
 #include "log_routing.h"
+#include "main_form.h"
 #include "monitor_options.h"
 #include "platform_backend.h"
 #include "program_entry.h"
@@ -34,13 +40,39 @@ int main(int argc, char** argv)
         std::cout << VersionLine("sotra-monitor") << "\n";
         return 0;
     }
+    // The names make the data folder: morvena/sotra-monitor under the
+    // platform's place for application data.
+    QCoreApplication::setOrganizationName(QStringLiteral("morvena"));
+    QCoreApplication::setApplicationName(QStringLiteral("sotra-monitor"));
     Application app(argc, argv);
     InstallLogRouting();
     try {
         const std::unique_ptr<HidBackend> backend = MakePlatformBackend();
         if (!backend)
             throw std::runtime_error("No HID support on this system");
-        return RunMainForm(app, *backend, {}, options.Tray);
+        HistoryStoreOptions storeOptions;
+        storeOptions.Path = options.HistoryFile.empty()
+            ? (QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/history.sqlite3"))
+                  .toStdString()
+            : options.HistoryFile;
+        std::unique_ptr<HistoryStore> store;
+        const int result = RunMainForm(
+            app, *backend,
+            [&store, &storeOptions](TMainForm& form) {
+            // Opened once the window is up: opening starts the store's
+            // writer and SQLite, which the first frame need not wait for.
+            // The first reading comes a tick later. A store that cannot be
+            // used says so through its status, never stops the window.
+            QTimer::singleShot(0, &form, [&store, &storeOptions, &form] {
+                store = HistoryStore::Open(storeOptions);
+                form.SetHistoryStore(store.get());
+            });
+            },
+            options.Tray);
+        // The window is gone: write what is queued before the store closes.
+        if (store)
+            store->Flush();
+        return result;
     } catch (...) {
         // A failed start-up is shown, then ends the program.
         app.ShowCurrentException();

@@ -97,9 +97,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     RegisterResources();
     InstallQtTranslations(*this);
-    // QSettings (the sensors' names, the alarms, the tray) needs a folder:
-    // ~/.config/sotra-monitor/, one file per program (the demo's apart).
-    setOrganizationName(QStringLiteral("sotra-monitor"));
+    // QSettings (the sensors' names, the alarms, the tray) and the data
+    // folder (the history) need the organisation: ~/.config/morvena/ and
+    // ~/.local/share/morvena/, a file or folder per program (the demo's
+    // apart). The programs name themselves before they make the application.
+    if (organizationName().isEmpty())
+        setOrganizationName(QStringLiteral("morvena"));
     std::map<int, QString> files;
     for (int side : {16, 32, 48, 256})
         files[side] = QStringLiteral(":/icons/sotra-monitor-%1.png").arg(side);

@@ -8,6 +8,8 @@ add_library(sotra_window STATIC
   alarm_watcher.h
   application.cpp
   application.h
+  history_status_text.cpp
+  history_status_text.h
   log_routing.cpp
   log_routing.h
   main_form.cpp
@@ -33,8 +35,8 @@ add_library(sotra_window STATIC
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_alarms sotra_readings sotra_link Qt6::Widgets)
-# The alarms are kept in the history store.
-target_link_libraries(sotra_window PRIVATE sotra_store)
+# The window reads and writes kept history, alarms too, through the store.
+target_link_libraries(sotra_window PUBLIC sotra_store)
 # Alarms reach the desktop: over D-Bus on Linux, by the tray's balloon on
 # Windows.
 if(WIN32)
@@ -53,6 +55,12 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_colours.h
     history_hover.cpp
     history_hover.h
+    history_joined.cpp
+    history_joined.h
+    history_minutes.cpp
+    history_minutes.h
+    history_minutes_csv.cpp
+    history_minutes_csv.h
     history_save.cpp
     history_save.h
     history_save_dialog.cpp

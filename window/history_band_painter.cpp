@@ -1,5 +1,7 @@
 #include "history_band_painter.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include <QChart>
@@ -17,11 +19,15 @@ HistoryBandPainter::HistoryBandPainter(QChart* chart) : QGraphicsItem(chart), ch
     });
 }
 
-void HistoryBandPainter::Show(std::int64_t fromMs, std::int64_t toMs, std::vector<HistorySpan> bands)
+void HistoryBandPainter::Show(
+    std::int64_t fromMs, std::int64_t toMs, std::vector<HistorySpan> bands, std::vector<double> shares)
 {
     fromMs_ = fromMs;
     toMs_ = toMs;
     bands_ = std::move(bands);
+    shares_ = std::move(shares);
+    if (shares_.size() != bands_.size())
+        shares_.clear();
     update();
 }
 
@@ -39,8 +45,12 @@ void HistoryBandPainter::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const auto x = [&](std::int64_t ms) {
         return plot.left() + static_cast<double>(ms - fromMs_) / span * plot.width();
     };
-    for (const HistorySpan& band : bands_) {
+    for (std::size_t i = 0; i < bands_.size(); ++i) {
+        const HistorySpan& band = bands_[i];
+        QColor colour = kHistoryLevelBandColour;
+        if (!shares_.empty())
+            colour.setAlphaF(colour.alphaF() * static_cast<float>(std::clamp(shares_[i], 0.0, 1.0)));
         const QRectF rect(QPointF(x(band.StartMs), plot.top()), QPointF(x(band.EndMs), plot.bottom()));
-        painter->fillRect(rect.intersected(plot), kHistoryLevelBandColour);
+        painter->fillRect(rect.intersected(plot), colour);
     }
 }

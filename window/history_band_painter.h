@@ -22,8 +22,12 @@ public:
     explicit HistoryBandPainter(QChart* chart);
 
     // The bands to paint, and the time range that spans the plot's width.
-    void Show(std::int64_t fromMs, std::int64_t toMs, std::vector<HistorySpan> bands);
+    // `shares` (0..1, one per band, or none for all whole) is the part of a
+    // band's time the output was on, painted as the band's strength: over
+    // weeks a column holds hours that switched many times.
+    void Show(std::int64_t fromMs, std::int64_t toMs, std::vector<HistorySpan> bands, std::vector<double> shares = {});
     const std::vector<HistorySpan>& Bands() const noexcept { return bands_; }
+    const std::vector<double>& Shares() const noexcept { return shares_; }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -33,4 +37,5 @@ private:
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 0;
     std::vector<HistorySpan> bands_;
+    std::vector<double> shares_;
 };

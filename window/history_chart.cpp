@@ -79,6 +79,13 @@ HistoryChart::HistoryChart(const ReadingHistory& history, QWidget* parent) : his
     bandLegend_->attachAxis(bandAxis_);
     bands_ = new HistoryBandPainter(chart_);
 
+    // The bands come first, so the lines are drawn over them.
+    temperatureBand_ = Areas{kHistoryTemperatureColour, tempAxis_, QStringLiteral("Температура: мин.–макс."), {}, 0};
+    humidityBand_ = Areas{kHistoryHumidityColour, humAxis_, QStringLiteral("Влажность: мин.–макс."), {}, 0};
+    DrawAreas(temperatureBand_, {{}});
+    DrawAreas(humidityBand_, {{}});
+    DrawAreas(temperatureBand_, {});
+    DrawAreas(humidityBand_, {});
     temperature_ = Lines{kHistoryTemperatureColour, tempAxis_, QStringLiteral("Температура"), {}, 0};
     humidity_ = Lines{kHistoryHumidityColour, humAxis_, QStringLiteral("Влажность"), {}, 0};
     // The first series of each line carries its legend entry.
@@ -134,6 +141,50 @@ void HistoryChart::DrawLines(Lines& lines, const std::vector<std::vector<QPointF
     lines.Used = segments.size();
 }
 
+void HistoryChart::DrawAreas(Areas& areas, const std::vector<AreaPoints>& stretches)
+{
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        if (i == areas.Series.size()) {
+            auto* series = new QAreaSeries(new QLineSeries(chart_), new QLineSeries(chart_));
+            series->setName(areas.Name);
+            QColor fill = areas.Colour;
+            fill.setAlpha(60);
+            series->setColor(fill);
+            series->setPen(Qt::NoPen);
+            chart_->addSeries(series);
+            series->attachAxis(timeAxis_);
+            series->attachAxis(areas.Axis);
+            if (i > 0) {
+                for (QLegendMarker* marker : chart_->legend()->markers(series))
+                    marker->setVisible(false);
+            }
+            areas.Series.push_back(series);
+        }
+        QAreaSeries* series = areas.Series[i];
+        series->upperSeries()->replace(QList<QPointF>(stretches[i].High.begin(), stretches[i].High.end()));
+        series->lowerSeries()->replace(QList<QPointF>(stretches[i].Low.begin(), stretches[i].Low.end()));
+    }
+    for (std::size_t i = stretches.size(); i < areas.Used; ++i) {
+        areas.Series[i]->upperSeries()->clear();
+        areas.Series[i]->lowerSeries()->clear();
+    }
+    areas.Used = stretches.size();
+    // The band's legend entry only where bands are drawn.
+    for (QLegendMarker* marker : chart_->legend()->markers(areas.Series.front()))
+        marker->setVisible(!stretches.empty());
+}
+
+std::vector<QAreaSeries*> HistoryChart::TemperatureBands() const
+{
+    return {
+        temperatureBand_.Series.begin(), temperatureBand_.Series.begin() + static_cast<long>(temperatureBand_.Used)};
+}
+
+std::vector<QAreaSeries*> HistoryChart::HumidityBands() const
+{
+    return {humidityBand_.Series.begin(), humidityBand_.Series.begin() + static_cast<long>(humidityBand_.Used)};
+}
+
 std::vector<QLineSeries*> HistoryChart::TemperatureLines() const
 {
     return {temperature_.Series.begin(), temperature_.Series.begin() + static_cast<long>(temperature_.Used)};
@@ -149,15 +200,34 @@ const std::vector<HistorySpan>& HistoryChart::LevelBandSpans() const noexcept
     return bands_->Bands();
 }
 
-void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat)
+const std::vector<double>& HistoryChart::LevelBandShares() const noexcept
+{
+    return bands_->Shares();
+}
+
+void HistoryChart::SetTimeRange(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat)
 {
     fromMs_ = fromMs;
     toMs_ = toMs;
     timeAxis_->setFormat(timeFormat);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(fromMs_), QDateTime::fromMSecsSinceEpoch(toMs_));
+}
 
+int HistoryChart::Columns() const
+{
     const int plotWidth = static_cast<int>(chart_->plotArea().width());
-    const int columns = plotWidth > 0 ? plotWidth : kFallbackColumns;
+    return plotWidth > 0 ? plotWidth : kFallbackColumns;
+}
+
+void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat)
+{
+    SetTimeRange(fromMs, toMs, timeFormat);
+    const int columns = Columns();
+    if (!stretches_.empty()) {
+        stretches_.clear();
+        DrawAreas(temperatureBand_, {});
+        DrawAreas(humidityBand_, {});
+    }
 
     double tempLow = 1e9, tempHigh = -1e9, humLow = 1e9, humHigh = -1e9;
     const auto draw = [&](Lines& lines, HistoryChannel channel, double& low, double& high) {
@@ -177,9 +247,61 @@ void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& t
     };
     draw(temperature_, HistoryChannel::Temperature, tempLow, tempHigh);
     draw(humidity_, HistoryChannel::Humidity, humLow, humHigh);
-    DrawThresholds(tempLow, tempHigh, humLow, humHigh);
+    DrawThresholds(history_.SettingsRuns(fromMs_, toMs_), tempLow, tempHigh, humLow, humHigh);
     DrawLevelBands(columns);
+    FitAxes(tempLow, tempHigh, humLow, humHigh);
+}
 
+void HistoryChart::DrawMinutes(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat,
+    const std::vector<StoredMinute>& minutes, std::int64_t spanMs, const std::vector<SettingsRun>& settings)
+{
+    SetTimeRange(fromMs, toMs, timeFormat);
+    const int columns = Columns();
+    stretches_ = FoldMinutes(minutes, fromMs, toMs, columns, spanMs);
+
+    double tempLow = 1e9, tempHigh = -1e9, humLow = 1e9, humHigh = -1e9;
+    std::vector<std::vector<QPointF>> tempLines, humLines;
+    std::vector<AreaPoints> tempAreas, humAreas;
+    std::vector<HistorySpan> levelBands;
+    std::vector<double> levelShares;
+    for (const MinuteStretch& stretch : stretches_) {
+        tempLines.emplace_back();
+        humLines.emplace_back();
+        tempAreas.emplace_back();
+        humAreas.emplace_back();
+        for (const MinuteColumn& column : stretch) {
+            const auto x = static_cast<qreal>(column.TimeMs);
+            tempLines.back().emplace_back(x, column.TempMean);
+            humLines.back().emplace_back(x, column.HumMean);
+            tempAreas.back().Low.emplace_back(x, column.TempMin);
+            tempAreas.back().High.emplace_back(x, column.TempMax);
+            humAreas.back().Low.emplace_back(x, column.HumMin);
+            humAreas.back().High.emplace_back(x, column.HumMax);
+            tempLow = std::min<double>(tempLow, column.TempMin);
+            tempHigh = std::max<double>(tempHigh, column.TempMax);
+            humLow = std::min<double>(humLow, column.HumMin);
+            humHigh = std::max<double>(humHigh, column.HumMax);
+            if (column.LevelOnShare > 0) {
+                levelBands.push_back({column.StartMs, column.EndMs});
+                levelShares.push_back(column.LevelOnShare);
+            }
+        }
+    }
+    if (tempLines.empty()) {
+        tempLines.emplace_back(); // keeps the legend's series
+        humLines.emplace_back();
+    }
+    DrawAreas(temperatureBand_, tempAreas);
+    DrawAreas(humidityBand_, humAreas);
+    DrawLines(temperature_, tempLines);
+    DrawLines(humidity_, humLines);
+    DrawThresholds(settings, tempLow, tempHigh, humLow, humHigh);
+    bands_->Show(fromMs_, toMs_, std::move(levelBands), std::move(levelShares));
+    FitAxes(tempLow, tempHigh, humLow, humHigh);
+}
+
+void HistoryChart::FitAxes(double tempLow, double tempHigh, double humLow, double humHigh)
+{
     if (tempLow > tempHigh) {
         tempLow = 15;
         tempHigh = 30;
@@ -192,9 +314,9 @@ void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& t
     FitAxis(humAxis_, humLow, humHigh, 0, 100);
 }
 
-void HistoryChart::DrawThresholds(double& tempLow, double& tempHigh, double& humLow, double& humHigh)
+void HistoryChart::DrawThresholds(
+    const std::vector<SettingsRun>& runs, double& tempLow, double& tempHigh, double& humLow, double& humHigh)
 {
-    const std::vector<SettingsRun> runs = history_.SettingsRuns(fromMs_, toMs_);
     for (const ThresholdLine& line : kThresholdLines) {
         double& low = line.Axis == HistoryAxis::Temperature ? tempLow : humLow;
         double& high = line.Axis == HistoryAxis::Temperature ? tempHigh : humHigh;

@@ -1,6 +1,7 @@
 #include "history_hover.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QChart>
 #include <QChartView>
@@ -28,8 +29,8 @@ QString HistoryHoverText(const ReadingHistory& history, std::int64_t timeMs)
         QStringLiteral("   %1 °С   %2 %").arg(sample->Report.Temp).arg(sample->Report.Hum);
 }
 
-HistoryHover::HistoryHover(const ReadingHistory& history, const HistoryChart& chart, QLabel* label)
-    : history_(history), chart_(chart), label_(label), viewport_(chart.View()->viewport())
+HistoryHover::HistoryHover(TextAt text, const HistoryChart& chart, QLabel* label)
+    : text_(std::move(text)), chart_(chart), label_(label), viewport_(chart.View()->viewport())
 {
     chart_.View()->setMouseTracking(true);
     viewport_->setMouseTracking(true);
@@ -55,7 +56,7 @@ void HistoryHover::Show(QPoint viewPosition)
     const std::int64_t toMs = chart_.ToMs();
     const double share = (at.x() - plot.left()) / plot.width();
     const auto timeMs = fromMs + static_cast<std::int64_t>(std::llround(share * static_cast<double>(toMs - fromMs)));
-    const QString text = HistoryHoverText(history_, timeMs);
+    const QString text = text_(timeMs);
     label_->setText(text);
     QToolTip::showText(view->viewport()->mapToGlobal(viewPosition), text, view);
 }

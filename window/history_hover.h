@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QObject>
 #include <QPoint>
@@ -19,9 +20,11 @@ QString HistoryHoverText(const ReadingHistory& history, std::int64_t timeMs);
 // time under it and the reading of then.
 class HistoryHover final : public QObject {
 public:
+    using TextAt = std::function<QString(std::int64_t timeMs)>;
     // Watches the chart's view until destroyed, so it must go before the
-    // chart does; the label stays the caller's.
-    HistoryHover(const ReadingHistory& history, const HistoryChart& chart, QLabel* label);
+    // chart does; the label stays the caller's. `text` says what is known
+    // of a time.
+    HistoryHover(TextAt text, const HistoryChart& chart, QLabel* label);
     ~HistoryHover() override;
 
 protected:
@@ -30,7 +33,7 @@ protected:
 private:
     void Show(QPoint viewPosition);
 
-    const ReadingHistory& history_;
+    TextAt text_;
     const HistoryChart& chart_;
     QLabel* label_;
     QWidget* viewport_;

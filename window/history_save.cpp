@@ -25,11 +25,18 @@ bool Commit(QSaveFile& file, QString* error)
 bool SaveHistoryCsv(
     const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs, const QString& path, QString* error)
 {
+    return SaveText(HistoryCsv(history, fromMs, toMs), path, error);
+}
+
+bool SaveText(const std::string& text, const QString& path, QString* error)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Fail(file, error);
-    const std::string csv = HistoryCsv(history, fromMs, toMs);
-    file.write(csv.data(), static_cast<qint64>(csv.size()));
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        file.cancelWriting();
+        return Fail(file, error);
+    }
     return Commit(file, error);
 }
 

@@ -1,12 +1,16 @@
 #include "history_window.h"
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <QButtonGroup>
 #include <QChartView>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -14,34 +18,55 @@
 
 #include "history_chart.h"
 #include "history_hover.h"
+#include "history_joined.h"
+#include "history_minutes_csv.h"
 #include "history_save.h"
 #include "history_save_dialog.h"
+#include "history_status_text.h"
 
 namespace {
-constexpr int kDefaultWidth = 900;
-constexpr int kDefaultHeight = 480;
+constexpr int kDefaultWidth = 980;
+constexpr int kDefaultHeight = 520;
+constexpr std::int64_t kMinuteMs = 60'000;
+constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
+// Kept minutes complete once a minute: asking for them more often while the
+// range follows the clock would fetch the same rows again.
+constexpr std::int64_t kMinutesRefetchMs = kMinuteMs;
+// How far back from the newest sample to look for the sensor being shown.
+constexpr int kSensorLookBack = 600;
 } // namespace
 
 std::int64_t HistoryWindow::RangeMs(Range range) noexcept
 {
     switch (range) {
-    case Range::TenMinutes: return 10LL * 60 * 1000;
-    case Range::Hour: return 60LL * 60 * 1000;
-    case Range::Day: return 24LL * 60 * 60 * 1000;
+    case Range::TenMinutes: return 10 * kMinuteMs;
+    case Range::Hour: return 60 * kMinuteMs;
+    case Range::Day: return kDayMs;
+    case Range::Week: return 7 * kDayMs;
+    case Range::Month: return 30 * kDayMs;
+    case Range::Year: return 365 * kDayMs;
     }
-    return 60LL * 60 * 1000;
+    return 60 * kMinuteMs;
 }
 
 HistoryWindow::HistoryWindow(const ReadingHistory& history, Clock clock, QWidget* parent)
-    : QWidget(parent, Qt::Window), history_(history), clock_(std::move(clock))
+    : HistoryWindow(history, nullptr, std::move(clock), parent)
+{ }
+
+HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store, Clock clock, QWidget* parent)
+    : QWidget(parent, Qt::Window), history_(history), store_(store), clock_(std::move(clock))
 {
     setWindowTitle(QStringLiteral("История"));
     resize(kDefaultWidth, kDefaultHeight);
+    if (store_)
+        joined_ = std::make_unique<JoinedHistory>(history_, *store_);
 
     auto* bar = new QHBoxLayout;
     rangeButtons_ = new QButtonGroup(this);
     const std::pair<Range, QString> ranges[] = {{Range::TenMinutes, QStringLiteral("10 мин")},
-        {Range::Hour, QStringLiteral("1 ч")}, {Range::Day, QStringLiteral("24 ч")}};
+        {Range::Hour, QStringLiteral("1 ч")}, {Range::Day, QStringLiteral("24 ч")},
+        {Range::Week, QStringLiteral("7 дн")}, {Range::Month, QStringLiteral("30 дн")},
+        {Range::Year, QStringLiteral("1 год")}};
     for (const auto& [range, text] : ranges) {
         auto* button = new QPushButton(text, this);
         button->setCheckable(true);
@@ -50,6 +75,27 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, Clock clock, QWidget
         bar->addWidget(button);
     }
     connect(rangeButtons_, &QButtonGroup::idClicked, this, [this](int id) { SetRange(static_cast<Range>(id)); });
+
+    bar->addSpacing(12);
+    backButton_ = new QPushButton(QStringLiteral("◀"), this);
+    backButton_->setToolTip(QStringLiteral("Раньше"));
+    forwardButton_ = new QPushButton(QStringLiteral("▶"), this);
+    forwardButton_->setToolTip(QStringLiteral("Позже"));
+    // A calendar to jump to a day: stepping a year back by the hour would
+    // take thousands of clicks.
+    dayEdit_ = new QDateEdit(this);
+    dayEdit_->setCalendarPopup(true);
+    dayEdit_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    dayEdit_->setToolTip(QStringLiteral("Показать период, кончающийся этим днём"));
+    for (QWidget* widget :
+        {static_cast<QWidget*>(backButton_), static_cast<QWidget*>(dayEdit_), static_cast<QWidget*>(forwardButton_)})
+        bar->addWidget(widget);
+    // As high as the buttons, so the toolbar keeps its height.
+    dayEdit_->setMaximumHeight(backButton_->sizeHint().height());
+    connect(backButton_, &QPushButton::clicked, this, &HistoryWindow::StepBack);
+    connect(forwardButton_, &QPushButton::clicked, this, &HistoryWindow::StepForward);
+    connect(dayEdit_, &QDateEdit::dateChanged, this, &HistoryWindow::ShowDay);
+
     hoverLabel_ = new QLabel(this);
     bar->addSpacing(12);
     bar->addWidget(hoverLabel_, 1);
@@ -57,11 +103,16 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, Clock clock, QWidget
     connect(saveButton_, &QPushButton::clicked, this, &HistoryWindow::SaveClick);
     bar->addWidget(saveButton_);
 
-    chart_ = std::make_unique<HistoryChart>(history_, this);
-    hover_ = std::make_unique<HistoryHover>(history_, *chart_, hoverLabel_);
+    chart_ = std::make_unique<HistoryChart>(Readings(), this);
+    hover_ =
+        std::make_unique<HistoryHover>([this](std::int64_t timeMs) { return HoverText(timeMs); }, *chart_, hoverLabel_);
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setWordWrap(true);
+    statusLabel_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(chart_->View(), 1);
+    layout->addWidget(statusLabel_);
 
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setInterval(kRedrawMs);
@@ -70,6 +121,11 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, Clock clock, QWidget
 }
 
 HistoryWindow::~HistoryWindow() = default;
+
+const ReadingHistory& HistoryWindow::Readings() const noexcept
+{
+    return joined_ ? joined_->History() : history_;
+}
 
 std::int64_t HistoryWindow::FromMs() const noexcept
 {
@@ -101,6 +157,16 @@ std::vector<QLineSeries*> HistoryWindow::HumidityLines() const
     return chart_->HumidityLines();
 }
 
+std::vector<QAreaSeries*> HistoryWindow::TemperatureBands() const
+{
+    return chart_->TemperatureBands();
+}
+
+std::vector<QAreaSeries*> HistoryWindow::HumidityBands() const
+{
+    return chart_->HumidityBands();
+}
+
 QLineSeries* HistoryWindow::ThresholdSeries(Threshold which) const noexcept
 {
     return chart_->ThresholdSeries(which);
@@ -109,6 +175,11 @@ QLineSeries* HistoryWindow::ThresholdSeries(Threshold which) const noexcept
 const std::vector<HistorySpan>& HistoryWindow::LevelBandSpans() const noexcept
 {
     return chart_->LevelBandSpans();
+}
+
+const std::vector<double>& HistoryWindow::LevelBandShares() const noexcept
+{
+    return chart_->LevelBandShares();
 }
 
 void HistoryWindow::SetRange(Range range)
@@ -121,16 +192,202 @@ void HistoryWindow::SetRange(Range range)
     Redraw();
 }
 
+void HistoryWindow::StepBack()
+{
+    endMs_ = endMs_.value_or(clock_()) - RangeMs(range_);
+    Redraw();
+}
+
+void HistoryWindow::StepForward()
+{
+    if (!endMs_)
+        return;
+    // Within half a range of now the step goes to now: a sliver of a
+    // period between the shown one and now would only hide the newest.
+    const std::int64_t endMs = *endMs_ + RangeMs(range_);
+    if (endMs >= clock_() - RangeMs(range_) / 2)
+        endMs_.reset();
+    else
+        endMs_ = endMs;
+    Redraw();
+}
+
+void HistoryWindow::ShowDay(QDate day)
+{
+    if (!day.isValid())
+        return;
+    const std::int64_t endMs = QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    if (endMs >= clock_())
+        endMs_.reset();
+    else
+        endMs_ = endMs;
+    Redraw();
+}
+
+void HistoryWindow::SetNotKeptReason(const QString& reason)
+{
+    notKeptReason_ = reason;
+    ShowStatus();
+}
+
+void HistoryWindow::SetNotice(const QString& notice)
+{
+    notice_ = notice;
+    ShowStatus();
+}
+
+void HistoryWindow::ShowStatus()
+{
+    QStringList lines;
+    if (store_) {
+        const StoreStatus status = store_->Status();
+        if (const QString text = HistoryNotKeptText(status); !text.isEmpty())
+            lines << text;
+        if (!status.Notice.empty() && QString::fromStdString(status.Notice) != notice_)
+            lines << QString::fromStdString(status.Notice);
+    } else if (!notKeptReason_.isEmpty()) {
+        lines << HistoryNotKeptText(notKeptReason_);
+    }
+    if (!notice_.isEmpty())
+        lines << notice_;
+    const QString text = lines.join(QLatin1Char('\n'));
+    if (statusLabel_->text() != text) {
+        statusLabel_->setText(text);
+        statusLabel_->setToolTip(text);
+    }
+    statusLabel_->setVisible(!text.isEmpty());
+}
+
+void HistoryWindow::ShowPeriodControls()
+{
+    forwardButton_->setEnabled(endMs_.has_value());
+    const QDate shown = QDateTime::fromMSecsSinceEpoch(endMs_ ? *endMs_ - 1 : clock_()).date();
+    const QSignalBlocker quiet(dayEdit_);
+    dayEdit_->setMaximumDate(QDateTime::fromMSecsSinceEpoch(clock_()).date());
+    if (dayEdit_->date() != shown)
+        dayEdit_->setDate(shown);
+}
+
+std::int64_t HistoryWindow::MinutesSpanMs() const noexcept
+{
+    // A year is 525 600 minutes, more than a draw may read; its columns are
+    // hours wide anyway.
+    return range_ == Range::Year ? 60 * kMinuteMs : kMinuteMs;
+}
+
+QString HistoryWindow::TimeFormat() const
+{
+    switch (range_) {
+    case Range::TenMinutes: return endMs_ ? QStringLiteral("dd.MM HH:mm:ss") : QStringLiteral("HH:mm:ss");
+    case Range::Hour:
+    case Range::Day: return endMs_ ? QStringLiteral("dd.MM HH:mm") : QStringLiteral("HH:mm");
+    case Range::Week: return QStringLiteral("dd.MM HH:mm");
+    case Range::Month: return QStringLiteral("dd.MM");
+    case Range::Year: return QStringLiteral("dd.MM.yy");
+    }
+    return QStringLiteral("HH:mm");
+}
+
+std::string HistoryWindow::ShownSensor() const
+{
+    // The sensor of the session's latest reading; before any, every sensor.
+    if (history_.Empty())
+        return {};
+    const ReadingHistory::Range all =
+        history_.Between(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+    int looked = 0;
+    for (auto it = all.End; it != all.Begin && looked < kSensorLookBack; ++looked) {
+        --it;
+        if (it->HasReading())
+            return history_.SensorName(it->Sensor);
+    }
+    return {};
+}
+
+std::vector<SettingsRun> HistoryWindow::KeptSettings(
+    const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const
+{
+    // The settings in force at fromMs came with the last change before it.
+    std::vector<SettingsRun> runs;
+    const std::vector<StoredSettingsChange> changes =
+        store_->SettingsChanges(sensor, std::numeric_limits<std::int64_t>::min(), toMs);
+    for (const StoredSettingsChange& change : changes) {
+        if (!runs.empty()) {
+            if (change.TimeMs <= fromMs)
+                runs.clear();
+            else
+                runs.back().Span.EndMs = change.TimeMs;
+        }
+        runs.push_back({{std::max(fromMs, change.TimeMs), toMs}, change.New});
+    }
+    return runs;
+}
+
 void HistoryWindow::Redraw()
 {
-    const std::int64_t toMs = clock_();
-    chart_->Draw(toMs - RangeMs(range_), toMs,
-        range_ == Range::TenMinutes ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    const std::int64_t nowMs = clock_();
+    if (endMs_ && *endMs_ >= nowMs)
+        endMs_.reset();
+    const std::int64_t toMs = endMs_.value_or(nowMs);
+    const std::int64_t fromMs = toMs - RangeMs(range_);
+    const std::string sensor = store_ ? ShownSensor() : std::string();
+    if (store_ && DrawsMinutes(range_)) {
+        const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || MinutesSpanMs() != minutesSpanMs_ ||
+            fromMs < minutesFromMs_ || toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
+        if (refetch) {
+            minutes_ = MinutesSpanMs() == kMinuteMs ? store_->Minutes(sensor, fromMs, toMs)
+                                                    : store_->MinuteSpans(sensor, fromMs, toMs, MinutesSpanMs());
+            minutesFetched_ = true;
+            minutesSensor_ = sensor;
+            minutesSpanMs_ = MinutesSpanMs();
+            minutesFromMs_ = fromMs;
+            minutesToMs_ = toMs;
+        }
+        chart_->DrawMinutes(fromMs, toMs, TimeFormat(), minutes_, MinutesSpanMs(), KeptSettings(sensor, fromMs, toMs));
+    } else {
+        minutes_.clear();
+        minutesFetched_ = false;
+        if (joined_)
+            joined_->Update(sensor, fromMs, toMs);
+        chart_->Draw(fromMs, toMs, TimeFormat());
+    }
+    ShowPeriodControls();
+    ShowStatus();
+}
+
+QString HistoryWindow::MinuteHoverText(std::int64_t timeMs) const
+{
+    const QString time = QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("dd.MM.yy HH:mm"));
+    const MinuteColumn* nearest = nullptr;
+    std::int64_t nearestMs = std::numeric_limits<std::int64_t>::max();
+    for (const MinuteStretch& stretch : chart_->MinuteStretches()) {
+        for (const MinuteColumn& column : stretch) {
+            const std::int64_t away =
+                timeMs < column.StartMs ? column.StartMs - timeMs : std::max<std::int64_t>(0, timeMs - column.EndMs);
+            if (away < nearestMs) {
+                nearestMs = away;
+                nearest = &column;
+            }
+        }
+    }
+    if (!nearest || nearestMs > kMinuteMs)
+        return time + QStringLiteral("   нет данных");
+    const QLocale locale;
+    return time +
+        QStringLiteral("   %1…%2 °С (ср. %3)   %4…%5 % (ср. %6)")
+            .arg(nearest->TempMin)
+            .arg(nearest->TempMax)
+            .arg(locale.toString(nearest->TempMean, 'f', 1))
+            .arg(nearest->HumMin)
+            .arg(nearest->HumMax)
+            .arg(locale.toString(nearest->HumMean, 'f', 1));
 }
 
 QString HistoryWindow::HoverText(std::int64_t timeMs) const
 {
-    return HistoryHoverText(history_, timeMs);
+    if (store_ && DrawsMinutes(range_))
+        return MinuteHoverText(timeMs);
+    return HistoryHoverText(Readings(), timeMs);
 }
 
 void HistoryWindow::showEvent(QShowEvent* event)
@@ -148,7 +405,13 @@ void HistoryWindow::hideEvent(QHideEvent* event)
 
 bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
 {
-    return SaveHistoryCsv(history_, FromMs(), ToMs(), path, error);
+    if (store_ && DrawsMinutes(range_)) {
+        // Minute rows even where the chart drew hours.
+        const std::vector<StoredMinute> minutes =
+            MinutesSpanMs() == kMinuteMs ? minutes_ : store_->Minutes(minutesSensor_, FromMs(), ToMs());
+        return SaveText(MinutesCsv(minutes, FromMs(), ToMs()), path, error);
+    }
+    return SaveHistoryCsv(Readings(), FromMs(), ToMs(), path, error);
 }
 
 bool HistoryWindow::SavePng(const QString& path, QString* error) const

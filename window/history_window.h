@@ -3,38 +3,50 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QColor>
+#include <QDate>
 #include <QWidget>
 
 #include "history_colours.h"
+#include "history_store.h"
 #include "history_thresholds.h"
 #include "reading_history.h"
 
 class HistoryChart;
 class HistoryHover;
+class JoinedHistory;
+class QAreaSeries;
 class QButtonGroup;
 class QChart;
 class QChartView;
+class QDateEdit;
 class QLabel;
 class QLineSeries;
 class QPushButton;
 class QTimer;
 
-// The "История" window: the session's temperature and humidity over the last
-// 10 minutes, hour or day, the LEVEL output's thresholds and where the output
-// was on. It reads the history the main window keeps and keeps nothing of
-// its own, so it starts afresh each time it opens. This is the window and its
-// toolbar; the chart, the hover and the saving are each a file of their own.
+// The "История" window: temperature and humidity over the last 10 minutes,
+// hour, day, week, month or year, or any earlier period of that length, the
+// LEVEL output's thresholds and where the output was on. Up to a day it draws
+// the readings: the kept ones from before this session joined with the
+// session's history the main window keeps; over a week and longer the kept
+// minutes, each quantity's mean over its lowest-to-highest band. Without a
+// store it shows the session alone. This is the window and its toolbar; the
+// chart, the hover and the saving are each a file of their own.
 class HistoryWindow : public QWidget {
     Q_OBJECT
 
 public:
     using Clock = std::function<std::int64_t()>; // UTC, ms since the epoch
 
-    enum class Range { TenMinutes, Hour, Day };
+    enum class Range { TenMinutes, Hour, Day, Week, Month, Year };
     static std::int64_t RangeMs(Range range) noexcept;
+    // Week and longer draw the kept minutes rather than the readings.
+    static bool DrawsMinutes(Range range) noexcept { return range >= Range::Week; }
 
     static constexpr int kRedrawMs = 1000;
     // Colours of the lines, for the eye and for tests looking at pixels.
@@ -43,24 +55,47 @@ public:
     static constexpr QColor kTemperatureThresholdColour = kHistoryTemperatureThresholdColour;
     static constexpr QColor kHumidityThresholdColour = kHistoryHumidityThresholdColour;
 
+    // The session's history alone.
     HistoryWindow(const ReadingHistory& history, Clock clock, QWidget* parent = nullptr);
+    // The session's history joined with what `store` kept (null: none). The
+    // store must outlive the window.
+    HistoryWindow(const ReadingHistory& history, HistoryStore* store, Clock clock, QWidget* parent = nullptr);
     ~HistoryWindow() override;
 
     Range ShownRange() const noexcept { return range_; }
     void SetRange(Range range);
-    // The range drawn now: from its start to the clock's time.
+    // The range drawn now: from its start to its end, the clock's time while
+    // it follows now.
     std::int64_t FromMs() const noexcept;
     std::int64_t ToMs() const noexcept;
 
-    // Draws the range again from the history; the window's timer calls it
-    // every second while the window is shown.
+    // Moving through time: "◀" and "▶" step by the range; "▶" stops at now
+    // (or goes there when less than half a range is left before it), from
+    // where the range follows the clock again. ShowDay() (the date
+    // field) shows the range that ends at the end of that day, or now for
+    // today.
+    void StepBack();
+    void StepForward();
+    void ShowDay(QDate day);
+    bool FollowsNow() const noexcept { return !endMs_.has_value(); }
+
+    // Why history is not kept, when there is no store (shown in the status
+    // line; empty says nothing, as for a window of the session alone).
+    void SetNotKeptReason(const QString& reason);
+    // A thing the user is told once, such as the file set aside as corrupt.
+    void SetNotice(const QString& notice);
+    QLabel* StatusLabel() const noexcept { return statusLabel_; }
+
+    // Draws the range again; the window's timer calls it every second while
+    // the window is shown.
     void Redraw();
 
     // What the hover line says for this time.
     QString HoverText(std::int64_t timeMs) const;
 
     // Write the shown range; false with the reason in *error when the file
-    // cannot be written.
+    // cannot be written. CSV holds the readings up to a day and the kept
+    // minutes (kMinuteCsvHeader's columns) for a week and longer.
     bool SaveCsv(const QString& path, QString* error = nullptr) const;
     bool SavePng(const QString& path, QString* error = nullptr) const;
     // "Сохранить…": asks for a file, then writes CSV or PNG by its type.
@@ -69,29 +104,62 @@ public:
     QChart* Chart() const noexcept;
     QChartView* ChartView() const noexcept;
     QLabel* HoverLabel() const noexcept { return hoverLabel_; }
+    QPushButton* BackButton() const noexcept { return backButton_; }
+    QPushButton* ForwardButton() const noexcept { return forwardButton_; }
+    QDateEdit* DayEdit() const noexcept { return dayEdit_; }
     // The series drawing the range: one per unbroken stretch of a line.
     std::vector<QLineSeries*> TemperatureLines() const;
     std::vector<QLineSeries*> HumidityLines() const;
+    // The lowest-to-highest bands over a week and longer, one per stretch.
+    std::vector<QAreaSeries*> TemperatureBands() const;
+    std::vector<QAreaSeries*> HumidityBands() const;
     QLineSeries* ThresholdSeries(Threshold which) const noexcept;
     QLineSeries* TonLine() const noexcept { return ThresholdSeries(Threshold::Ton); }
     QLineSeries* ToffLine() const noexcept { return ThresholdSeries(Threshold::Toff); }
     QLineSeries* HonLine() const noexcept { return ThresholdSeries(Threshold::Hon); }
     QLineSeries* HoffLine() const noexcept { return ThresholdSeries(Threshold::Hoff); }
-    // Where the LEVEL output is drawn on, each at least a column wide.
+    // Where the LEVEL output is drawn on, each at least a column wide, and
+    // over a week and longer the share of each band's time it was on.
     const std::vector<HistorySpan>& LevelBandSpans() const noexcept;
+    const std::vector<double>& LevelBandShares() const noexcept;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    const ReadingHistory& Readings() const noexcept;
+    std::string ShownSensor() const;
+    QString TimeFormat() const;
+    std::int64_t MinutesSpanMs() const noexcept;
+    void ShowStatus();
+    void ShowPeriodControls();
+    std::vector<SettingsRun> KeptSettings(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const;
+    QString MinuteHoverText(std::int64_t timeMs) const;
+
     const ReadingHistory& history_;
+    HistoryStore* store_;
+    std::unique_ptr<JoinedHistory> joined_;
     Clock clock_;
     Range range_ = Range::Hour;
+    std::optional<std::int64_t> endMs_; // none: follows the clock
+    // The kept minutes fetched for the last draw over days, and for what.
+    std::vector<StoredMinute> minutes_;
+    bool minutesFetched_ = false;
+    std::string minutesSensor_;
+    std::int64_t minutesSpanMs_ = 0;
+    std::int64_t minutesFromMs_ = 0;
+    std::int64_t minutesToMs_ = 0;
+    QString notKeptReason_;
+    QString notice_;
 
     QButtonGroup* rangeButtons_ = nullptr;
+    QPushButton* backButton_ = nullptr;
+    QPushButton* forwardButton_ = nullptr;
+    QDateEdit* dayEdit_ = nullptr;
     QPushButton* saveButton_ = nullptr;
     QLabel* hoverLabel_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
     std::unique_ptr<HistoryChart> chart_;
     // Declared after the chart, so it stops watching the chart first.

@@ -206,8 +206,10 @@ HistoryWindow* TMainForm::ShowHistory()
     return nullptr; // built without Qt Charts: no chart to show
 #else
     if (!historyWindow_) {
-        historyWindow_ = new HistoryWindow(*history_, HistoryClock, this);
+        historyWindow_ = new HistoryWindow(*history_, store_, HistoryClock, this);
         historyWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        historyWindow_->SetNotKeptReason(noStoreReason_);
+        historyWindow_->SetNotice(notice_);
     }
     historyWindow_->show();
     historyWindow_->raise();

@@ -14,6 +14,7 @@
 
 class AlarmWatcher;
 class QAction;
+class HistoryStore;
 class HistoryWindow;
 class MJvUSB;
 class ReadingHistory;
@@ -74,6 +75,13 @@ public:
     // that stamps them (UTC, ms since the epoch); tests set their own.
     ReadingHistory& History() noexcept { return *history_; }
     std::function<std::int64_t()> HistoryClock;
+    // Where every reading shown is kept too (null: nowhere); it must outlive
+    // the window. Without a store, `noStoreReason` is why, for the displays'
+    // tooltip and the history window; a window never given either says
+    // nothing of it.
+    void SetHistoryStore(HistoryStore* store, const QString& noStoreReason = {});
+    // What the displays' tooltip says of history now: empty while it is kept.
+    QString HistoryStatusText() const;
     // Opens the history window ("График…", a double-click on a display), or
     // raises it when open; it closes with this window.
     HistoryWindow* ShowHistory();
@@ -113,6 +121,7 @@ private:
     void ApplyFonts();
     void CentreOnScreen();
     void ShowNoReadingReason();
+    void TellStoreNotice();
     void QueueSettingsCommand();
     void QueueStatusRequest();
     void ShowStatusReport(const StatusReport& report);
@@ -124,6 +133,9 @@ private:
     std::unique_ptr<MJvUSB> UsbLink_;
     std::unique_ptr<ReadingHistory> history_;
     AlarmWatcher* alarms_ = nullptr;
+    HistoryStore* store_ = nullptr;
+    QString noStoreReason_;
+    QString notice_; // the store's notice, told once in the log
     QPointer<HistoryWindow> historyWindow_;
     bool shownOnce_ = false;
     // Shared only so that its type need not be complete where the form is destroyed.

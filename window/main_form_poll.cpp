@@ -3,10 +3,16 @@
 // sensor reported since the last tick.
 
 #include <cstdint>
+#include <string>
 
 #include <QCoreApplication>
 
 #include "alarm_watcher.h"
+#include "history_status_text.h"
+#include "history_store.h"
+#ifdef SOTRA_HISTORY_CHART
+#include "history_window.h"
+#endif
 #include "log.h"
 #include "main_form.h"
 #include "reading_history.h"
@@ -126,10 +132,44 @@ void TMainForm::ShowStatusReport(const StatusReport& report)
     // The port id, as the exporter and --watch name the sensor.
     const std::string sensor =
         UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string();
-    const std::int64_t now = HistoryClock();
-    history_->Append(now, report, sensor);
-    alarms_->Reading(sensor, now, report);
+    const std::int64_t timeMs = HistoryClock();
+    history_->Append(timeMs, report, sensor);
+    // Only queued here: the store writes on a thread of its own.
+    if (store_)
+        store_->Append(sensor, timeMs, report);
+    alarms_->Reading(sensor, timeMs, report);
     emit ReportShown(report, sensor);
+}
+
+void TMainForm::SetHistoryStore(HistoryStore* store, const QString& noStoreReason)
+{
+    store_ = store;
+    alarms_->SetStore(store);
+    noStoreReason_ = store ? QString() : noStoreReason;
+}
+
+QString TMainForm::HistoryStatusText() const
+{
+    QString text = store_ ? HistoryNotKeptText(store_->Status()) : HistoryNotKeptText(noStoreReason_);
+    if (!notice_.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + notice_;
+    return text;
+}
+
+void TMainForm::TellStoreNotice()
+{
+    if (!store_)
+        return;
+    const StoreStatus status = store_->Status();
+    const QString notice = QString::fromStdString(status.Notice);
+    if (notice.isEmpty() || notice == notice_)
+        return;
+    notice_ = notice;
+    LogMessage(MString(notice.toStdU16String()), kLogError, LogSource::Window);
+#ifdef SOTRA_HISTORY_CHART
+    if (historyWindow_)
+        historyWindow_->SetNotice(notice_);
+#endif
 }
 
 void TMainForm::ToffsEditClick()
@@ -169,6 +209,9 @@ void TMainForm::ShowNoReadingReason()
     } else {
         text = NoReadingText(nullptr);
     }
+    TellStoreNotice();
+    if (const QString history = HistoryStatusText(); !history.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + history;
     for (QWidget* display : {static_cast<QWidget*>(TempDisp), static_cast<QWidget*>(HumDisp)}) {
         if (display->toolTip() != text)
             display->setToolTip(text);

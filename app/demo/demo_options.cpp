@@ -20,13 +20,14 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
     app.add_flag("--bench-report", options.BenchReport);
     app.add_option("--quit-after", quitAfter)->type_name("MS");
     app.add_flag("--steady", options.Steady);
+    app.add_flag("--bench-store", options.BenchStore);
     if (!ParseCommandLine(app, args, error))
         return false;
 
     long value = 0;
     if (app.count("--history-minutes") > 0) {
-        if (!ParseWholeNumber(historyMinutes, 0, 24 * 60, value)) {
-            error = "--history-minutes takes minutes from 0 to 1440, not '" + historyMinutes + "'";
+        if (!ParseWholeNumber(historyMinutes, 0, DemoOptions::kMaxHistoryMinutes, value)) {
+            error = "--history-minutes takes minutes from 0 to 525600 (a year), not '" + historyMinutes + "'";
             return false;
         }
         options.HistoryMinutes = static_cast<int>(value);
@@ -53,8 +54,10 @@ stick in the simulated device.
 Options:
   --flaky                unplug the sensor now and then (5 s in every 30 s)
                          and let transfers fail
-  --history-minutes N    start with N minutes (0 to 1440) of made-up
-                         history and open the chart
+  --history-minutes N    start with N minutes (0 to 525600, a year) of
+                         made-up history, kept in a file of the demo's own
+                         that is removed at exit, and open the chart;
+                         without it the demo keeps no history on disk
   --verbose              also show the link's information messages
                          (sotra.*.info)
   --tray                 start with the window hidden behind the tray icon;

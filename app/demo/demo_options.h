@@ -13,11 +13,13 @@ struct DemoOptions {
     bool Flaky = false; // unplug now and then, and let transfers fail
     bool Tray = false; // start hidden behind the tray icon
     bool Verbose = false; // the link's information messages too
-    int HistoryMinutes = 0; // made-up history to start with, 0..1440
+    static constexpr int kMaxHistoryMinutes = 365 * 24 * 60;
+    int HistoryMinutes = 0; // made-up history to start with, 0..kMaxHistoryMinutes
     // For bench/app-bench.sh and screenshots, so kept out of --help:
     bool BenchReport = false; // timestamps of start, first frame, first reading, close
     std::optional<int> QuitAfterMs; // close the window after this long
     bool Steady = false; // keep the readings where they start
+    bool BenchStore = false; // keep history in the demo's own store, with no past and no chart
 };
 
 // Parses the program's own arguments (Qt's sorted out already), "--flag

@@ -1,10 +1,13 @@
 #include "history_fill.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "demo/flaky_connection.h"
 #include "demo/reading_drift.h"
+#include "history_store.h"
 #include "level_output.h"
 #include "reading_history.h"
 
@@ -13,39 +16,79 @@ namespace {
 // outage now and then shows what a gap looks like at every range.
 constexpr std::int64_t kLongOutageEveryMs = 20 * 60 * 1000;
 constexpr std::int64_t kLongOutageMs = 2 * 60 * 1000;
+// Readings between flushes: well under the store's queue bound, past which
+// it drops rows.
+constexpr int kFlushEvery = 50'000;
+constexpr int kOldStepSeconds = 10;
 } // namespace
 
-void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minutes, bool flaky, std::int64_t endMs,
-    std::string_view sensor)
+void FillDemoReadings(const StatusReport& now, int minutes, bool flaky, std::int64_t endMs,
+    const std::function<int(std::int64_t timeMs)>& stepSeconds, const DemoReadingSink& sink)
 {
     if (minutes <= 0)
         return;
-    const int seconds = minutes * 60;
+    const std::int64_t startMs = endMs - static_cast<std::int64_t>(minutes) * 60 * 1000;
+    std::vector<std::int64_t> times;
+    for (std::int64_t t = startMs; t < endMs; t += 1000LL * std::max(1, stepSeconds(t)))
+        times.push_back(t);
     // A random walk read backwards is a random walk too: walk back from the
     // readings of now, so the past joins the live line.
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> readings(static_cast<std::size_t>(seconds));
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> readings(times.size());
     std::uint8_t temp = now.Temp;
     std::uint8_t hum = now.Hum;
-    for (int k = seconds - 1; k >= 0; --k) {
+    for (std::size_t k = times.size(); k-- > 0;) {
         ReadingDrift::Walk(temp, hum);
-        readings[static_cast<std::size_t>(k)] = {temp, hum};
+        readings[k] = {temp, hum};
     }
 
     LevelOutput level;
     StatusReport report = now;
-    const std::int64_t startMs = endMs - static_cast<std::int64_t>(seconds) * 1000;
-    for (int k = 0; k < seconds; ++k) {
-        const std::int64_t timeMs = startMs + static_cast<std::int64_t>(k) * 1000;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const std::int64_t timeMs = times[k];
         const bool unplugged = timeMs % FlakyConnection::kUnplugEveryMs < FlakyConnection::kUnpluggedForMs ||
             timeMs % kLongOutageEveryMs < kLongOutageMs;
         if (flaky && unplugged) {
-            history.AppendGap(timeMs);
+            sink(timeMs, nullptr);
             continue;
         }
-        report.Temp = readings[static_cast<std::size_t>(k)].first;
-        report.Hum = readings[static_cast<std::size_t>(k)].second;
+        report.Temp = readings[k].first;
+        report.Hum = readings[k].second;
         report.LevelOut = level.Update(report.Temp, report.Hum, report.Ton, report.Toff, report.Hon, report.Hoff,
                               report.ActLevel ? 1 : 0) != 0;
-        history.Append(timeMs, report, sensor);
+        sink(timeMs, &report);
     }
+}
+
+void FillDemoHistory(ReadingHistory& history, const StatusReport& now, int minutes, bool flaky, std::int64_t endMs,
+    std::string_view sensor)
+{
+    FillDemoReadings(
+        now, minutes, flaky, endMs, [](std::int64_t) { return 1; },
+        [&](std::int64_t timeMs, const StatusReport* report) {
+            if (report)
+                history.Append(timeMs, *report, sensor);
+            else
+                history.AppendGap(timeMs);
+        });
+}
+
+void FillDemoStore(HistoryStore& store, std::atomic<std::int64_t>& storeNow, std::int64_t rawKeepMs,
+    const StatusReport& now, int minutes, bool flaky, std::int64_t endMs, std::string_view sensor)
+{
+    const std::int64_t rawFromMs = endMs - rawKeepMs;
+    int queued = 0;
+    FillDemoReadings(
+        now, minutes, flaky, endMs, [&](std::int64_t timeMs) { return timeMs < rawFromMs ? kOldStepSeconds : 1; },
+        [&](std::int64_t timeMs, const StatusReport* report) {
+            if (!report)
+                return;
+            storeNow = timeMs;
+            store.Append(sensor, timeMs, *report);
+            if (++queued == kFlushEvery) {
+                store.Flush();
+                queued = 0;
+            }
+        });
+    store.Flush();
+    storeNow = 0;
 }

@@ -10,6 +10,8 @@ struct MonitorOptions {
     bool Help = false;
     bool Version = false;
     bool Tray = false; // start hidden in the tray (at login)
+    // The history file; empty: history.sqlite3 in the user's data folder.
+    std::string HistoryFile;
 };
 
 // Parses the program's own arguments (Qt's sorted out already); false with a

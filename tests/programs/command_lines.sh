@@ -67,7 +67,7 @@ for program in "$@"; do
             expect 0 "$program" --history-minutes=60 --flaky --help
             expect 0 "$program" -platform offscreen -style=Fusion --help
             expect 2 "$program" --history-minutes
-            expect 2 "$program" --history-minutes=1441
+            expect 2 "$program" --history-minutes=525601
             expect 2 "$program" --platform=offscreen
             # One language per text: English throughout, never Qt's headings.
             no_display "$program" --help | grep -q '[А-Яа-я]' && { echo "FAIL: demo --help mixes languages"; failed=1; }
@@ -77,6 +77,7 @@ for program in "$@"; do
         sotra-monitor)
             expect 0 "$program" -platform offscreen --help
             expect 2 "$program" --flaky
+            expect 2 "$program" --history-file
             ;;
     esac
 done

@@ -67,7 +67,8 @@ TEST(DemoOptions, TakesEveryValueFormAndRefusesWhatItCannotUse)
         {{"--help"}, true, 0, -1, false, false, true},
         {{"-h", "--version"}, true, 0, -1, false, false, true, true},
         {{"--history-minutes"}, false},
-        {{"--history-minutes=1441"}, false},
+        {{"--history-minutes=525600"}, true, 525600}, // a year, for the 30-day and year views
+        {{"--history-minutes=525601"}, false},
         {{"--history-minutes=-1"}, false},
         {{"--history-minutes=1,5"}, false},
         {{"--history-minutes="}, false},
@@ -102,18 +103,23 @@ TEST(DemoOptions, HelpLeavesTheHiddenOptionsOut)
         EXPECT_EQ(usage.find(hidden), std::string_view::npos) << hidden;
 }
 
-TEST(MonitorOptions, TakesHelpAndVersionOnly)
+TEST(MonitorOptions, TakesHelpVersionAndTheHistoryFile)
 {
     struct Case {
         std::vector<std::string_view> Args;
         bool Ok;
         bool Help = false;
         bool Version = false;
+        std::string_view HistoryFile = {};
     };
     const Case cases[] = {
         {{}, true},
         {{"--help"}, true, true},
         {{"--version"}, true, false, true},
+        {{"--history-file", "/srv/cellar history.sqlite3"}, true, false, false, "/srv/cellar history.sqlite3"},
+        {{"--history-file=C:/Данные/h.sqlite3"}, true, false, false, "C:/Данные/h.sqlite3"},
+        {{"--history-file"}, false},
+        {{"--history-file="}, false},
         {{"--flaky"}, false},
         {{"--version=later"}, false},
     };
@@ -123,6 +129,7 @@ TEST(MonitorOptions, TakesHelpAndVersionOnly)
         ASSERT_EQ(ParseMonitorOptions(c.Args, options, error), c.Ok) << Joined(c.Args) << error;
         EXPECT_EQ(options.Help, c.Help) << Joined(c.Args);
         EXPECT_EQ(options.Version, c.Version) << Joined(c.Args);
+        EXPECT_EQ(options.HistoryFile, c.HistoryFile) << Joined(c.Args);
     }
 }
 

@@ -1,0 +1,456 @@
+// The history window over the history kept on disk: the longer ranges and
+// moving back through time, what a restart shows, gaps where the program was
+// not running, the bands over days, the CSV of kept rows, and what the window
+// and the displays say when history cannot be kept. Real stores on temporary
+// files, each with its own clock.
+
+#include <QAreaSeries>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "auto_lock.h"
+#include "form_rig.h"
+#include "history_csv.h"
+#include "history_minutes_csv.h"
+#include "history_store.h"
+#include "history_window.h"
+#include "reading_format.h"
+#include "reading_history.h"
+#include "test_application.h"
+
+namespace {
+// 2026-03-14 09:26:00 UTC, the clock's time in every test here.
+constexpr std::int64_t kNowMs = 1'773'480'360'000;
+constexpr std::int64_t kMinuteMs = 60'000;
+constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
+const std::string kSensor = "usb-3-1.2";
+
+// A report with a distinct value in every field.
+StatusReport Report(int temp, int hum, bool levelOn)
+{
+    StatusReport report;
+    report.Temp = static_cast<std::uint8_t>(temp);
+    report.Hum = static_cast<std::uint8_t>(hum);
+    report.LevelOut = levelOn;
+    report.Toffs = -2;
+    report.DispTime = 6;
+    report.Ton = 27;
+    report.Toff = 19;
+    report.Hon = 76;
+    report.Hoff = 41;
+    report.ActLevel = true;
+    return report;
+}
+
+// `rawKeepMs` longer than the readings written: the store takes no raw row
+// older than it keeps raw rows.
+std::unique_ptr<HistoryStore> OpenStore(const QString& path, std::int64_t rawKeepMs = 7 * kDayMs)
+{
+    HistoryStoreOptions options;
+    options.Path = path.toStdString();
+    options.RawKeepMs = rawKeepMs;
+    options.BatchMs = kDayMs; // batches only when flushed, so no test waits on one
+    return HistoryStore::Open(options, [] { return kNowMs; });
+}
+
+// Readings `stepMs` apart from fromMs to toMs, both in the store and, when
+// given, in the session's history, as the poll cycle keeps them.
+void Keep(HistoryStore& store, std::int64_t fromMs, std::int64_t toMs, std::int64_t stepMs, int temp, int hum,
+    ReadingHistory* session = nullptr)
+{
+    for (std::int64_t t = fromMs; t <= toMs; t += stepMs) {
+        store.Append(kSensor, t, Report(temp, hum, false));
+        if (session)
+            session->Append(t, Report(temp, hum, false), kSensor);
+    }
+}
+
+std::int64_t Points(const std::vector<QLineSeries*>& lines)
+{
+    std::int64_t points = 0;
+    for (QLineSeries* line : lines)
+        points += line->count();
+    return points;
+}
+} // namespace
+
+class HistoryKeptTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rangesStepBackAndForward_data();
+    void rangesStepBackAndForward();
+    void dayFieldJumpsToADay();
+    void restartShowsWhatWasKept();
+    void timeNotRunningIsAGap();
+    void pollCycleKeepsEveryReadingShown();
+    void monthDrawsBandsFromKeptMinutes();
+    void csvOfKeptRowsAndMinutes();
+    void saysWhenHistoryCannotBeKept();
+    void corruptFileIsToldOnce();
+
+private:
+    QTemporaryDir folder_;
+};
+
+void HistoryKeptTest::rangesStepBackAndForward_data()
+{
+    QTest::addColumn<HistoryWindow::Range>("range");
+    QTest::addColumn<qint64>("lengthMs");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("10 min") << HistoryWindow::Range::TenMinutes << qint64{10 * kMinuteMs} << QStringLiteral("10 мин");
+    QTest::newRow("1 h") << HistoryWindow::Range::Hour << qint64{60 * kMinuteMs} << QStringLiteral("1 ч");
+    QTest::newRow("24 h") << HistoryWindow::Range::Day << qint64{kDayMs} << QStringLiteral("24 ч");
+    QTest::newRow("7 d") << HistoryWindow::Range::Week << qint64{7 * kDayMs} << QStringLiteral("7 дн");
+    QTest::newRow("30 d") << HistoryWindow::Range::Month << qint64{30 * kDayMs} << QStringLiteral("30 дн");
+    QTest::newRow("1 year") << HistoryWindow::Range::Year << qint64{365 * kDayMs} << QStringLiteral("1 год");
+}
+
+void HistoryKeptTest::rangesStepBackAndForward()
+{
+    QFETCH(HistoryWindow::Range, range);
+    QFETCH(qint64, lengthMs);
+    QFETCH(QString, button);
+
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("steps.sqlite3")));
+    ReadingHistory session;
+    std::int64_t now = kNowMs;
+    HistoryWindow window(session, store.get(), [&now] { return now; });
+    // The range's own button, as a user clicks it.
+    QPushButton* rangeButton = nullptr;
+    for (QPushButton* candidate : window.findChildren<QPushButton*>()) {
+        if (candidate->text() == button)
+            rangeButton = candidate;
+    }
+    QVERIFY(rangeButton);
+    QTest::mouseClick(rangeButton, Qt::LeftButton);
+    QCOMPARE(window.ShownRange(), range);
+    QCOMPARE(window.ToMs() - window.FromMs(), lengthMs);
+    QVERIFY(window.FollowsNow());
+    QVERIFY(!window.ForwardButton()->isEnabled());
+
+    QTest::mouseClick(window.BackButton(), Qt::LeftButton);
+    QTest::mouseClick(window.BackButton(), Qt::LeftButton);
+    QCOMPARE(window.ToMs(), kNowMs - 2 * lengthMs);
+    QCOMPARE(window.FromMs(), kNowMs - 3 * lengthMs);
+    QVERIFY(!window.FollowsNow());
+    // A period in the past stays where it is as the clock runs.
+    now += 5000;
+    window.Redraw();
+    QCOMPARE(window.ToMs(), kNowMs - 2 * lengthMs);
+
+    QVERIFY(window.ForwardButton()->isEnabled());
+    QTest::mouseClick(window.ForwardButton(), Qt::LeftButton);
+    QCOMPARE(window.ToMs(), kNowMs - lengthMs);
+    // "▶" stops at now (the clock ran 5 s meanwhile), and the range follows
+    // the clock again.
+    QTest::mouseClick(window.ForwardButton(), Qt::LeftButton);
+    QVERIFY(window.FollowsNow());
+    QCOMPARE(window.ToMs(), now);
+    QVERIFY(!window.ForwardButton()->isEnabled());
+}
+
+void HistoryKeptTest::dayFieldJumpsToADay()
+{
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("day.sqlite3")));
+    ReadingHistory session;
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    window.SetRange(HistoryWindow::Range::Day);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(kNowMs).date();
+    QCOMPARE(window.DayEdit()->date(), today);
+    QCOMPARE(window.DayEdit()->maximumDate(), today);
+
+    // The range ends where the chosen day ends, in local time.
+    const QDate day = today.addDays(-40);
+    window.DayEdit()->setDate(day);
+    QCOMPARE(window.ToMs(), QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
+    QCOMPARE(window.FromMs(), window.ToMs() - kDayMs);
+    QVERIFY(!window.FollowsNow());
+    // Today's end is yet to come: the range follows now again.
+    window.DayEdit()->setDate(today);
+    QVERIFY(window.FollowsNow());
+    QCOMPARE(window.ToMs(), kNowMs);
+}
+
+void HistoryKeptTest::restartShowsWhatWasKept()
+{
+    const QString path = folder_.filePath(QStringLiteral("restart.sqlite3"));
+    {
+        // The first run: twenty minutes at 23 °C, 47 %, until 30 minutes ago.
+        const std::unique_ptr<HistoryStore> store = OpenStore(path);
+        ReadingHistory session;
+        Keep(*store, kNowMs - 50 * kMinuteMs, kNowMs - 30 * kMinuteMs, 1000, 23, 47, &session);
+        HistoryWindow window(session, store.get(), [] { return kNowMs - 30 * kMinuteMs; });
+        QCOMPARE(Points(window.TemperatureLines()) > 0, true);
+        store->Flush();
+    }
+    // The second run starts with nothing in its session.
+    const std::unique_ptr<HistoryStore> store = OpenStore(path);
+    ReadingHistory session;
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    window.SetRange(HistoryWindow::Range::Hour);
+    QVERIFY(Points(window.TemperatureLines()) > 0);
+    QCOMPARE(window.TemperatureLines().size(), std::size_t{1});
+    // From the first reading kept to the last, within a column of the plot.
+    const auto near = [](qreal x, std::int64_t ms) { return std::abs(x - static_cast<qreal>(ms)) <= 5000; };
+    for (QLineSeries* line : {window.TemperatureLines().front(), window.HumidityLines().front()}) {
+        const QList<QPointF> points = line->points();
+        QVERIFY(near(points.front().x(), kNowMs - 50 * kMinuteMs));
+        QVERIFY(near(points.back().x(), kNowMs - 30 * kMinuteMs));
+    }
+    QCOMPARE(window.TemperatureLines().front()->at(0).y(), 23.0);
+    QCOMPARE(window.HumidityLines().front()->at(0).y(), 47.0);
+    QVERIFY(window.HoverText(kNowMs - 40 * kMinuteMs).contains(QStringLiteral("23 °С")));
+}
+
+void HistoryKeptTest::timeNotRunningIsAGap()
+{
+    // Kept from an earlier run until 30 minutes ago; this run's session from
+    // 10 minutes ago, not yet written: the line breaks between them.
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("gap.sqlite3")));
+    Keep(*store, kNowMs - 50 * kMinuteMs, kNowMs - 30 * kMinuteMs, 1000, 21, 52);
+    store->Flush();
+    ReadingHistory session;
+    for (std::int64_t t = kNowMs - 10 * kMinuteMs; t <= kNowMs; t += 1000)
+        session.Append(t, Report(24, 44, false), kSensor);
+
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    window.SetRange(HistoryWindow::Range::Hour);
+    const std::vector<QLineSeries*> lines = window.TemperatureLines();
+    QCOMPARE(lines.size(), std::size_t{2});
+    QVERIFY(std::abs(lines[0]->points().back().x() - static_cast<qreal>(kNowMs - 30 * kMinuteMs)) <= 5000);
+    QCOMPARE(lines[0]->at(0).y(), 21.0);
+    QCOMPARE(lines[1]->at(0).x(), static_cast<qreal>(kNowMs - 10 * kMinuteMs));
+    QCOMPARE(lines[1]->at(0).y(), 24.0);
+    QVERIFY(window.HoverText(kNowMs - 20 * kMinuteMs).contains(QStringLiteral("нет данных")));
+
+    // The session goes on: the redraw adds its new readings.
+    session.Append(kNowMs + 1000, Report(25, 44, false), kSensor);
+    std::int64_t later = kNowMs + 1000;
+    HistoryWindow next(session, store.get(), [&later] { return later; });
+    next.SetRange(HistoryWindow::Range::Hour);
+    QCOMPARE(next.TemperatureLines().back()->points().back(), QPointF(static_cast<qreal>(later), 25.0));
+}
+
+void HistoryKeptTest::pollCycleKeepsEveryReadingShown()
+{
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("poll.sqlite3")));
+    FormRig rig;
+    TMainForm& form = *rig.Form;
+    std::int64_t now = kNowMs;
+    form.HistoryClock = [&now] { return now; };
+    form.SetHistoryStore(store.get());
+    form.FormShow();
+    form.MainTimerTimer(); // no sensor: nothing to keep
+    QVERIFY(rig.PlugAndWaitHeld());
+    {
+        MAutoLock holdWorker(rig.Link()->DeviceLock());
+        rig.PutReport(MakeStatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, true, 7}));
+        now += 1000;
+        form.MainTimerTimer();
+    }
+    store->Flush();
+    const std::vector<StoredReading> kept = store->Readings({}, kNowMs - kDayMs, kNowMs + kDayMs);
+    QCOMPARE(kept.size(), std::size_t{1});
+    QCOMPARE(kept[0].TimeMs, now);
+    QCOMPARE(kept[0].Sensor, rig.Sensor->Info().Path);
+    QCOMPARE(kept[0].Report, (StatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, true, 7})));
+    // Kept as it should: the tooltip says nothing of history.
+    QVERIFY(form.TempDisp->toolTip().isEmpty());
+}
+
+void HistoryKeptTest::monthDrawsBandsFromKeptMinutes()
+{
+    // A reading a minute over 30 days: temperature swinging 20..26 within
+    // each hour, the LEVEL output on from day -20 to day -18, and no reading
+    // at all from day -12 to day -9 (the program was not running).
+    const std::unique_ptr<HistoryStore> store =
+        OpenStore(folder_.filePath(QStringLiteral("month.sqlite3")), 31 * kDayMs);
+    const std::int64_t startMs = kNowMs - 30 * kDayMs;
+    for (std::int64_t t = startMs; t <= kNowMs; t += kMinuteMs) {
+        if (t >= kNowMs - 12 * kDayMs && t < kNowMs - 9 * kDayMs)
+            continue;
+        const int minute = static_cast<int>((t / kMinuteMs) % 60);
+        StatusReport report = Report(20 + minute % 7, 40 + minute % 11, false);
+        report.LevelOut = t >= kNowMs - 20 * kDayMs && t < kNowMs - 18 * kDayMs;
+        store->Append(kSensor, t, report);
+    }
+    store->Flush();
+
+    ReadingHistory session;
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    window.resize(900, 480);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.SetRange(HistoryWindow::Range::Month);
+    window.Redraw();
+
+    // Two stretches each side of the gap, each a band from 20 to 26 with the
+    // mean line inside it.
+    const std::vector<QAreaSeries*> bands = window.TemperatureBands();
+    QCOMPARE(bands.size(), std::size_t{2});
+    QCOMPARE(window.HumidityBands().size(), std::size_t{2});
+    QCOMPARE(window.TemperatureLines().size(), std::size_t{2});
+    for (QAreaSeries* band : bands) {
+        QVERIFY(band->upperSeries()->count() > 10);
+        for (const QPointF& point : band->upperSeries()->points())
+            QCOMPARE(point.y(), 26.0);
+        for (const QPointF& point : band->lowerSeries()->points())
+            QCOMPARE(point.y(), 20.0);
+    }
+    for (const QPointF& point : window.TemperatureLines().front()->points())
+        QVERIFY2(point.y() > 21 && point.y() < 25, qPrintable(QString::number(point.y())));
+    QVERIFY(bands[0]->upperSeries()->points().back().x() <= static_cast<qreal>(kNowMs - 12 * kDayMs));
+    QVERIFY(bands[1]->upperSeries()->at(0).x() >= static_cast<qreal>(kNowMs - 9 * kDayMs));
+
+    // The LEVEL output: bands only over its two days, full strength inside.
+    const std::vector<HistorySpan>& level = window.LevelBandSpans();
+    QVERIFY(!level.empty());
+    QVERIFY(level.front().StartMs >= kNowMs - 20 * kDayMs - kDayMs / 24);
+    QVERIFY(level.back().EndMs <= kNowMs - 18 * kDayMs + kDayMs / 24);
+    QCOMPARE(window.LevelBandShares().size(), level.size());
+    QCOMPARE(*std::max_element(window.LevelBandShares().begin(), window.LevelBandShares().end()), 1.0);
+    // The thresholds stand where the kept settings say.
+    QCOMPARE(window.TonLine()->count(), 2);
+    QCOMPARE(window.TonLine()->at(0).y(), 27.0);
+
+    // Over a year the same month is a small part, still two stretches.
+    window.SetRange(HistoryWindow::Range::Year);
+    QCOMPARE(window.TemperatureBands().size(), std::size_t{2});
+    // Back to a day: the readings again, no bands.
+    window.SetRange(HistoryWindow::Range::Day);
+    QVERIFY(window.TemperatureBands().empty());
+    QVERIFY(Points(window.TemperatureLines()) > 0);
+}
+
+void HistoryKeptTest::csvOfKeptRowsAndMinutes()
+{
+    // Numbers never follow the locale: a comma locale for both Qt and C.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("csv.sqlite3")));
+    // Two minutes kept: 22 then 23 °C within the first (mean 22.5), the LEVEL
+    // output on for one of its two readings.
+    const std::int64_t minuteMs = (kNowMs - 5 * kMinuteMs) / kMinuteMs * kMinuteMs;
+    StatusReport first = Report(22, 50, true);
+    StatusReport second = Report(23, 51, false);
+    store->Append(kSensor, minuteMs + 1000, first);
+    store->Append(kSensor, minuteMs + 2000, second);
+    store->Append(kSensor, minuteMs + kMinuteMs + 1000, second);
+    store->Flush();
+
+    ReadingHistory session;
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    window.SetRange(HistoryWindow::Range::Hour);
+    const QString raw = folder_.filePath(QStringLiteral("raw.csv"));
+    QVERIFY(window.SaveCsv(raw));
+    QFile rawFile(raw);
+    QVERIFY(rawFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rawLines = rawFile.readAll().split('\n');
+    QCOMPARE(rawLines[0], QByteArray(kHistoryCsvHeader));
+    QCOMPARE(rawLines.size(), 5); // header, three rows, the last line's end
+    QVERIFY(
+        rawLines[1].startsWith(QByteArray::fromStdString(IsoTimeUtcMs(minuteMs + 1000) + "," + kSensor + ",22,50,1")));
+
+    window.SetRange(HistoryWindow::Range::Week);
+    const QString minutes = folder_.filePath(QStringLiteral("minutes.csv"));
+    QVERIFY(window.SaveCsv(minutes));
+    QFile minutesFile(minutes);
+    QVERIFY(minutesFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> minuteLines = minutesFile.readAll().split('\n');
+    QCOMPARE(minuteLines[0], QByteArray(kMinuteCsvHeader));
+    QCOMPARE(minuteLines.size(), 4);
+    QCOMPARE(minuteLines[1],
+        QByteArray::fromStdString(IsoTimeUtcMs(minuteMs) + "," + kSensor + ",2,22,22.5,23,50,50.5,51,0.5"));
+    QCOMPARE(minuteLines[2],
+        QByteArray::fromStdString(IsoTimeUtcMs(minuteMs + kMinuteMs) + "," + kSensor + ",1,23,23,23,51,51,51,0"));
+
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(previous);
+}
+
+void HistoryKeptTest::saysWhenHistoryCannotBeKept()
+{
+    // The data folder cannot be made: a file stands where it should be (a
+    // folder without write permission would not stop root).
+    const QString blocker = folder_.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::unique_ptr<HistoryStore> store = OpenStore(blocker + QStringLiteral("/history.sqlite3"));
+    store->Append(kSensor, kNowMs, Report(22, 50, false));
+    store->Flush();
+    QVERIFY(store->Status().Now != StoreStatus::State::Keeping);
+
+    FormRig rig;
+    TMainForm& form = *rig.Form;
+    form.HistoryClock = [] { return kNowMs; };
+    form.SetHistoryStore(store.get());
+    form.FormShow();
+    QVERIFY(rig.PlugAndWaitHeld());
+    {
+        MAutoLock holdWorker(rig.Link()->DeviceLock());
+        rig.PutReport(MakeStatusReport(ReportFields{}));
+        form.MainTimerTimer();
+    }
+    const QString why = QString::fromStdString(store->Status().Reason);
+    QVERIFY(why.startsWith(QStringLiteral("История не сохраняется")));
+    QCOMPARE(form.TempDisp->toolTip(), why);
+    QCOMPARE(form.HumDisp->toolTip(), why);
+    // The session's history works as before.
+    QCOMPARE(form.History().Size(), std::size_t{1});
+
+    HistoryWindow* window = form.ShowHistory();
+    QVERIFY(window);
+    QVERIFY(window->StatusLabel()->isVisible());
+    QCOMPARE(window->StatusLabel()->text(), why);
+
+    // No store at all, with the reason the program gives.
+    form.SetHistoryStore(nullptr, QStringLiteral("демонстрация без --history-minutes"));
+    form.MainTimerTimer();
+    QCOMPARE(form.TempDisp->toolTip(), QStringLiteral("История не сохраняется: демонстрация без --history-minutes"));
+}
+
+void HistoryKeptTest::corruptFileIsToldOnce()
+{
+    const QString path = folder_.filePath(QStringLiteral("corrupt.sqlite3"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    const std::unique_ptr<HistoryStore> store = OpenStore(path);
+    store->Append(kSensor, kNowMs, Report(22, 50, false));
+    store->Flush();
+    const QString notice = QString::fromStdString(store->Status().Notice);
+    QVERIFY(!notice.isEmpty());
+
+    FormRig rig;
+    TMainForm& form = *rig.Form;
+    form.HistoryClock = [] { return kNowMs; };
+    form.SetHistoryStore(store.get());
+    form.FormShow();
+    form.MainTimerTimer();
+    form.MainTimerTimer();
+    QCOMPARE(rig.Log.Count(notice.toStdString()), 1);
+    QVERIFY(form.TempDisp->toolTip().contains(notice));
+    HistoryWindow* window = form.ShowHistory();
+    QCOMPARE(window->StatusLabel()->text(), notice);
+}
+
+SOTRA_WINDOW_TEST_MAIN(HistoryKeptTest)
+#include "history_kept_test.moc"

@@ -1,0 +1,60 @@
+#include "history_joined.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "history_store.h"
+
+namespace {
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+// Room for the longest raw range and a few steps of the clock.
+constexpr std::int64_t kJoinedSpanMs = 25LL * 60 * 60 * 1000;
+} // namespace
+
+JoinedHistory::JoinedHistory(const ReadingHistory& session, HistoryStore& store)
+    : session_(session), store_(store), joined_(kJoinedSpanMs)
+{ }
+
+void JoinedHistory::Update(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+{
+    const std::int64_t sessionStartMs = session_.Empty() ? kNever : session_.Front().TimeMs;
+    const bool sessionRestarted = sessionStartMs < sessionStartMs_;
+    const bool clockSetBack = !session_.Empty() && session_.Back().TimeMs < copiedToMs_;
+    const bool storeShort = std::min(toMs, sessionStartMs - 1) > storeToMs_;
+    if (!built_ || sensor != sensor_ || fromMs < fromMs_ || storeShort || sessionRestarted || clockSetBack) {
+        Rebuild(sensor, fromMs, toMs, sessionStartMs);
+        return;
+    }
+    CopySessionAfter(copiedToMs_);
+}
+
+void JoinedHistory::Rebuild(
+    const std::string& sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t sessionStartMs)
+{
+    joined_.Clear();
+    built_ = true;
+    sensor_ = sensor;
+    fromMs_ = fromMs;
+    sessionStartMs_ = sessionStartMs;
+    storeToMs_ = std::min(toMs, sessionStartMs - 1);
+    if (storeToMs_ >= fromMs) {
+        for (const StoredReading& row : store_.Readings(sensor, fromMs, storeToMs_))
+            joined_.Append(row.TimeMs, row.Report, row.Sensor);
+    }
+    copiedToMs_ = std::max(fromMs, storeToMs_ + 1) - 1;
+    CopySessionAfter(copiedToMs_);
+}
+
+void JoinedHistory::CopySessionAfter(std::int64_t afterMs)
+{
+    if (session_.Empty() || session_.Back().TimeMs <= afterMs)
+        return;
+    for (const HistorySample& sample : session_.Between(afterMs + 1, kNever)) {
+        if (sample.HasReading())
+            joined_.Append(sample.TimeMs, sample.Report, session_.SensorName(sample.Sensor));
+        else
+            joined_.AppendGap(sample.TimeMs);
+    }
+    copiedToMs_ = session_.Back().TimeMs;
+}
