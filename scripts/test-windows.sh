@@ -80,13 +80,16 @@ cmake --build --preset default -j"$jobs" --target sotra-monitor-demo >"$build/ho
 
 # One X display for every program the tests start. Wine's prefix services
 # bind to the display they are started on, so the server the build started
-# (with no display) is stopped first; it is stopped again at the end, with
-# the display, so nothing of ours lingers.
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+# (with no display) is stopped first. Then one server and its services serve
+# the whole stage (SOTRA_WINE_SERVER_LINGER empty: they stay until told),
+# rather than a start whenever the tests pause; at the end they are stopped,
+# and waited for, so nothing of ours lingers.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all SOTRA_WINE_SERVER_LINGER=""
 server="$(dirname "$wine")/wineserver"
 xvfb_pid=""
 cleanup() {
     "$server" -k >/dev/null 2>&1 || true
+    timeout 30 "$server" -w >/dev/null 2>&1 || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
