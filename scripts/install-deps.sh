@@ -12,8 +12,9 @@ set -euo pipefail
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n libmicrohttpd-dev libcli11-dev)
-unit_test_pkgs=(libgtest-dev libbenchmark-dev)
+            qt6-translations-l10n libmicrohttpd-dev libcli11-dev libsqlite3-dev)
+# sqlite3: the store's tests check its files with the command-line tool users have.
+unit_test_pkgs=(libgtest-dev libbenchmark-dev sqlite3)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
 # The package stage: lintian checks the .deb; help2man writes its manual

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ struct StoredMinute {
     int HumMin = 0, HumMax = 0;
     double HumMean = 0;
     double LevelOnShare = 0; // 0..1: the share of the minute's readings with the LEVEL output on
+    std::string Sensor; // whose minute: Minutes() of every sensor gives each sensor's own
 };
 
 // The sensor reported other settings than before; Old is none for the first
@@ -72,6 +74,9 @@ struct HistoryStoreOptions {
     std::string Path; // the database file; its folder is made if missing
     std::int64_t RawKeepMs = 7LL * 24 * 60 * 60 * 1000; // raw rows older than this are thinned to minutes
     std::int64_t BatchMs = 5000; // one transaction at most this often
+    // How long a batch waits for another program (a second monitor) writing
+    // the same file before it counts as Locked and is tried again later.
+    int BusyTimeoutMs = 2000;
 };
 
 // The readings kept on disk, across runs, in one SQLite file (WAL). Append*
@@ -82,6 +87,11 @@ struct HistoryStoreOptions {
 // dropped (the window keeps its own session history), Status() says why.
 class HistoryStore {
 public:
+    // Rows queued and not yet written, at most: over a day of one sensor.
+    // Past it new rows are dropped until the writer catches up (it falls
+    // behind only while the file stays locked).
+    static constexpr std::size_t kQueueBound = 100'000;
+
     using Clock = std::function<std::int64_t()>; // UTC, ms since the epoch; tests inject theirs
     static std::unique_ptr<HistoryStore> Open(const HistoryStoreOptions& options, Clock clock = nullptr);
     virtual ~HistoryStore() = default;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include "settings.h"
+#include "sqlite_handle.h"
+#include "store_batch.h"
+
+// The writing side of an open store, used only on the store's writer thread:
+// one transaction per batch (the readings, their minutes, the settings that
+// changed, the alarms) and the thinning of old raw rows in small steps.
+// Results are SQLite's codes; on any failure nothing of the batch is kept.
+class StoreWriter {
+public:
+    static constexpr std::int64_t kMinuteMs = 60'000;
+
+    explicit StoreWriter(sqlite3* db);
+    // SQLITE_OK once every statement is prepared.
+    int Prepare();
+
+    // Writes the batch; readings older than keepFromMs are not written (their
+    // minute may already have lost its raw rows).
+    int Write(const StoreBatch& batch, std::int64_t keepFromMs);
+    // Deletes at most maxRows raw rows older than beforeMs; more says whether
+    // some are left.
+    int Thin(std::int64_t beforeMs, int maxRows, bool& more);
+
+private:
+    int WriteInTransaction(const StoreBatch& batch, std::int64_t keepFromMs);
+    int SensorId(std::string_view name, std::int64_t& id);
+    int LastSettings(std::int64_t sensor, std::optional<Settings>& settings);
+    int Forget(int rc); // a failed transaction leaves the caches unsure
+
+    sqlite3* db_;
+    SqliteStatement findSensor_, addSensor_, addReading_, makeMinutes_, lastSettings_, addChange_, addAlarm_,
+        thinBound_, thinBefore_;
+    std::map<std::string, std::int64_t, std::less<>> sensorIds_;
+    std::map<std::int64_t, std::optional<Settings>> settings_; // the last kept per sensor id
+};

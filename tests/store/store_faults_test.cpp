@@ -1,0 +1,240 @@
+// Each fault a store meets on a user's machine, with a small fixture for it:
+// the store goes on working (appends dropped, reads giving what they can),
+// Status() says why in the window's words, and writing resumes once the
+// cause is gone.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace {
+
+using State = StoreStatus::State;
+
+std::string ReadBytes(const std::string& path)
+{
+    std::string bytes;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+            bytes.append(block, got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A connection of the test's own, as another program would hold one.
+struct OtherProgram {
+    explicit OtherProgram(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+    ~OtherProgram() { sqlite3_close(db); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    int Exec(const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    sqlite3* db = nullptr;
+};
+
+class StoreFaults : public ::testing::Test {
+protected:
+    std::unique_ptr<HistoryStore> Open(int busyTimeoutMs = 2000)
+    {
+        HistoryStoreOptions options = TestOptions(path);
+        options.BusyTimeoutMs = busyTimeoutMs;
+        return HistoryStore::Open(options, clock.Get());
+    }
+    // Writes a little through a store of its own and closes it.
+    void MakeStoreWithRows(int rows)
+    {
+        auto store = Open();
+        for (int i = 0; i < rows; ++i)
+            store->Append("usb-1-3", kBaseMs + i * 1000, MakeReport(20 + i % 9, 40 + i % 13, i % 3 == 0));
+        store->Flush();
+        ASSERT_EQ(store->Status().Now, State::Keeping);
+    }
+
+    TempFolder folder;
+    std::string path = folder.File("history.sqlite");
+    TestClock clock;
+};
+
+// The data folder cannot be made (a file stands where it should be), then
+// can.
+TEST_F(StoreFaults, AFolderThatCannotBeWrittenThenCan)
+{
+    const std::string blocker = folder.File("data");
+    WriteBytes(blocker, "a file where the folder goes");
+    path = (std::filesystem::path(blocker) / "history.sqlite").string();
+    auto store = Open();
+    store->Append("a", kBaseMs, MakeReport(20, 50, false));
+    store->Flush();
+    const StoreStatus status = store->Status();
+    EXPECT_EQ(status.Now, State::NotWritable);
+    EXPECT_EQ(status.Reason.rfind("История не сохраняется: ", 0), 0U) << status.Reason;
+    EXPECT_TRUE(store->Readings("", 0, kBaseMs * 2).empty());
+
+    std::filesystem::remove(blocker);
+    store->Append("a", kBaseMs + 1000, MakeReport(21, 51, false));
+    store->Flush();
+    EXPECT_EQ(store->Status().Now, State::Keeping);
+    EXPECT_TRUE(store->Status().Reason.empty());
+    const auto rows = store->Readings("a", 0, kBaseMs * 2);
+    ASSERT_EQ(rows.size(), 1U); // the reading of the fault was dropped
+    EXPECT_EQ(rows[0].TimeMs, kBaseMs + 1000);
+}
+
+// A newer program's file: its tables may mean something else, so not a
+// byte of it is changed (not even switched to WAL).
+TEST_F(StoreFaults, AFileMadeByANewerVersionIsLeftUntouched)
+{
+    {
+        OtherProgram newer(path);
+        ASSERT_EQ(newer.Exec("CREATE TABLE reading_v9(x); INSERT INTO reading_v9 VALUES(42); PRAGMA user_version=9"),
+            SQLITE_OK);
+    }
+    const std::string before = ReadBytes(path);
+    {
+        auto store = Open();
+        store->Append("a", kBaseMs, MakeReport(20, 50, false));
+        store->Flush();
+        const StoreStatus status = store->Status();
+        EXPECT_EQ(status.Now, State::FutureVersion);
+        EXPECT_NE(status.Reason.find("более новой версией"), std::string::npos) << status.Reason;
+        EXPECT_TRUE(store->Readings("", 0, kBaseMs * 2).empty());
+        store->Flush(); // not tried again
+        EXPECT_EQ(store->Status().Now, State::FutureVersion);
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+struct CorruptCase {
+    const char* name;
+    void (*damage)(const std::string& path);
+};
+void PrintTo(const CorruptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StoreCorrupt : public StoreFaults, public ::testing::WithParamInterface<CorruptCase> { };
+
+// A corrupt file is set aside under a dated name beside it, a new one is
+// started, and Notice says so once.
+TEST_P(StoreCorrupt, IsSetAsideAndANewFileStarted)
+{
+    MakeStoreWithRows(3000);
+    GetParam().damage(path);
+    const std::string damaged = ReadBytes(path);
+    clock.Set(kBaseMs + 3'723'000); // 10:28:03 UTC
+    {
+        auto store = Open();
+        store->Append("usb-1-3", kBaseMs + 3'700'000, MakeReport(22, 44, true));
+        store->Flush();
+        const StoreStatus status = store->Status();
+        EXPECT_EQ(status.Now, State::Keeping) << status.Reason;
+        EXPECT_NE(status.Notice.find("history.sqlite.corrupt-20260314-102803"), std::string::npos) << status.Notice;
+        const auto rows = store->Readings("", 0, kBaseMs * 2);
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].Report.Temp, 22);
+    }
+    EXPECT_EQ(ReadBytes(folder.File("history.sqlite.corrupt-20260314-102803")), damaged);
+    auto again = Open();
+    again->Flush();
+    EXPECT_TRUE(again->Status().Notice.empty());
+    EXPECT_EQ(again->Readings("", 0, kBaseMs * 2).size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreCorrupt,
+    ::testing::Values(
+        CorruptCase{"not_a_database",
+            [](const std::string& path) { WriteBytes(path, std::string(8192, 'x') + "a text file, not a database"); }},
+        CorruptCase{"a_page_overwritten",
+            [](const std::string& path) {
+                std::string bytes = ReadBytes(path);
+                ASSERT_GT(bytes.size(), 6U * 4096);
+                for (std::size_t i = 4 * 4096; i < 5 * 4096; ++i)
+                    bytes[i] = static_cast<char>(0x5A ^ (i & 0xFF));
+                WriteBytes(path, bytes);
+            }}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Another program holds the write lock longer than a batch waits: the batch
+// waits for the next one, and is written once the lock is let go.
+TEST_F(StoreFaults, LockedBeyondTheWaitThenReleased)
+{
+    MakeStoreWithRows(1);
+    auto store = Open(50);
+    OtherProgram other(path);
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    store->Append("usb-1-3", kBaseMs + 10'000, MakeReport(23, 45, false));
+    store->Flush();
+    EXPECT_EQ(store->Status().Now, State::Locked);
+    EXPECT_NE(store->Status().Reason.find("занят"), std::string::npos) << store->Status().Reason;
+    EXPECT_EQ(store->Readings("", 0, kBaseMs * 2).size(), 1U); // reads go on
+
+    ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+    store->Append("usb-1-3", kBaseMs + 11'000, MakeReport(24, 46, false));
+    store->Flush();
+    EXPECT_EQ(store->Status().Now, State::Keeping);
+    EXPECT_EQ(store->Readings("", 0, kBaseMs * 2).size(), 3U);
+}
+
+// Two monitors on one file: each batch waits for the other's (a few
+// milliseconds) and both keep every row.
+TEST_F(StoreFaults, TwoStoresOnOneFileTakeTurns)
+{
+    auto first = Open();
+    auto second = Open();
+    auto write = [](HistoryStore& store, const char* sensor) {
+        for (int i = 0; i < 300; ++i) {
+            store.Append(sensor, kBaseMs + i * 1000, MakeReport(20, 50, false));
+            if (i % 30 == 29)
+                store.Flush();
+        }
+    };
+    std::thread one(write, std::ref(*first), "usb-1-1");
+    std::thread two(write, std::ref(*second), "usb-1-2");
+    one.join();
+    two.join();
+    EXPECT_EQ(first->Status().Now, State::Keeping);
+    EXPECT_EQ(second->Status().Now, State::Keeping);
+    EXPECT_EQ(first->Readings("usb-1-2", 0, kBaseMs * 2).size(), 300U);
+    EXPECT_EQ(second->Readings("usb-1-1", 0, kBaseMs * 2).size(), 300U);
+    EXPECT_EQ(first->Minutes("", 0, kBaseMs * 2).size(), 10U);
+}
+
+// The backup the README gives, run while a store is writing the file.
+TEST_F(StoreFaults, TheCommandLineBackupCopiesALiveStore)
+{
+    auto store = Open();
+    for (int i = 0; i < 100; ++i)
+        store->Append("a", kBaseMs + i * 1000, MakeReport(20, 50, false));
+    store->Flush();
+    const std::string copy = folder.File("copy.sqlite");
+    const std::string command = "sqlite3 '" + path + "' \".backup '" + copy + "'\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    store->Append("a", kBaseMs + 100'000, MakeReport(20, 50, false));
+    store->Flush();
+    EXPECT_EQ(store->Status().Now, State::Keeping);
+
+    HistoryStoreOptions options = TestOptions(copy);
+    auto restored = HistoryStore::Open(options, clock.Get());
+    EXPECT_EQ(restored->Readings("a", 0, kBaseMs * 2).size(), 100U);
+}
+
+} // namespace

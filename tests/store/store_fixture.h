@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "history_store.h"
+
+inline void PrintTo(StoreStatus::State state, std::ostream* out)
+{
+    constexpr const char* kNames[] = {"Keeping", "NotWritable", "DiskFull", "Locked", "FutureVersion", "Failed"};
+    *out << kNames[static_cast<int>(state)];
+}
+
+// A folder of its own for each test, removed after it.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sotra-store-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const noexcept { return path_; }
+    std::string File(const char* name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// 2026-03-14 09:26:00 UTC: a minute's start, far from the epoch.
+inline constexpr std::int64_t kBaseMs = 1'773'480'360'000;
+inline constexpr std::int64_t kMinuteMs = 60'000;
+
+// A clock the test moves by hand.
+struct TestClock {
+    std::shared_ptr<std::atomic<std::int64_t>> Now = std::make_shared<std::atomic<std::int64_t>>(kBaseMs);
+    HistoryStore::Clock Get() const
+    {
+        return [now = Now] { return now->load(); };
+    }
+    void Set(std::int64_t ms) const { Now->store(ms); }
+};
+
+// A report with a distinct value in every field.
+inline StatusReport MakeReport(int temp, int hum, bool levelOn)
+{
+    StatusReport report;
+    report.Temp = static_cast<std::uint8_t>(temp);
+    report.Hum = static_cast<std::uint8_t>(hum);
+    report.LevelOut = levelOn;
+    report.Toffs = -3;
+    report.DispTime = 7;
+    report.Ton = 26;
+    report.Toff = 24;
+    report.Hon = 61;
+    report.Hoff = 58;
+    report.ActLevel = true;
+    return report;
+}
+
+// Batches only when flushed: a day long, so no test waits on one.
+inline HistoryStoreOptions TestOptions(const std::string& path)
+{
+    HistoryStoreOptions options;
+    options.Path = path;
+    options.BatchMs = 24LL * 60 * 60 * 1000;
+    return options;
+}

@@ -1,0 +1,364 @@
+// The store's rules on real files with a clock of the test's own: what is
+// kept, for how long, and what is made of it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "store_fixture.h"
+
+namespace {
+
+class StoreRules : public ::testing::Test {
+protected:
+    std::unique_ptr<HistoryStore> Open(std::int64_t rawKeepMs = 7LL * 24 * 60 * 60 * 1000)
+    {
+        HistoryStoreOptions options = TestOptions(path);
+        options.RawKeepMs = rawKeepMs;
+        return HistoryStore::Open(options, clock.Get());
+    }
+
+    TempFolder folder;
+    std::string path = folder.File("history.sqlite");
+    TestClock clock;
+};
+
+TEST_F(StoreRules, ReadingsComeBackWithEveryFieldAfterARestart)
+{
+    const StatusReport first = MakeReport(21, 47, true);
+    StatusReport second = MakeReport(22, 46, false);
+    second.Ton = 29;
+    {
+        auto store = Open();
+        store->Append("usb-1-1.4", kBaseMs + 1'250, first);
+        store->Append("usb-1-1.4", kBaseMs + 2'250, second);
+        store->Append("usb-2-3", kBaseMs + 1'750, MakeReport(18, 63, false));
+        store->Flush();
+        EXPECT_EQ(store->Status().Now, StoreStatus::State::Keeping);
+    }
+    auto store = Open();
+    const auto rows = store->Readings("", kBaseMs, kBaseMs + kMinuteMs);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0].Sensor, "usb-1-1.4");
+    EXPECT_EQ(rows[0].TimeMs, kBaseMs + 1'250);
+    EXPECT_EQ(rows[0].Report, first);
+    EXPECT_EQ(rows[1].Sensor, "usb-2-3");
+    EXPECT_EQ(rows[1].Report, MakeReport(18, 63, false));
+    EXPECT_EQ(rows[2].TimeMs, kBaseMs + 2'250);
+    EXPECT_EQ(rows[2].Report, second);
+    EXPECT_EQ(store->Status().Now, StoreStatus::State::Keeping);
+    EXPECT_TRUE(store->Status().Reason.empty());
+    EXPECT_TRUE(store->Status().Notice.empty());
+}
+
+// Times inside the range given, both ends included.
+TEST_F(StoreRules, ARangeHoldsItsEnds)
+{
+    auto store = Open();
+    for (int s = 0; s < 10; ++s)
+        store->Append("a", kBaseMs + s * 1000, MakeReport(20 + s, 40, false));
+    store->Flush();
+    const auto rows = store->Readings("a", kBaseMs + 3000, kBaseMs + 6000);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows.front().TimeMs, kBaseMs + 3000);
+    EXPECT_EQ(rows.back().TimeMs, kBaseMs + 6000);
+}
+
+struct MinuteCase {
+    const char* name;
+    std::vector<std::tuple<int, int, int, bool>> readings; // second of the minute, temp, hum, LEVEL on
+    int samples, tempMin, tempMax;
+    double tempMean;
+    int humMin, humMax;
+    double humMean, levelShare;
+};
+
+void PrintTo(const MinuteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StoreMinutes : public StoreRules, public ::testing::WithParamInterface<MinuteCase> { };
+
+TEST_P(StoreMinutes, AreMadeFromTheMinutesReadings)
+{
+    const MinuteCase& c = GetParam();
+    auto store = Open();
+    for (const auto& [second, temp, hum, on] : c.readings)
+        store->Append("usb-1-2", kBaseMs + 5 * kMinuteMs + second * 1000 + 125, MakeReport(temp, hum, on));
+    // A reading of the next minute and one of another sensor in this one:
+    // neither counts.
+    store->Append("usb-1-2", kBaseMs + 6 * kMinuteMs, MakeReport(99, 99, true));
+    store->Append("usb-9", kBaseMs + 5 * kMinuteMs + 30'000, MakeReport(1, 1, true));
+    store->Flush();
+    const auto minutes = store->Minutes("usb-1-2", kBaseMs + 5 * kMinuteMs, kBaseMs + 5 * kMinuteMs);
+    ASSERT_EQ(minutes.size(), 1U);
+    const StoredMinute& m = minutes[0];
+    EXPECT_EQ(m.Sensor, "usb-1-2");
+    EXPECT_EQ(m.StartMs, kBaseMs + 5 * kMinuteMs);
+    EXPECT_EQ(m.Samples, c.samples);
+    EXPECT_EQ(m.TempMin, c.tempMin);
+    EXPECT_EQ(m.TempMax, c.tempMax);
+    EXPECT_DOUBLE_EQ(m.TempMean, c.tempMean);
+    EXPECT_EQ(m.HumMin, c.humMin);
+    EXPECT_EQ(m.HumMax, c.humMax);
+    EXPECT_DOUBLE_EQ(m.HumMean, c.humMean);
+    EXPECT_DOUBLE_EQ(m.LevelOnShare, c.levelShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreMinutes,
+    ::testing::Values(MinuteCase{"one_reading", {{17, 23, 51, true}}, 1, 23, 23, 23.0, 51, 51, 51.0, 1.0},
+        MinuteCase{"level_on_a_quarter",
+            {{0, 20, 40, true}, {10, 22, 44, false}, {20, 24, 42, false}, {59, 26, 46, false}}, 4, 20, 26, 23.0, 40, 46,
+            43.0, 0.25},
+        MinuteCase{"uneven_mean", {{1, 20, 60, false}, {2, 21, 61, false}, {3, 21, 63, true}}, 3, 20, 21, 62.0 / 3, 60,
+            63, 184.0 / 3, 1.0 / 3},
+        MinuteCase{"extremes", {{5, 0, 0, false}, {6, 255, 255, true}}, 2, 0, 255, 127.5, 0, 255, 127.5, 0.5}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A minute written over two batches counts every reading once.
+TEST_F(StoreRules, AMinuteAcrossTwoBatchesIsMadeAgainWhole)
+{
+    auto store = Open();
+    store->Append("a", kBaseMs + 10'000, MakeReport(20, 50, true));
+    store->Flush();
+    ASSERT_EQ(store->Minutes("a", kBaseMs, kBaseMs).at(0).Samples, 1);
+    store->Append("a", kBaseMs + 40'000, MakeReport(30, 52, false));
+    store->Flush();
+    const auto minutes = store->Minutes("a", kBaseMs, kBaseMs);
+    ASSERT_EQ(minutes.size(), 1U);
+    EXPECT_EQ(minutes[0].Samples, 2);
+    EXPECT_DOUBLE_EQ(minutes[0].TempMean, 25.0);
+    EXPECT_DOUBLE_EQ(minutes[0].LevelOnShare, 0.5);
+}
+
+// Gaps are where nothing was read: no row, no minute.
+TEST_F(StoreRules, GapsHaveNoRows)
+{
+    auto store = Open();
+    const std::vector<std::int64_t> seconds = {0, 1, 2, 200, 201, 600};
+    for (const std::int64_t s : seconds)
+        store->Append("a", kBaseMs + s * 1000, MakeReport(20, 50, false));
+    store->Flush();
+    const auto rows = store->Readings("a", kBaseMs - kMinuteMs, kBaseMs + 20 * kMinuteMs);
+    ASSERT_EQ(rows.size(), seconds.size());
+    for (std::size_t i = 0; i < seconds.size(); ++i)
+        EXPECT_EQ(rows[i].TimeMs, kBaseMs + seconds[i] * 1000);
+    std::vector<std::int64_t> starts;
+    for (const StoredMinute& m : store->Minutes("a", kBaseMs - kMinuteMs, kBaseMs + 20 * kMinuteMs))
+        starts.push_back((m.StartMs - kBaseMs) / kMinuteMs);
+    EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 3, 10}));
+}
+
+TEST_F(StoreRules, SensorsAreKeptApart)
+{
+    auto store = Open();
+    for (int s = 0; s < 3; ++s) {
+        store->Append("usb-1-1", kBaseMs + s * 1000, MakeReport(10 + s, 30, false));
+        store->Append("usb-1-2", kBaseMs + s * 1000, MakeReport(40 + s, 70, true));
+    }
+    store->Flush();
+    for (const auto& [sensor, temp] : {std::pair{"usb-1-1", 10}, std::pair{"usb-1-2", 40}}) {
+        const auto rows = store->Readings(sensor, kBaseMs, kBaseMs + kMinuteMs);
+        ASSERT_EQ(rows.size(), 3U) << sensor;
+        for (const StoredReading& r : rows)
+            EXPECT_EQ(r.Sensor, sensor);
+        EXPECT_EQ(rows[0].Report.Temp, temp);
+        const auto minutes = store->Minutes(sensor, kBaseMs, kBaseMs);
+        ASSERT_EQ(minutes.size(), 1U) << sensor;
+        EXPECT_EQ(minutes[0].TempMin, temp) << sensor;
+        EXPECT_EQ(minutes[0].Samples, 3) << sensor;
+    }
+    EXPECT_EQ(store->Readings("", kBaseMs, kBaseMs + kMinuteMs).size(), 6U);
+    EXPECT_EQ(store->Minutes("", kBaseMs, kBaseMs).size(), 2U);
+    EXPECT_TRUE(store->Readings("usb-7", kBaseMs, kBaseMs + kMinuteMs).empty());
+}
+
+// Settings are kept as changes: a row when a sensor's settings differ from
+// the last kept, also across a restart, and each reading reads back with the
+// settings in force then.
+TEST_F(StoreRules, SettingsAreKeptOnlyWhenTheyChange)
+{
+    StatusReport a = MakeReport(20, 50, false);
+    StatusReport b = a;
+    b.Hon = 70;
+    StatusReport c = b;
+    c.ActLevel = false;
+    {
+        auto store = Open();
+        const StatusReport sequence[] = {a, a, b, b, b, c, a};
+        for (int i = 0; i < 7; ++i)
+            store->Append("s", kBaseMs + i * 1000, sequence[i]);
+        store->Append("t", kBaseMs + 3000, b); // another sensor's own first
+        store->Flush();
+    }
+    auto store = Open();
+    store->Append("s", kBaseMs + 8000, a); // the same as before the restart
+    store->Flush();
+
+    const auto changes = store->SettingsChanges("s", kBaseMs, kBaseMs + kMinuteMs);
+    ASSERT_EQ(changes.size(), 4U);
+    const std::int64_t at[] = {0, 2000, 5000, 6000};
+    const Settings news[] = {a.KeptSettings(), b.KeptSettings(), c.KeptSettings(), a.KeptSettings()};
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i].TimeMs, kBaseMs + at[i]) << i;
+        EXPECT_EQ(changes[i].New, news[i]) << i;
+        if (i == 0)
+            EXPECT_FALSE(changes[i].Old.has_value());
+        else
+            EXPECT_EQ(changes[i].Old, news[i - 1]) << i;
+    }
+    const auto others = store->SettingsChanges("t", kBaseMs, kBaseMs + kMinuteMs);
+    ASSERT_EQ(others.size(), 1U);
+    EXPECT_FALSE(others[0].Old.has_value());
+    EXPECT_EQ(store->SettingsChanges("", kBaseMs, kBaseMs + kMinuteMs).size(), 5U);
+
+    const auto rows = store->Readings("s", kBaseMs + 4000, kBaseMs + 8000);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[0].Report, b); // from a change before the range
+    EXPECT_EQ(rows[1].Report, c);
+    EXPECT_EQ(rows[2].Report, a);
+    EXPECT_EQ(rows[3].Report, a);
+}
+
+struct RetentionCase {
+    const char* name;
+    std::int64_t clockMinutes; // the clock, minutes after the first reading
+    std::int64_t oldestRawMinute; // the oldest raw row left, -1 for none
+};
+
+void PrintTo(const RetentionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StoreRetention : public StoreRules, public ::testing::WithParamInterface<RetentionCase> { };
+
+// Raw rows are kept RawKeepMs (here 30 minutes), their minutes for good.
+TEST_P(StoreRetention, ThinsRawRowsButKeepsMinutes)
+{
+    const RetentionCase& c = GetParam();
+    auto store = Open(30 * kMinuteMs);
+    for (int m = 0; m < 60; ++m)
+        store->Append("a", kBaseMs + m * kMinuteMs + 500, MakeReport(20 + m % 7, 50, m % 2 == 0));
+    store->Flush();
+    clock.Set(kBaseMs + c.clockMinutes * kMinuteMs + 500);
+    store->Flush();
+    const auto rows = store->Readings("a", 0, kBaseMs + 100 * kMinuteMs);
+    if (c.oldestRawMinute < 0) {
+        EXPECT_TRUE(rows.empty());
+    } else {
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().TimeMs, kBaseMs + c.oldestRawMinute * kMinuteMs + 500);
+        EXPECT_EQ(rows.back().TimeMs, kBaseMs + 59 * kMinuteMs + 500);
+    }
+    EXPECT_EQ(store->Minutes("a", 0, kBaseMs + 100 * kMinuteMs).size(), 60U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreRetention,
+    ::testing::Values(RetentionCase{"all_young", 59, 29}, RetentionCase{"exactly_the_keep", 30, 0},
+        RetentionCase{"half_old", 60, 30}, RetentionCase{"all_old", 90, -1},
+        RetentionCase{"clock_behind_the_rows", -120, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Thinning runs in steps of a few thousand rows, so a batch never waits
+// long behind it; the steps go on until nothing old is left.
+TEST_F(StoreRules, ThinningRunsInSteps)
+{
+    auto store = Open(kMinuteMs);
+    constexpr int kRows = 5000;
+    for (int s = 0; s < kRows; ++s)
+        store->Append("a", kBaseMs + s * 100, MakeReport(20, 50, false));
+    store->Flush();
+    clock.Set(kBaseMs + kRows * 100 + 10 * kMinuteMs);
+    store->Flush();
+    EXPECT_LE(store->Readings("a", 0, clock.Now->load()).size(), static_cast<std::size_t>(kRows - 2000));
+    for (int i = 0; i < 3; ++i)
+        store->Flush();
+    EXPECT_TRUE(store->Readings("a", 0, clock.Now->load()).empty());
+    EXPECT_EQ(store->Minutes("a", 0, clock.Now->load()).size(), 9U); // 500 s of rows
+}
+
+// A reading older than the raw window is not written: its minute may have
+// been made without it and lost its raw rows already.
+TEST_F(StoreRules, ReadingsOlderThanTheRawWindowAreNotWritten)
+{
+    clock.Set(kBaseMs + 90 * kMinuteMs);
+    auto store = Open(30 * kMinuteMs);
+    store->Append("a", kBaseMs, MakeReport(20, 50, false));
+    store->Append("a", kBaseMs + 80 * kMinuteMs, MakeReport(21, 51, false));
+    store->Flush();
+    const auto rows = store->Readings("a", 0, kBaseMs + 100 * kMinuteMs);
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].TimeMs, kBaseMs + 80 * kMinuteMs);
+}
+
+// The chart reads minutes for ranges past the raw rows: they span both.
+TEST_F(StoreRules, MinutesSpanTheRawAndTheThinnedRange)
+{
+    auto store = Open(60 * kMinuteMs);
+    for (int s = 0; s < 3 * 60 * 60; s += 10)
+        store->Append("a", kBaseMs + s * 1000, MakeReport(20 + (s / 600) % 5, 50, false));
+    store->Flush();
+    clock.Set(kBaseMs + 3 * 60 * kMinuteMs);
+    store->Flush();
+    const auto minutes = store->Minutes("a", kBaseMs, kBaseMs + 3 * 60 * kMinuteMs);
+    ASSERT_EQ(minutes.size(), 180U);
+    for (std::size_t i = 0; i < minutes.size(); ++i) {
+        EXPECT_EQ(minutes[i].StartMs, kBaseMs + static_cast<std::int64_t>(i) * kMinuteMs);
+        EXPECT_EQ(minutes[i].Samples, 6);
+    }
+    const auto rows = store->Readings("a", kBaseMs, kBaseMs + 3 * 60 * kMinuteMs);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().TimeMs, kBaseMs + 2 * 60 * kMinuteMs);
+    EXPECT_EQ(rows.size(), 360U);
+}
+
+TEST_F(StoreRules, AlarmsComeBackInOrder)
+{
+    auto store = Open();
+    store->AppendAlarm({"usb-3", kBaseMs + 4000, "humidity_above", true, 71.5});
+    store->AppendAlarm({"usb-3", kBaseMs + 9000, "humidity_above", false, 64.25});
+    store->AppendAlarm({"usb-4", kBaseMs + 6000, "temperature_above", true, 31});
+    store->Flush();
+    const auto alarms = store->Alarms("usb-3", kBaseMs, kBaseMs + kMinuteMs);
+    ASSERT_EQ(alarms.size(), 2U);
+    EXPECT_EQ(alarms[0].Kind, "humidity_above");
+    EXPECT_TRUE(alarms[0].Raised);
+    EXPECT_DOUBLE_EQ(alarms[0].Value, 71.5);
+    EXPECT_FALSE(alarms[1].Raised);
+    EXPECT_EQ(alarms[1].TimeMs, kBaseMs + 9000);
+    const auto every = store->Alarms("", kBaseMs, kBaseMs + kMinuteMs);
+    ASSERT_EQ(every.size(), 3U);
+    EXPECT_EQ(every[1].Sensor, "usb-4");
+}
+
+// The destructor writes what is queued.
+TEST_F(StoreRules, ClosingWritesWhatIsQueued)
+{
+    {
+        auto store = Open();
+        store->Append("a", kBaseMs, MakeReport(20, 50, false));
+    }
+    EXPECT_EQ(Open()->Readings("a", kBaseMs, kBaseMs).size(), 1U);
+}
+
+// Without a flush, a batch goes out BatchMs after the last.
+TEST_F(StoreRules, ABatchGoesOutOnItsOwn)
+{
+    HistoryStoreOptions options = TestOptions(path);
+    options.BatchMs = 50;
+    auto store = HistoryStore::Open(options, clock.Get());
+    store->Append("a", kBaseMs, MakeReport(20, 50, false));
+    for (int i = 0; i < 200 && store->Readings("a", kBaseMs, kBaseMs).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(store->Readings("a", kBaseMs, kBaseMs).size(), 1U);
+}
+
+} // namespace
