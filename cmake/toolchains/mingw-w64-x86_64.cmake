@@ -56,4 +56,6 @@ if(SOTRA_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
       env "WINE=${SOTRA_WINE}" "WINEPREFIX=${SOTRA_WINEPREFIX}" WINEDEBUG=-all
       "SOTRA_WINE_DLL_DIRS=${sotra_wine_dlls}" ${sotra_wine_plugins}
       "${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh")
+  # One Wine start per GoogleTest program, not per case (wine/GoogleTest.cmake).
+  list(PREPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/wine")
 endif()
