@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "history_store.h"
@@ -21,9 +22,21 @@ class TempFolder {
 public:
     TempFolder()
     {
+#ifdef _WIN32
+        // Windows has no mkdtemp: a random name, taken only if the folder
+        // was not there (create_directory says so).
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() / ("sotra-store-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec))
+                path_ = candidate;
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "sotra-store-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr)
             path_ = pattern;
+#endif
     }
     ~TempFolder()
     {
