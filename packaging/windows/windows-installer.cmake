@@ -17,11 +17,12 @@
 # A 64-bit installer (Debian's NSIS has the amd64 stubs and plugins): it
 # runs where the 64-bit programs do, Wine's wine64 included, and writes to
 # the registry's and Program Files' 64-bit views.
-set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-XTarget amd64-unicode")
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Sotra Monitor")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Sotra Monitor")
-set(CPACK_NSIS_PACKAGE_NAME "Sotra Monitor ${PROJECT_VERSION}")
+# The installer's title and its Start-menu folder.
+set(CPACK_NSIS_PACKAGE_NAME "Sotra Monitor")
 set(CPACK_NSIS_DISPLAY_NAME "Sotra Monitor")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_URL_INFO_ABOUT "https://morvena.ru")

@@ -26,7 +26,8 @@ for case in "qt-missing:SOTRA_QT_MINGW_TARBALL:$work/absent.tar.xz:Qt for MinGW-
         --toolchain "$source_dir/cmake/toolchains/mingw-w64-x86_64.cmake" -DSOTRA_BUILD_GUI=ON \
         -DSOTRA_BUILD_HISTORY_CHART=ON >"$work/$name.log" 2>&1
     status=$?
-    if [ "$status" -ne 0 ] && grep -q "$expected" "$work/$name.log"; then
+    # CMake wraps long messages: the lines are joined before the search.
+    if [ "$status" -ne 0 ] && tr -s '\n ' '  ' <"$work/$name.log" | grep -q "$expected"; then
         echo "ok: $name tarball stops the configure"; passed=$((passed + 1))
     else
         echo "FAILED: $name tarball: exit $status"; sed 's/^/  | /' "$work/$name.log" | tail -n 20

@@ -20,6 +20,9 @@ function(gtest_discover_tests target)
   endif()
   set(name ${arg_TEST_PREFIX}${target}${arg_TEST_SUFFIX})
   add_test(NAME ${name} COMMAND ${target} ${args} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+  # All the cases of a program take longer than one: the link's threaded
+  # ones need some two minutes under Wine on a busy machine.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   if(arg_PROPERTIES)
     set_tests_properties(${name} PROPERTIES ${arg_PROPERTIES})
   endif()
