@@ -107,6 +107,15 @@ public:
     // means every sensor.
     virtual std::vector<StoredReading> Readings(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
     virtual std::vector<StoredMinute> Minutes(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
+    // Minutes merged into spans of spanMs, each starting at a multiple of
+    // spanMs since the epoch (UTC): the spans from the one holding fromMs to
+    // the one holding toMs, each with its minutes' figures together and
+    // StartMs its start; spans without a minute are left out. For ranges too
+    // long to draw minute by minute (a year is 525 600 of them): spans of
+    // whole hours are read from hourly figures the store keeps beside the
+    // minutes. This default merges Minutes().
+    virtual std::vector<StoredMinute> MinuteSpans(
+        std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs);
     virtual std::vector<StoredSettingsChange> SettingsChanges(
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
     virtual std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;

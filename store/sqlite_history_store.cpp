@@ -262,6 +262,14 @@ std::vector<StoredMinute> SqliteHistoryStore::Minutes(std::string_view sensor, s
     return reader ? reader->Minutes(sensor, fromMs, toMs) : std::vector<StoredMinute>{};
 }
 
+std::vector<StoredMinute> SqliteHistoryStore::MinuteSpans(
+    std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs)
+{
+    std::lock_guard lock(readLock_);
+    StoreReader* reader = Reader();
+    return reader ? reader->MinuteSpans(sensor, fromMs, toMs, spanMs) : std::vector<StoredMinute>{};
+}
+
 std::vector<StoredSettingsChange> SqliteHistoryStore::SettingsChanges(
     std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)
 {

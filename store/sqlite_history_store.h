@@ -33,6 +33,8 @@ public:
 
     std::vector<StoredReading> Readings(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
     std::vector<StoredMinute> Minutes(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
+    std::vector<StoredMinute> MinuteSpans(
+        std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs) override;
     std::vector<StoredSettingsChange> SettingsChanges(
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
     std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;

@@ -1,19 +1,24 @@
 #include "store_reader.h"
 
+#include "minute_spans.h"
+#include "store_writer.h"
+
+#include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace {
 
-// Every query reads one range of time; an empty sensor (bound as NULL)
-// means every sensor.
-void BindRange(SqliteStatement& statement, std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)
+// Every query reads one range of time of one sensor's id, or of every
+// sensor's (bound as NULL).
+void BindRange(SqliteStatement& statement, std::optional<std::int64_t> sensor, std::int64_t fromMs, std::int64_t toMs)
 {
     statement.Bind(1, fromMs).Bind(2, toMs);
-    if (sensor.empty())
-        statement.BindNull(3);
+    if (sensor)
+        statement.Bind(3, *sensor);
     else
-        statement.Bind(3, sensor);
+        statement.BindNull(3);
 }
 
 Settings SettingsAt(const SqliteStatement& row, int first)
@@ -45,44 +50,74 @@ StoreReader::StoreReader(const std::string& path)
         db_.reset();
 }
 
+bool StoreReader::Resolve(std::string_view sensor, std::optional<std::int64_t>& id)
+{
+    if (!db_)
+        return false;
+    // The sensors are a handful of rows: read afresh, as another program
+    // writing the file may have added one.
+    int rc = SQLITE_OK;
+    SqliteStatement all(db_.get(), "SELECT id, name FROM sensor", rc);
+    if (rc != SQLITE_OK)
+        return false;
+    names_.clear();
+    while (all.Step() == SQLITE_ROW) {
+        names_[all.Int(0)] = all.Text(1);
+        if (!sensor.empty() && names_[all.Int(0)] == sensor)
+            id = all.Int(0);
+    }
+    return sensor.empty() || id.has_value();
+}
+
+const std::string& StoreReader::Name(std::int64_t id) const
+{
+    static const std::string unknown;
+    const auto found = names_.find(id);
+    return found == names_.end() ? unknown : found->second;
+}
+
 std::vector<StoredReading> StoreReader::Readings(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)
 {
     std::vector<StoredReading> out;
-    if (!db_)
+    std::optional<std::int64_t> id;
+    if (!Resolve(sensor, id))
         return out;
     int rc = SQLITE_OK;
     // The settings of a reading are those of the sensor's last change at or
     // before it: the changes up to toMs, walked alongside the readings.
     SqliteStatement changes(db_.get(),
-        "SELECT s.name, c.t, c.toffs, c.disp_time, c.ton, c.toff, c.hon, c.hoff, c.active_high "
-        "FROM settings_change c JOIN sensor s ON s.id = c.sensor "
-        "WHERE c.t <= ?2 AND (?3 IS NULL OR s.name = ?3) ORDER BY c.t, c.rowid",
+        "SELECT sensor, t, toffs, disp_time, ton, toff, hon, hoff, active_high FROM settings_change "
+        "WHERE t <= ?2 AND (?3 IS NULL OR sensor = ?3) ORDER BY t, rowid",
         rc);
     if (rc != SQLITE_OK)
         return out;
-    std::map<std::string, std::vector<std::pair<std::int64_t, Settings>>, std::less<>> settings;
-    BindRange(changes, sensor, fromMs, toMs);
+    std::map<std::int64_t, std::vector<std::pair<std::int64_t, Settings>>> settings; // per sensor id
+    BindRange(changes, id, fromMs, toMs);
     while (changes.Step() == SQLITE_ROW)
-        settings[changes.Text(0)].emplace_back(changes.Int(1), SettingsAt(changes, 2));
+        settings[changes.Int(0)].emplace_back(changes.Int(1), SettingsAt(changes, 2));
 
     SqliteStatement rows(db_.get(),
-        "SELECT s.name, r.t, r.temp, r.hum, r.level_on FROM reading r "
-        "JOIN sensor s ON s.id = r.sensor "
-        "WHERE r.t >= ?1 AND r.t <= ?2 AND (?3 IS NULL OR s.name = ?3) ORDER BY r.t, s.name",
+        "SELECT sensor, t, temp, hum, level_on FROM reading "
+        "WHERE t >= ?1 AND t <= ?2 AND (?3 IS NULL OR sensor = ?3) ORDER BY t, sensor",
         rc);
     if (rc != SQLITE_OK)
         return out;
-    BindRange(rows, sensor, fromMs, toMs);
-    std::map<std::string, std::size_t, std::less<>> nextChange;
+    BindRange(rows, id, fromMs, toMs);
+    std::map<std::int64_t, std::size_t> nextChange;
+    // A sensor reads once a second: room for that up front spares the
+    // copies of a growing vector (a day is 86 400 rows).
+    if (toMs >= fromMs)
+        out.reserve(static_cast<std::size_t>(std::min<std::int64_t>((toMs - fromMs) / 1000 + 1, 200'000)));
     while (rows.Step() == SQLITE_ROW) {
         StoredReading& reading = out.emplace_back();
-        reading.Sensor = rows.Text(0);
+        const std::int64_t sensorId = rows.Int(0);
+        reading.Sensor = Name(sensorId);
         reading.TimeMs = rows.Int(1);
         reading.Report.Temp = Byte(rows.Int(2));
         reading.Report.Hum = Byte(rows.Int(3));
         reading.Report.LevelOut = rows.Int(4) != 0;
-        if (auto kept = settings.find(reading.Sensor); kept != settings.end()) {
-            std::size_t& next = nextChange[reading.Sensor];
+        if (auto kept = settings.find(sensorId); kept != settings.end()) {
+            std::size_t& next = nextChange[sensorId];
             while (next < kept->second.size() && kept->second[next].first <= reading.TimeMs)
                 ++next;
             if (next > 0)
@@ -95,18 +130,19 @@ std::vector<StoredReading> StoreReader::Readings(std::string_view sensor, std::i
 std::vector<StoredMinute> StoreReader::Minutes(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)
 {
     std::vector<StoredMinute> out;
-    if (!db_)
+    std::optional<std::int64_t> id;
+    if (!Resolve(sensor, id))
         return out;
     int rc = SQLITE_OK;
     SqliteStatement rows(db_.get(),
-        "SELECT s.name, m.start, m.samples, m.temp_min, m.temp_sum, m.temp_max, m.hum_min, m.hum_sum, "
-        "m.hum_max, m.level_on FROM minute m JOIN sensor s ON s.id = m.sensor "
-        "WHERE m.start >= ?1 AND m.start <= ?2 AND (?3 IS NULL OR s.name = ?3) "
-        "ORDER BY m.start, s.name",
+        "SELECT sensor, start, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, hum_max, level_on "
+        "FROM minute WHERE start >= ?1 AND start <= ?2 AND (?3 IS NULL OR sensor = ?3) ORDER BY start, sensor",
         rc);
     if (rc != SQLITE_OK)
         return out;
-    BindRange(rows, sensor, fromMs, toMs);
+    if (toMs >= fromMs)
+        out.reserve(static_cast<std::size_t>(std::min<std::int64_t>((toMs - fromMs) / 60'000 + 1, 600'000)));
+    BindRange(rows, id, fromMs, toMs);
     while (rows.Step() == SQLITE_ROW) {
         const std::int64_t samples = rows.Int(2);
         if (samples <= 0)
@@ -122,30 +158,59 @@ std::vector<StoredMinute> StoreReader::Minutes(std::string_view sensor, std::int
         minute.HumMean = static_cast<double>(rows.Int(7)) / n;
         minute.HumMax = static_cast<int>(rows.Int(8));
         minute.LevelOnShare = static_cast<double>(rows.Int(9)) / n;
-        minute.Sensor = rows.Text(0);
+        minute.Sensor = Name(rows.Int(0));
     }
     return out;
+}
+
+std::vector<StoredMinute> StoreReader::MinuteSpans(
+    std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs)
+{
+    std::optional<std::int64_t> id;
+    if (spanMs <= 0 || !Resolve(sensor, id))
+        return {};
+    // Whole hours come from the hourly figures.
+    const bool hours = spanMs % StoreWriter::kHourMs == 0;
+    const std::string sql = std::string("SELECT sensor, start, samples, temp_min, temp_sum, temp_max, hum_min, "
+                                        "hum_sum, hum_max, level_on FROM ") +
+        (hours ? "hour" : "minute") +
+        " WHERE start >= ?1 AND start <= ?2 AND (?3 IS NULL OR sensor = ?3) ORDER BY start, sensor";
+    int rc = SQLITE_OK;
+    SqliteStatement rows(db_.get(), sql, rc);
+    if (rc != SQLITE_OK)
+        return {};
+    const std::int64_t lastSpan = toMs - ((toMs % spanMs) + spanMs) % spanMs;
+    BindRange(rows, id, fromMs - ((fromMs % spanMs) + spanMs) % spanMs, lastSpan + spanMs - 1);
+    MinuteSpanMerger merger(spanMs);
+    while (rows.Step() == SQLITE_ROW) {
+        merger.Add(Name(rows.Int(0)), rows.Int(1),
+            {rows.Int(2), static_cast<int>(rows.Int(3)), static_cast<int>(rows.Int(5)),
+                static_cast<double>(rows.Int(4)), static_cast<int>(rows.Int(6)), static_cast<int>(rows.Int(8)),
+                static_cast<double>(rows.Int(7)), static_cast<double>(rows.Int(9))});
+    }
+    return merger.Finish();
 }
 
 std::vector<StoredSettingsChange> StoreReader::SettingsChanges(
     std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)
 {
     std::vector<StoredSettingsChange> out;
-    if (!db_)
+    std::optional<std::int64_t> id;
+    if (!Resolve(sensor, id))
         return out;
     int rc = SQLITE_OK;
     SqliteStatement rows(db_.get(),
-        "SELECT s.name, c.t, c.old_toffs, c.old_disp_time, c.old_ton, c.old_toff, c.old_hon, "
+        "SELECT c.sensor, c.t, c.old_toffs, c.old_disp_time, c.old_ton, c.old_toff, c.old_hon, "
         "c.old_hoff, c.old_active_high, c.toffs, c.disp_time, c.ton, c.toff, c.hon, c.hoff, "
-        "c.active_high FROM settings_change c JOIN sensor s ON s.id = c.sensor "
-        "WHERE c.t >= ?1 AND c.t <= ?2 AND (?3 IS NULL OR s.name = ?3) ORDER BY c.t, c.rowid",
+        "c.active_high FROM settings_change c "
+        "WHERE c.t >= ?1 AND c.t <= ?2 AND (?3 IS NULL OR c.sensor = ?3) ORDER BY c.t, c.rowid",
         rc);
     if (rc != SQLITE_OK)
         return out;
-    BindRange(rows, sensor, fromMs, toMs);
+    BindRange(rows, id, fromMs, toMs);
     while (rows.Step() == SQLITE_ROW) {
         StoredSettingsChange& change = out.emplace_back();
-        change.Sensor = rows.Text(0);
+        change.Sensor = Name(rows.Int(0));
         change.TimeMs = rows.Int(1);
         if (!rows.IsNull(2))
             change.Old = SettingsAt(rows, 2);
@@ -157,20 +222,20 @@ std::vector<StoredSettingsChange> StoreReader::SettingsChanges(
 std::vector<StoredAlarm> StoreReader::Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)
 {
     std::vector<StoredAlarm> out;
-    if (!db_)
+    std::optional<std::int64_t> id;
+    if (!Resolve(sensor, id))
         return out;
     int rc = SQLITE_OK;
     SqliteStatement rows(db_.get(),
-        "SELECT s.name, a.t, a.kind, a.raised, a.value FROM alarm a "
-        "JOIN sensor s ON s.id = a.sensor "
-        "WHERE a.t >= ?1 AND a.t <= ?2 AND (?3 IS NULL OR s.name = ?3) ORDER BY a.t, a.rowid",
+        "SELECT sensor, t, kind, raised, value FROM alarm "
+        "WHERE t >= ?1 AND t <= ?2 AND (?3 IS NULL OR sensor = ?3) ORDER BY t, rowid",
         rc);
     if (rc != SQLITE_OK)
         return out;
-    BindRange(rows, sensor, fromMs, toMs);
+    BindRange(rows, id, fromMs, toMs);
     while (rows.Step() == SQLITE_ROW) {
         StoredAlarm& alarm = out.emplace_back();
-        alarm.Sensor = rows.Text(0);
+        alarm.Sensor = Name(rows.Int(0));
         alarm.TimeMs = rows.Int(1);
         alarm.Kind = rows.Text(2);
         alarm.Raised = rows.Int(3) != 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +25,18 @@ public:
 
     std::vector<StoredReading> Readings(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs);
     std::vector<StoredMinute> Minutes(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs);
+    std::vector<StoredMinute> MinuteSpans(
+        std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs);
     std::vector<StoredSettingsChange> SettingsChanges(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs);
     std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs);
 
 private:
+    // The id of the named sensor (none for an empty name: every sensor), and
+    // the names of all; false if there is no such sensor or nothing to read.
+    bool Resolve(std::string_view sensor, std::optional<std::int64_t>& id);
+    const std::string& Name(std::int64_t id) const;
+
+    std::map<std::int64_t, std::string> names_;
     SqliteDb db_;
     int rc_ = SQLITE_OK;
 };

@@ -11,7 +11,8 @@ namespace {
 // end of the tree, which keeps its pages full, and the oldest go out from
 // the front. WITHOUT ROWID saves the row id (8 bytes a row), and a reading is
 // its temperature and humidity (a byte each) and the LEVEL output (0 or 1,
-// which SQLite keeps in the row header at no cost).
+// which SQLite keeps in the row header at no cost). Minutes and hours keep
+// sums, not means: whole numbers, smaller on disk, and exact to merge.
 constexpr const char* kCreateTables = R"sql(
 CREATE TABLE sensor(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
 CREATE TABLE reading(
@@ -19,6 +20,12 @@ CREATE TABLE reading(
   temp INTEGER NOT NULL, hum INTEGER NOT NULL, level_on INTEGER NOT NULL,
   PRIMARY KEY(t, sensor)) WITHOUT ROWID;
 CREATE TABLE minute(
+  start INTEGER NOT NULL, sensor INTEGER NOT NULL, samples INTEGER NOT NULL,
+  temp_min INTEGER NOT NULL, temp_sum INTEGER NOT NULL, temp_max INTEGER NOT NULL,
+  hum_min INTEGER NOT NULL, hum_sum INTEGER NOT NULL, hum_max INTEGER NOT NULL,
+  level_on INTEGER NOT NULL,
+  PRIMARY KEY(start, sensor)) WITHOUT ROWID;
+CREATE TABLE hour(
   start INTEGER NOT NULL, sensor INTEGER NOT NULL, samples INTEGER NOT NULL,
   temp_min INTEGER NOT NULL, temp_sum INTEGER NOT NULL, temp_max INTEGER NOT NULL,
   hum_min INTEGER NOT NULL, hum_sum INTEGER NOT NULL, hum_max INTEGER NOT NULL,

@@ -39,6 +39,14 @@ int StoreWriter::Prepare()
             "hum_max, level_on) "
             "SELECT t - t % 60000, sensor, count(*), min(temp), sum(temp), max(temp), min(hum), sum(hum), max(hum), "
             "sum(level_on) FROM reading WHERE t >= ?1 AND t < ?2 AND sensor = ?3 GROUP BY t - t % 60000"},
+        // An hour's figures from its minutes, the same way: a year's chart
+        // reads 8760 rows, not 525 600.
+        {&makeHours_,
+            "INSERT OR REPLACE INTO hour(start, sensor, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, "
+            "hum_max, level_on) "
+            "SELECT start - start % 3600000, sensor, sum(samples), min(temp_min), sum(temp_sum), max(temp_max), "
+            "min(hum_min), sum(hum_sum), max(hum_max), sum(level_on) FROM minute "
+            "WHERE start >= ?1 AND start < ?2 AND sensor = ?3 GROUP BY start - start % 3600000"},
         {&lastSettings_,
             "SELECT toffs, disp_time, ton, toff, hon, hoff, active_high FROM settings_change WHERE sensor = ?1 "
             "ORDER BY t DESC, rowid DESC LIMIT 1"},
@@ -132,6 +140,11 @@ int StoreWriter::WriteInTransaction(const StoreBatch& batch, std::int64_t keepFr
     for (const auto& [sensor, span] : touched) {
         makeMinutes_.Reset().Bind(1, span.From).Bind(2, span.To).Bind(3, sensor);
         if ((rc = makeMinutes_.Step()) != SQLITE_DONE)
+            return rc;
+        const std::int64_t hoursFrom = span.From - span.From % kHourMs;
+        const std::int64_t hoursTo = (span.To - 1) - (span.To - 1) % kHourMs + kHourMs;
+        makeHours_.Reset().Bind(1, hoursFrom).Bind(2, hoursTo).Bind(3, sensor);
+        if ((rc = makeHours_.Step()) != SQLITE_DONE)
             return rc;
     }
     for (const StoredAlarm& alarm : batch.Alarms) {

@@ -19,6 +19,7 @@
 class StoreWriter {
 public:
     static constexpr std::int64_t kMinuteMs = 60'000;
+    static constexpr std::int64_t kHourMs = 3'600'000;
 
     explicit StoreWriter(sqlite3* db);
     // SQLITE_OK once every statement is prepared.
@@ -38,8 +39,8 @@ private:
     int Forget(int rc); // a failed transaction leaves the caches unsure
 
     sqlite3* db_;
-    SqliteStatement findSensor_, addSensor_, addReading_, makeMinutes_, lastSettings_, addChange_, addAlarm_,
-        thinBound_, thinBefore_;
+    SqliteStatement findSensor_, addSensor_, addReading_, makeMinutes_, makeHours_, lastSettings_, addChange_,
+        addAlarm_, thinBound_, thinBefore_;
     std::map<std::string, std::int64_t, std::less<>> sensorIds_;
     std::map<std::int64_t, std::optional<Settings>> settings_; // the last kept per sensor id
 };

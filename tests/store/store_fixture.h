@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -22,21 +21,16 @@ class TempFolder {
 public:
     TempFolder()
     {
-#ifdef _WIN32
-        // Windows has no mkdtemp: a random name, taken only if the folder
-        // was not there (create_directory says so).
+        // A name no other run takes: std::filesystem has no mkdtemp, and
+        // the Windows build has none either.
         std::random_device random;
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const auto candidate = std::filesystem::temp_directory_path() / ("sotra-store-" + std::to_string(random()));
+            const auto candidate = std::filesystem::temp_directory_path() /
+                ("sotra-store-" + std::to_string(random()) + std::to_string(random()));
             std::error_code ec;
             if (std::filesystem::create_directory(candidate, ec))
                 path_ = candidate;
         }
-#else
-        std::string pattern = (std::filesystem::temp_directory_path() / "sotra-store-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-#endif
     }
     ~TempFolder()
     {

@@ -362,3 +362,64 @@ TEST_F(StoreRules, ABatchGoesOutOnItsOwn)
 }
 
 } // namespace
+
+namespace {
+
+// Long ranges are read as spans of minutes merged; whole hours come from the
+// hourly figures. Both must agree with merging the minutes themselves.
+class StoreSpans : public StoreRules, public ::testing::WithParamInterface<std::int64_t> { };
+
+TEST_P(StoreSpans, AgreeWithTheMinutesMerged)
+{
+    const std::int64_t spanMs = GetParam();
+    auto store = Open();
+    for (int s = 0; s < 3 * 3600; s += 20) {
+        store->Append("usb-1-1", kBaseMs + s * 1000, MakeReport(18 + (s / 700) % 9, 35 + (s / 300) % 40, s % 140 < 60));
+        if (s % 600 == 0)
+            store->Append("usb-1-2", kBaseMs + s * 1000 + 10, MakeReport(30, 80, true));
+        if (s % 1000 == 0)
+            store->Flush(); // hours made over many batches
+    }
+    store->Flush();
+    const std::int64_t from = kBaseMs + 7 * kMinuteMs;
+    const std::int64_t to = kBaseMs + 170 * kMinuteMs;
+    for (const char* sensor : {"usb-1-1", ""}) {
+        const auto spans = store->MinuteSpans(sensor, from, to, spanMs);
+        const auto merged = store->HistoryStore::MinuteSpans(sensor, from, to, spanMs);
+        ASSERT_EQ(spans.size(), merged.size()) << sensor;
+        ASSERT_FALSE(spans.empty());
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i].Sensor, merged[i].Sensor) << i;
+            EXPECT_EQ(spans[i].StartMs, merged[i].StartMs) << i;
+            EXPECT_EQ(spans[i].StartMs % spanMs, 0) << i;
+            EXPECT_EQ(spans[i].Samples, merged[i].Samples) << i;
+            EXPECT_EQ(spans[i].TempMin, merged[i].TempMin) << i;
+            EXPECT_EQ(spans[i].HumMax, merged[i].HumMax) << i;
+            EXPECT_NEAR(spans[i].TempMean, merged[i].TempMean, 1e-9) << i;
+            EXPECT_NEAR(spans[i].LevelOnShare, merged[i].LevelOnShare, 1e-9) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreSpans, ::testing::Values(5 * kMinuteMs, 60 * kMinuteMs, 120 * kMinuteMs));
+
+// An hour's figures, worked out by hand: 180 readings, 20 s apart.
+TEST_F(StoreRules, AnHoursFiguresHoldEveryReading)
+{
+    auto store = Open();
+    const std::int64_t hour = kBaseMs - kBaseMs % 3'600'000 + 3'600'000;
+    for (int i = 0; i < 180; ++i)
+        store->Append("a", hour + i * 20'000, MakeReport(i < 90 ? 20 : 30, 40 + i % 2, i < 45));
+    store->Flush();
+    const auto spans = store->MinuteSpans("a", hour, hour + 3'599'999, 3'600'000);
+    ASSERT_EQ(spans.size(), 1U);
+    EXPECT_EQ(spans[0].StartMs, hour);
+    EXPECT_EQ(spans[0].Samples, 180);
+    EXPECT_EQ(spans[0].TempMin, 20);
+    EXPECT_EQ(spans[0].TempMax, 30);
+    EXPECT_DOUBLE_EQ(spans[0].TempMean, 25.0);
+    EXPECT_DOUBLE_EQ(spans[0].HumMean, 40.5);
+    EXPECT_DOUBLE_EQ(spans[0].LevelOnShare, 0.25);
+}
+
+} // namespace
