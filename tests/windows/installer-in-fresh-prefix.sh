@@ -86,7 +86,8 @@ check "the installer puts the zip's files and its uninstaller in Program Files\\
 
 # Start-menu entries for every user, each pointing at its program.
 lnk_target_is() {  # lnk_target_is LINK EXE: the shortcut names EXE
-    [ -f "$1" ] && { strings -a "$1"; strings -a -el "$1"; } | grep -qiF "$2"
+    local texts
+    [ -f "$1" ] && texts=$(strings -a "$1"; strings -a -el "$1") && grep -qiF "$2" <<<"$texts"
 }
 check "Start menu: Sotra Monitor starts bin\\sotra-monitor.exe" \
     lnk_target_is "$start_menu/Sotra Monitor.lnk" 'bin\sotra-monitor.exe'
