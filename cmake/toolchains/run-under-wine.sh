@@ -67,6 +67,11 @@ for var in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
     eval "WINE$var=\"\$$var\"; export WINE$var"
 done
 
+# A program that crashes would start Wine's debugger, which waits for
+# nobody until the test's timeout: without it the crash ends the program.
+WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+export WINEDLLOVERRIDES
+
 if [ -n "${SOTRA_WINE_DLL_DIRS:-}" ]; then
     WINEPATH="$(printf '%s' "$SOTRA_WINE_DLL_DIRS" | sed 's|:/|;Z:/|g; s|^|Z:|')${WINEPATH:+;$WINEPATH}"
     export WINEPATH
