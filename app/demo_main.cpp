@@ -84,22 +84,25 @@ int main(int argc, char** argv)
         if (options.BenchReport)
             BenchReport::Print("plugged");
 
-        const int result = RunMainForm(app, backend, [&](TMainForm& form) {
-            if (options.BenchReport)
-                report.Watch(form);
-            if (options.HistoryMinutes > 0) {
-                FillDemoHistory(form.History(), sensor->State(), options.HistoryMinutes, options.Flaky,
-                    form.HistoryClock(), sensor->Info().Path);
-                QTimer::singleShot(0, &form, [&form] { form.ShowHistory(); });
-            }
-            if (options.QuitAfterMs) {
-                QTimer::singleShot(*options.QuitAfterMs, &form, [&form, &options] {
-                    if (options.BenchReport)
-                        BenchReport::Print("closing");
-                    form.close();
-                });
-            }
-        });
+        const int result = RunMainForm(
+            app, backend,
+            [&](TMainForm& form) {
+                if (options.BenchReport)
+                    report.Watch(form);
+                if (options.HistoryMinutes > 0) {
+                    FillDemoHistory(form.History(), sensor->State(), options.HistoryMinutes, options.Flaky,
+                        form.HistoryClock(), sensor->Info().Path);
+                    QTimer::singleShot(0, &form, [&form] { form.ShowHistory(); });
+                }
+                if (options.QuitAfterMs) {
+                    QTimer::singleShot(*options.QuitAfterMs, &form, [&form, &options] {
+                        if (options.BenchReport)
+                            BenchReport::Print("closing");
+                        form.close();
+                    });
+                }
+            },
+            options.Tray);
         if (options.BenchReport)
             BenchReport::Print("closed");
         return result;

@@ -1,19 +1,27 @@
 # sotra-exporter: the sensors' readings for Prometheus over HTTP, served by
 # libmicrohttpd (a small C library with its own threads, connection limits
 # and timeouts, and no need of Qt in a daemon). Built where the library is at
-# hand: on Debian (libmicrohttpd-dev), not in the MinGW cross-build.
+# hand: on Debian (libmicrohttpd-dev, libmosquitto-dev), not in the MinGW
+# cross-build.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND AND NOT WIN32)
   pkg_check_modules(MICROHTTPD QUIET IMPORTED_TARGET libmicrohttpd)
+  # MQTT publishing (Home Assistant): libmosquitto, the broker project's own
+  # client, with its reconnects, TLS and last will.
+  pkg_check_modules(MOSQUITTO QUIET IMPORTED_TARGET libmosquitto)
 endif()
-if(MICROHTTPD_FOUND)
+if(MICROHTTPD_FOUND AND MOSQUITTO_FOUND)
   set(SOTRA_BUILD_EXPORTER ON CACHE INTERNAL "")
   add_library(sotra_exporter STATIC
     exporter/exporter_options.cpp
     exporter/metrics_server.cpp
-    exporter/metrics_text.cpp)
+    exporter/metrics_text.cpp
+    exporter/mqtt_messages.cpp
+    exporter/mqtt_options.cpp
+    exporter/mqtt_publisher.cpp)
   target_include_directories(sotra_exporter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/exporter)
-  target_link_libraries(sotra_exporter PUBLIC sotra_fleet_session PkgConfig::MICROHTTPD PRIVATE sotra_entry)
+  target_link_libraries(sotra_exporter PUBLIC sotra_fleet_session PkgConfig::MICROHTTPD PkgConfig::MOSQUITTO
+                        PRIVATE sotra_entry)
   sotra_warnings(sotra_exporter)
 
   add_executable(sotra-exporter exporter_main.cpp)
@@ -22,5 +30,5 @@ if(MICROHTTPD_FOUND)
   sotra_warnings(sotra-exporter)
 else()
   set(SOTRA_BUILD_EXPORTER OFF CACHE INTERNAL "")
-  message(STATUS "libmicrohttpd not found: sotra-exporter is not built")
+  message(STATUS "libmicrohttpd or libmosquitto not found: sotra-exporter is not built")
 endif()

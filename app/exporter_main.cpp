@@ -1,6 +1,7 @@
 // sotra-exporter: the sensors' readings for Prometheus.
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -11,16 +12,23 @@
 #include "m_string.h"
 #include "metrics_server.h"
 #include "metrics_text.h"
+#include "mqtt_publisher.h"
 #include "program_entry.h"
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_unplug = 0;
 bool g_verbose = false; // set before the sink is installed
 
 void RequestStop(int)
 {
     g_stop = 1;
+}
+
+void RequestUnplug(int)
+{
+    g_unplug = 1;
 }
 
 // Log lines of the link and the HID layer, one per line on stderr.
@@ -67,22 +75,55 @@ int main(int argc, char** argv)
     g_verbose = options.Verbose;
     SetLogSink(LogToStderr);
 
+    if (options.Simulate > 0)
+        std::signal(SIGUSR1, RequestUnplug);
+
     int status = 0;
     {
         FleetSession session(options.Simulate);
         SensorFleet& fleet = session.Fleet();
-        MetricsServer server([&fleet] { return RenderMetrics(fleet.Snapshot(), SOTRA_VERSION); });
-        if (!server.Start(options.Listen, error)) {
-            std::cerr << "<3>sotra-exporter: " << error << std::endl;
-            status = kExporterCannotListen;
-        } else {
-            ListenAddress bound = options.Listen;
-            bound.Port = server.Port();
-            std::cerr << "<6>sotra-exporter: listening on " << bound.Text()
-                      << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
-            session.Run([] { return g_stop != 0; }, {});
-            server.Stop();
+        std::unique_ptr<MetricsServer> server;
+        if (options.Web) {
+            server =
+                std::make_unique<MetricsServer>([&fleet] { return RenderMetrics(fleet.Snapshot(), SOTRA_VERSION); });
+            if (!server->Start(options.Listen, error)) {
+                std::cerr << "<3>sotra-exporter: " << error << std::endl;
+                status = kExporterCannotListen;
+            } else {
+                ListenAddress bound = options.Listen;
+                bound.Port = server->Port();
+                std::cerr << "<6>sotra-exporter: listening on " << bound.Text()
+                          << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
+            }
         }
+        std::unique_ptr<MqttPublisher> mqtt;
+        if (status == 0 && options.Mqtt.Enabled()) {
+            mqtt = std::make_unique<MqttPublisher>(
+                options.Mqtt, MqttClientId(), SOTRA_VERSION, [&fleet] { return fleet.Snapshot(); },
+                [](bool failed, const std::string& text) {
+                    std::cerr << (failed ? "<3>" : "<6>") << "sotra-exporter: " << text << std::endl;
+                });
+            if (!mqtt->Start(error)) {
+                std::cerr << "<3>sotra-exporter: " << error << std::endl;
+                status = kExporterBadCommandLine;
+            } else {
+                std::cerr << "<6>sotra-exporter: publishing to " << (options.Mqtt.Tls ? "mqtts://" : "mqtt://")
+                          << options.Mqtt.Host << ":" << options.Mqtt.Port
+                          << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
+            }
+        }
+        if (status == 0) {
+            session.Run([] { return g_stop != 0; },
+                [&session] {
+                    if (g_unplug != 0) {
+                        g_unplug = 0;
+                        session.UnplugSimulated();
+                    }
+                });
+        }
+        mqtt.reset(); // says "offline" while the fleet still stands
+        if (server)
+            server->Stop();
     }
     SetLogSink(nullptr);
     return status;

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         const std::unique_ptr<HidBackend> backend = MakePlatformBackend();
         if (!backend)
             throw std::runtime_error("No HID support on this system");
-        return RunMainForm(app, *backend);
+        return RunMainForm(app, *backend, {}, options.Tray);
     } catch (...) {
         // A failed start-up is shown, then ends the program.
         app.ShowCurrentException();

@@ -191,6 +191,19 @@ awk -v r="$rating" 'BEGIN { exit !(r <= 2.0) }' ||
     { grep -v '✓' "$work/security.log" >&2; fail "the unit rates $rating, above 2.0"; }
 echo "ok   exposure $rating (2.0 or lower)"
 
+step "the alerting rules and the MQTT override beside the unit"
+share=/usr/share/sotra-exporter
+for f in "$share/sotra-exporter.rules.yml" "$share/sotra-exporter-mqtt.conf"; do
+    [ -f "$f" ] || fail "$f is not installed"
+done
+if command -v promtool >/dev/null 2>&1; then
+    timeout 60 promtool check rules "$share/sotra-exporter.rules.yml" ||
+        fail "promtool rejects the installed alerting rules"
+fi
+"$source_dir/tests/alerts/unit_rating.sh" /usr/lib/systemd/system/sotra-exporter.service \
+    "$share/sotra-exporter-mqtt.conf" || fail "the unit with the MQTT override rates above 2.0"
+echo "ok   the rules and the override; the unit with it rates 2.0 or lower"
+
 step "the exporter serves its metrics"
 # As the service runs it where systemd runs: the unit itself, on simulated
 # sensors and a port of its own through a runtime drop-in. Where systemd is

@@ -12,7 +12,7 @@ set -euo pipefail
 # One list per purpose; add a package to the list of what needs it.
 build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n libmicrohttpd-dev libcli11-dev libsqlite3-dev)
+            qt6-translations-l10n libmicrohttpd-dev libcli11-dev libmosquitto-dev libsqlite3-dev)
 # sqlite3: the store's tests check its files with the command-line tool users have.
 unit_test_pkgs=(libgtest-dev libbenchmark-dev sqlite3)
 fuzz_pkgs=(clang libclang-rt-14-dev)
@@ -23,18 +23,23 @@ deb_pkgs=(lintian help2man)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick nsis)
 bench_pkgs=(time xvfb xauth)
-readings_pkgs=(prometheus curl systemd)
+# The alarms' desktop tests: a notification server on a private session bus,
+# a tray, an X display.
+desktop_test_pkgs=(dunst trayer dbus xvfb xauth)
+readings_pkgs=(prometheus curl systemd mosquitto mosquitto-clients jq)
 # The output checks run once more in the locales of the window's users.
 locale_pkgs=(locales)
 # The newcomer stage lays a fresh Debian root to try the README's commands in.
 newcomer_pkgs=(debootstrap)
 test_locales=(ru_RU.UTF-8 de_DE.UTF-8)
+# The settings file's JSON (header-only), for the build.
+build_pkgs+=(nlohmann-json3-dev)
 
 # What the first test stage runs on (the unit and window tests, the shipped
 # metadata's validators, the exposition's checker, the locales), without the
 # cross-compilers, Wine and QEMU of the longer stages.
 quick_test_pkgs=("${unit_test_pkgs[@]}" "${package_check_pkgs[@]}" "${readings_pkgs[@]}"
-                 "${locale_pkgs[@]}")
+                 "${locale_pkgs[@]}" "${desktop_test_pkgs[@]}")
 
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in

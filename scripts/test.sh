@@ -134,7 +134,9 @@ end_to_end() { as_root tests/e2e/run-e2e.sh "$top/build/default"; }
 address_sanitized() {  # every test but the end-to-end rig, the window's offscreen
   cmake --preset asan -DSOTRA_WERROR="$werror" >/dev/null &&
   cmake --build --preset asan -j"$jobs" &&
-  ctest --preset asan -j"$jobs" --label-exclude e2e
+  # The fuzz replays' inputs are the fuzzing stage's seeds, which it runs
+  # under AddressSanitizer and UBSan itself.
+  ctest --preset asan -j"$jobs" --label-exclude "e2e|fuzz"
 }
 
 # The stages, in order: "WHEN|NAME|COMMAND ARGS...", WHEN being "quick" (always),
@@ -153,19 +155,55 @@ stages=(
   "newcomer|the README's first command on a fresh Debian 12|as_root tests/newcomer/run-newcomer.sh"
 )
 
+# The newcomer stage works in a root of its own and spends most of its time
+# waiting on apt or on one core, as do the Wine, QEMU and package stages: it
+# runs beside the others from the start, at the lowest CPU priority so their
+# timing is theirs, and is reported when it ends.
+background_name=; background_pid=; background_log="$log_dir/background.log"; background_t0=0
+start_in_background() {  # start_in_background NAME COMMAND...
+  background_name=$1; shift
+  echo; echo "=== $background_name: started beside the other stages"
+  background_t0=$SECONDS
+  ( renice -n 19 -p "$BASHPID" >/dev/null; "$@" ) >"$background_log" 2>&1 &
+  background_pid=$!
+}
+finish_background() {
+  [[ -n $background_pid ]] || return 0
+  echo; echo "=== $background_name (waiting for it to end)"
+  local rc=0; wait "$background_pid" || rc=$?
+  cat "$background_log"
+  count_tests "$background_log" "$rc"
+  local took=$((SECONDS - background_t0))
+  if [[ $rc -eq 0 ]]; then echo "=== $background_name: passed ($took s, beside the others)"
+  elif [[ $rc -eq 77 ]]; then
+    local why; why=$(grep -iE 'skip' "$background_log" | tail -n 1)
+    skips+=("$background_name${why:+ ($why)}"); echo "=== $background_name: skipped ($took s)"
+  else stages_failed=$((stages_failed+1)); failures+=("$background_name")
+    echo "=== $background_name: FAILED (exit $rc, $took s, beside the others)"; fi
+}
+trap '[[ -n $background_pid ]] && kill -- "$background_pid" 2>/dev/null; rm -rf "$log_dir"' EXIT
+
 left_out=()
+for entry in "${stages[@]}"; do
+  IFS='|' read -r when name command <<<"$entry"
+  [[ $when == newcomer && $newcomer -eq 1 ]] || continue
+  read -r -a words <<<"$command"
+  start_in_background "$name" "${words[@]}"
+done
 for entry in "${stages[@]}"; do
   IFS='|' read -r when name command <<<"$entry"
   case $when in
     quick) ;;
     full) [[ $quick -eq 0 ]] || { left_out+=("$name"); continue; } ;;
     package) [[ $package -eq 1 ]] || continue ;;
-    newcomer) [[ $newcomer -eq 1 ]] || continue ;;
+    newcomer) continue ;;  # started above, beside the others
     *) echo "test.sh: stage \"$name\" has an unknown WHEN \"$when\"" >&2; exit 2 ;;
   esac
   read -r -a words <<<"$command"
   stage "$name" "${words[@]}"
 done
+
+finish_background
 
 joined() { local IFS=$'\037' all; all="$*"; echo "${all//$'\037'/, }"; }
 echo

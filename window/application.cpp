@@ -97,6 +97,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     RegisterResources();
     InstallQtTranslations(*this);
+    // QSettings (the sensors' names, the alarms, the tray) needs a folder:
+    // ~/.config/sotra-monitor/, one file per program (the demo's apart).
+    setOrganizationName(QStringLiteral("sotra-monitor"));
     std::map<int, QString> files;
     for (int side : {16, 32, 48, 256})
         files[side] = QStringLiteral(":/icons/sotra-monitor-%1.png").arg(side);

@@ -1,6 +1,11 @@
 # The monitor window: the form, its poll cycle, the history window, the
 # application object and the glue between the HID layer and Qt's event loop.
 add_library(sotra_window STATIC
+  alarm_notifier.h
+  alarm_texts.cpp
+  alarm_texts.h
+  alarm_watcher.cpp
+  alarm_watcher.h
   application.cpp
   application.h
   log_routing.cpp
@@ -15,10 +20,30 @@ add_library(sotra_window STATIC
   qt_translations.h
   run_main_form.cpp
   run_main_form.h
+  login_start.h
+  sensor_preferences.cpp
+  sensor_preferences.h
+  sensor_settings_dialog.cpp
+  sensor_settings_dialog.h
+  tray_icon.cpp
+  tray_icon.h
+  tray_icon_image.cpp
+  tray_icon_image.h
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_readings sotra_link Qt6::Widgets)
+target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_alarms sotra_readings sotra_link Qt6::Widgets)
+# The alarms are kept in the history store.
+target_link_libraries(sotra_window PRIVATE sotra_store)
+# Alarms reach the desktop: over D-Bus on Linux, by the tray's balloon on
+# Windows.
+if(WIN32)
+  target_sources(sotra_window PRIVATE alarm_notifier_tray.cpp login_start_windows.cpp)
+else()
+  find_package(Qt6 REQUIRED COMPONENTS DBus)
+  target_sources(sotra_window PRIVATE alarm_notifier_dbus.cpp login_start_xdg.cpp)
+  target_link_libraries(sotra_window PUBLIC Qt6::DBus)
+endif()
 if(SOTRA_BUILD_HISTORY_CHART)
   target_sources(sotra_window PRIVATE
     history_band_painter.cpp
@@ -38,6 +63,13 @@ if(SOTRA_BUILD_HISTORY_CHART)
   target_compile_definitions(sotra_window PUBLIC SOTRA_HISTORY_CHART=1)
   target_link_libraries(sotra_window PUBLIC Qt6::Charts)
 endif()
+# The settings file and the LEVEL output's next switch.
+target_sources(sotra_window PRIVATE
+  main_form_level.cpp
+  settings_file_actions.cpp
+  settings_file_actions.h
+  settings_file_dialog.cpp
+  settings_file_dialog.h)
 sotra_warnings(sotra_window)
 # main_form.h derives from the generated Ui::MainForm, so its users need the
 # folder that AUTOUIC writes ui_main_form.h to.

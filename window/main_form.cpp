@@ -2,22 +2,27 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
+#include "alarm_notifier.h"
+#include "alarm_watcher.h"
 #include "application.h"
 #ifdef SOTRA_HISTORY_CHART
 #include "history_window.h"
 #endif
 #include "reading_history.h"
+#include "sensor_settings_dialog.h"
 #include "usb_link.h"
 
 TMainForm* MainForm = nullptr;
@@ -33,7 +38,8 @@ constexpr int kUnitFontPx = 48; // the "°С" and "%" beside the displays
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent),
       HistoryClock([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      history_(std::make_unique<ReadingHistory>())
+      history_(std::make_unique<ReadingHistory>()),
+      alarms_(new AlarmWatcher(MakeDesktopAlarmNotifier(nullptr), this))
 {
     setupUi(this);
     // A fixed window with close and minimise only, as a dialog-like tool.
@@ -51,7 +57,13 @@ TMainForm::TMainForm(QWidget* parent)
         connect(edit, &SpinEdit::bottomClick, this, &TMainForm::ToffsEditClick);
     }
     connect(ActLevelCB, &MouseUpCheckBox::mouseUp, this, &TMainForm::ActLevelCBMouseUp);
+    SetUpSettingsFileMenu();
 
+    // Added to the displays' menu as it opens (eventFilter), below their own actions.
+    SensorSettingsAction = new QAction(QStringLiteral("Настройки датчика…"), this);
+    connect(SensorSettingsAction, &QAction::triggered, this, &TMainForm::ShowSensorSettings);
+    for (QWidget* display : {static_cast<QWidget*>(TempDisp), static_cast<QWidget*>(HumDisp)})
+        display->installEventFilter(this);
 #ifdef SOTRA_HISTORY_CHART
     for (QWidget* display : {static_cast<QWidget*>(TempDisp), static_cast<QWidget*>(HumDisp)}) {
         display->installEventFilter(this);
@@ -109,6 +121,12 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (KeepRunningWhenClosed && KeepRunningWhenClosed()) {
+        // Only hidden: the poll cycle and the alarms go on, nothing is painted.
+        event->ignore();
+        hide();
+        return;
+    }
 #ifdef SOTRA_HISTORY_CHART
     if (historyWindow_)
         historyWindow_->close();
@@ -123,6 +141,15 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && SiteLabel->rect().contains(mouse->position().toPoint()))
             SiteLabelClick();
+    }
+    if ((watched == TempDisp || watched == HumDisp) && event->type() == QEvent::ContextMenu) {
+        QMenu menu;
+        menu.addActions(static_cast<QWidget*>(watched)->actions());
+        if (!menu.isEmpty())
+            menu.addSeparator();
+        menu.addAction(SensorSettingsAction);
+        menu.exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     }
     if ((watched == TempDisp || watched == HumDisp) && event->type() == QEvent::MouseButtonDblClick) {
         ShowHistory();
@@ -149,6 +176,14 @@ std::unique_ptr<MJvUSB> TMainForm::MakeLink()
 void TMainForm::FormShow()
 {
     UsbLink_ = MakeLink();
+}
+
+void TMainForm::StartHidden()
+{
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    FormShow();
 }
 
 void TMainForm::FormClose()
@@ -188,4 +223,10 @@ HistoryWindow* TMainForm::OpenHistoryWindow() const noexcept
 #else
     return nullptr;
 #endif
+}
+
+void TMainForm::ShowSensorSettings()
+{
+    SensorSettingsDialog dialog(*alarms_, alarms_->LastSensor(), HistoryClock, this);
+    dialog.exec();
 }

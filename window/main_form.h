@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QPoint>
 #include <QPointer>
@@ -11,10 +12,14 @@
 
 #include "ui_main_form.h"
 
+class AlarmWatcher;
+class QAction;
 class HistoryWindow;
 class MJvUSB;
 class ReadingHistory;
+class SettingsFileActions;
 struct SensorStatus;
+struct Settings;
 struct StatusReport;
 
 // The main window: two displays, the LEVEL LED and the settings the sensor
@@ -46,6 +51,9 @@ public:
 
     // Handlers.
     void FormShow(); // first show: makes the link
+    // Starts the poll cycle without showing the window (started in the
+    // tray); a later show does not make the link again.
+    void StartHidden();
     void FormClose(); // close: disconnects and destroys the link
     void SiteLabelClick();
     void MainTimerTimer(); // one tick of the poll cycle
@@ -53,6 +61,14 @@ public:
     void ActLevelCBMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     // Shows every report waiting in InQueue; called by MainTimerTimer.
     void ApplyReports();
+
+    // The settings file, from the settings group's menu: saves the settings
+    // the sensor reported; loads a file and, once the user has confirmed it,
+    // sends it at the next tick as a change in the settings group is sent.
+    void SaveSettingsFile();
+    void LoadSettingsFile();
+    // The user's side of those (file dialogs, confirmation); tests play it.
+    SettingsFileActions& SettingsFiles() noexcept { return *settingsFiles_; }
 
     // The readings of this session, fed by the poll cycle, and the clock
     // that stamps them (UTC, ms since the epoch); tests set their own.
@@ -63,9 +79,27 @@ public:
     HistoryWindow* ShowHistory();
     HistoryWindow* OpenHistoryWindow() const noexcept;
 
+    // The user's alarms, fed by the poll cycle with each report and tick.
+    AlarmWatcher& Alarms() noexcept { return *alarms_; }
+    // Asked at each close: when it answers true the window only hides and
+    // the program goes on (in the tray); unset, closing ends it as ever.
+    std::function<bool()> KeepRunningWhenClosed;
+    // Opens the settings dialog for the sensor shown (its name, its
+    // alarms, the tray), from the displays' menu and the tray's.
+    void ShowSensorSettings();
+    // "Настройки датчика…", shown in the displays' menu after their own actions.
+    QAction* SensorSettingsAction = nullptr;
+
     // What the displays' tooltip says when a link reports this status, or
     // when there is no link at all (nullptr).
     static QString NoReadingText(const SensorStatus* status);
+
+signals:
+    // A report was shown, from the sensor with this port id (empty when
+    // unknown).
+    void ReportShown(const StatusReport& report, const std::string& sensor);
+    // A tick found no sensor to read.
+    void NoReading();
 
 protected:
     // Makes the link for FormShow; tests make it fail.
@@ -82,11 +116,18 @@ private:
     void QueueSettingsCommand();
     void QueueStatusRequest();
     void ShowStatusReport(const StatusReport& report);
+    void SetUpSettingsFileMenu();
+    Settings ShownSettings() const;
+    std::string HeldSensorId() const;
+    QString SwitchEstimateTip() const;
 
     std::unique_ptr<MJvUSB> UsbLink_;
     std::unique_ptr<ReadingHistory> history_;
+    AlarmWatcher* alarms_ = nullptr;
     QPointer<HistoryWindow> historyWindow_;
     bool shownOnce_ = false;
+    // Shared only so that its type need not be complete where the form is destroyed.
+    std::shared_ptr<SettingsFileActions> settingsFiles_;
 };
 
 // The one main window; set while it exists.

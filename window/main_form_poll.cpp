@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "alarm_watcher.h"
 #include "log.h"
 #include "main_form.h"
 #include "reading_history.h"
@@ -43,12 +44,14 @@ private:
 
 void TMainForm::MainTimerTimer()
 {
+    alarms_->Tick(HistoryClock());
     ShowNoReadingReason();
     if (!UsbLink_ || !UsbLink_->IsConnected()) {
         TempDisp->setText(kNoReading);
         HumDisp->setText(kNoReading);
         SettingsGB->setEnabled(false);
         history_->AppendGap(HistoryClock());
+        emit NoReading();
         return;
     }
     SettingsGB->setEnabled(true);
@@ -66,7 +69,7 @@ void TMainForm::MainTimerTimer()
     QCoreApplication::processEvents();
 }
 
-void TMainForm::QueueSettingsCommand()
+Settings TMainForm::ShownSettings() const
 {
     Settings settings;
     settings.Toffs = static_cast<std::int8_t>(SettingByte(ToffsEdit->value()));
@@ -76,8 +79,13 @@ void TMainForm::QueueSettingsCommand()
     settings.Hon = SettingByte(HonEdit->value());
     settings.Hoff = SettingByte(HoffEdit->value());
     settings.ActLevel = ActLevelCB->isChecked();
+    return settings;
+}
+
+void TMainForm::QueueSettingsCommand()
+{
     // Without a slot to put it in, the change stays marked for the next tick.
-    if (UsbLink_->QueueSettings(settings))
+    if (UsbLink_->QueueSettings(ShownSettings()))
         SettingsDirty = false;
 }
 
@@ -116,8 +124,12 @@ void TMainForm::ShowStatusReport(const StatusReport& report)
     HoffEdit->setValue(report.Hoff);
     ActLevelCB->setChecked(report.ActLevel);
     // The port id, as the exporter and --watch name the sensor.
-    history_->Append(HistoryClock(), report,
-        UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string());
+    const std::string sensor =
+        UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string();
+    const std::int64_t now = HistoryClock();
+    history_->Append(now, report, sensor);
+    alarms_->Reading(sensor, now, report);
+    emit ReportShown(report, sensor);
 }
 
 void TMainForm::ToffsEditClick()
@@ -152,6 +164,8 @@ void TMainForm::ShowNoReadingReason()
     if (UsbLink_) {
         const SensorStatus status = UsbLink_->Status();
         text = NoReadingText(&status);
+        if (text.isEmpty())
+            text = SwitchEstimateTip();
     } else {
         text = NoReadingText(nullptr);
     }

@@ -12,4 +12,7 @@ class TMainForm;
 // closes. Returns the event loop's exit code. Exceptions from the start-up
 // reach the caller; those from handlers while the loop runs are shown by the
 // application and the loop goes on.
-int RunMainForm(Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow = {});
+// With inTray the window stays hidden behind the tray icon, where the
+// desktop has a tray; without one it is shown all the same.
+int RunMainForm(
+    Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow = {}, bool inTray = false);

@@ -15,6 +15,7 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
     app.add_flag("--version", options.Version);
     app.add_flag("--flaky", options.Flaky);
     app.add_flag("--verbose", options.Verbose);
+    app.add_flag("--tray", options.Tray);
     app.add_option("--history-minutes", historyMinutes)->type_name("N");
     app.add_flag("--bench-report", options.BenchReport);
     app.add_option("--quit-after", quitAfter)->type_name("MS");
@@ -56,6 +57,8 @@ Options:
                          history and open the chart
   --verbose              also show the link's information messages
                          (sotra.*.info)
+  --tray                 start with the window hidden behind the tray icon;
+                         without a tray on the desktop the window is shown
   -h, --help             show this text
   --version              show the program's version
 

@@ -11,6 +11,7 @@ struct DemoOptions {
     bool Help = false;
     bool Version = false;
     bool Flaky = false; // unplug now and then, and let transfers fail
+    bool Tray = false; // start hidden behind the tray icon
     bool Verbose = false; // the link's information messages too
     int HistoryMinutes = 0; // made-up history to start with, 0..1440
     // For bench/app-bench.sh and screenshots, so kept out of --help:

@@ -11,6 +11,7 @@ bool ParseMonitorOptions(const std::vector<std::string_view>& args, MonitorOptio
     PrepareCommandLine(app);
     app.add_flag("-h,--help", options.Help);
     app.add_flag("--version", options.Version);
+    app.add_flag("--tray", options.Tray);
     return ParseCommandLine(app, args, error);
 }
 
@@ -26,6 +27,8 @@ changed here. It follows the sensor being plugged in and pulled out.
 Options:
   -h, --help    show this text
   --version     show the program's version
+  --tray        start with the window hidden behind the tray icon (as at
+                login); without a tray on the desktop the window is shown
 
 Qt's own options (-platform NAME, -style NAME, -reverse, ...) are passed
 to Qt.

@@ -9,6 +9,7 @@
 struct MonitorOptions {
     bool Help = false;
     bool Version = false;
+    bool Tray = false; // start hidden in the tray (at login)
 };
 
 // Parses the program's own arguments (Qt's sorted out already); false with a

@@ -55,6 +55,8 @@ FleetSession::FleetSession(int simulated)
     if (simulated > 0) {
         backend_ = MakeSimulatedSensors(simulated);
         used = backend_.get();
+        simulated_ = static_cast<SimulatedBackend*>(backend_.get());
+        pluggedSimulated_ = simulated > kMaxSimulated ? kMaxSimulated : simulated;
     } else {
         backend_ = MakePlatformBackend();
         if (!backend_)
@@ -70,6 +72,15 @@ FleetSession::~FleetSession()
 {
     fleet_.reset();
     HidPlatform::Install(nullptr, nullptr);
+}
+
+bool FleetSession::UnplugSimulated()
+{
+    if (simulated_ == nullptr || pluggedSimulated_ == 0)
+        return false;
+    simulated_->Unplug("sim:sensor" + std::to_string(pluggedSimulated_));
+    --pluggedSimulated_;
+    return true;
 }
 
 void FleetSession::Run(const std::function<bool()>& stop, const std::function<void()>& afterTick)

@@ -7,6 +7,8 @@
 #include "manual_event_loop.h"
 #include "sensor_fleet.h"
 
+class SimulatedBackend;
+
 // Everything a reading program runs on: a backend (the platform's real one
 // or simulated sensors), the event loop the controller uses, and the fleet.
 // Made and run on the program's main thread.
@@ -24,6 +26,10 @@ public:
     FleetSession& operator=(const FleetSession&) = delete;
 
     SensorFleet& Fleet() noexcept { return *fleet_; }
+    // With simulated sensors: pulls out the last one still plugged in, as a
+    // user pulls a sensor (so what a pulled sensor does can be tried without
+    // hardware); false when there is none left or the sensors are real.
+    bool UnplugSimulated();
     // Ticks the loop and the fleet every 100 ms until stop() is true; each
     // tick ends with afterTick (may be empty).
     void Run(const std::function<bool()>& stop, const std::function<void()>& afterTick);
@@ -31,6 +37,8 @@ public:
 private:
     std::unique_ptr<HidBackend> backend_;
     std::unique_ptr<HidBackend> polled_; // the real backend without its change watch
+    SimulatedBackend* simulated_ = nullptr; // backend_ when the sensors are simulated
+    int pluggedSimulated_ = 0;
     ManualEventLoop loop_;
     std::unique_ptr<SensorFleet> fleet_;
 };

@@ -56,6 +56,9 @@ for program in "$@"; do
             expect 3 "$program" --web.listen-address=localhost:9873
             expect 3 "$program" --web.listen-address=9873
             expect 3 "$program" --simulate=65
+            expect 0 "$program" --mqtt.broker=mqtts://[::1]:8883 --mqtt.interval=60 --web.disable --help
+            expect 3 "$program" --mqtt.broker=mqtt://user:secret@broker.lan
+            expect 3 "$program" --mqtt.broker=mqtt://broker.lan --mqtt.credentials-file=/nonexistent/mqtt
             # A TEST-NET address is on no interface of this machine.
             expect 1 "$program" --web.listen-address=192.0.2.1:9873 --simulate=1
             grep -q 'cannot listen on 192.0.2.1:9873: ' "$err" || { echo "FAIL: no reason for the failed listen"; failed=1; }

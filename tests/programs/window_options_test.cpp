@@ -126,6 +126,18 @@ TEST(MonitorOptions, TakesHelpAndVersionOnly)
     }
 }
 
+TEST(MonitorOptions, TakesTrayToStartHidden)
+{
+    MonitorOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseMonitorOptions({"--tray"}, options, error)) << error;
+    EXPECT_TRUE(options.Tray);
+    ASSERT_TRUE(ParseMonitorOptions({}, options, error)) << error;
+    EXPECT_FALSE(options.Tray);
+    EXPECT_FALSE(ParseMonitorOptions({"--tray=later"}, options, error));
+    EXPECT_NE(MonitorUsage().find("--tray"), std::string_view::npos);
+}
+
 TEST(CommandLine, WholeNumbersAreDigitsOnlyWithinTheirRange)
 {
     struct Case {

@@ -423,3 +423,22 @@ TEST_F(StoreRules, AnHoursFiguresHoldEveryReading)
 }
 
 } // namespace
+
+namespace {
+
+// The queue is bounded: past kQueueBound rows not yet written, new ones are
+// dropped (the writer falls that far behind only while the file is locked).
+TEST_F(StoreRules, RowsPastTheQueueBoundAreDropped)
+{
+    auto store = Open();
+    store->Flush(); // the writer's first look at the file is over: it takes no rows until the next
+    const auto bound = static_cast<std::int64_t>(HistoryStore::kQueueBound);
+    for (std::int64_t i = 0; i < bound + 50; ++i)
+        store->Append("a", kBaseMs + i * 10, MakeReport(20, 50, false));
+    store->Flush();
+    const auto rows = store->Readings("a", kBaseMs, kBaseMs + (bound + 50) * 10);
+    ASSERT_EQ(rows.size(), HistoryStore::kQueueBound);
+    EXPECT_EQ(rows.back().TimeMs, kBaseMs + (bound - 1) * 10);
+}
+
+} // namespace

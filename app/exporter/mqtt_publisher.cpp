@@ -1,0 +1,268 @@
+#include "mqtt_publisher.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <mosquitto.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kKeepAliveSeconds = 30;
+constexpr int kLoopTimeoutMs = 100;
+constexpr double kSnapshotSeconds = 0.2;
+// A server that takes the connection but never answers as a broker would
+// (another service on the port) is left after this long.
+constexpr double kAnswerSeconds = 10.0;
+
+std::string ConnectError(int code)
+{
+    if (code == MOSQ_ERR_ERRNO)
+        return std::strerror(errno);
+    if (code == MOSQ_ERR_EAI)
+        return "the host name does not resolve";
+    std::string text = mosquitto_strerror(code);
+    if (text.ends_with('.'))
+        text.pop_back(); // a clause of our line, not a sentence
+    return text;
+}
+
+} // namespace
+
+std::string MqttClientId()
+{
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
+        return "sotra-exporter";
+    return std::string("sotra-exporter-") + host;
+}
+
+MqttPublisher::MqttPublisher(
+    MqttOptions options, std::string clientId, std::string version, SnapshotSource source, LogLine log)
+    : options_(std::move(options)), clientId_(std::move(clientId)), source_(std::move(source)), log_(std::move(log))
+{
+    topics_.Prefix = options_.TopicPrefix;
+    topics_.DiscoveryPrefix = options_.DiscoveryPrefix;
+    topics_.Version = std::move(version);
+}
+
+MqttPublisher::~MqttPublisher()
+{
+    stopping_ = true;
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+    if (client_ != nullptr)
+        mosquitto_destroy(client_);
+}
+
+bool MqttPublisher::Start(std::string& error)
+{
+    static std::once_flag libraryReady;
+    std::call_once(libraryReady, [] { mosquitto_lib_init(); });
+    client_ = mosquitto_new(clientId_.c_str(), true, this);
+    if (client_ == nullptr) {
+        error = "MQTT: cannot make a client: " + std::string(std::strerror(errno));
+        return false;
+    }
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(client_, OnConnect);
+    mosquitto_disconnect_callback_set(client_, OnDisconnect);
+    mosquitto_message_callback_set(client_, OnMessage);
+    mosquitto_log_callback_set(client_, OnLog);
+    if (!options_.Username.empty() &&
+        mosquitto_username_pw_set(client_, options_.Username.c_str(), options_.Password.c_str()) != MOSQ_ERR_SUCCESS) {
+        error = "MQTT: the user name or password is not valid UTF-8";
+        return false;
+    }
+    const std::string status = topics_.DaemonStatus();
+    if (mosquitto_will_set(client_, status.c_str(), 7, "offline", 1, true) != MOSQ_ERR_SUCCESS) {
+        error = "MQTT: the topic prefix '" + options_.TopicPrefix + "' is not a valid topic";
+        return false;
+    }
+    if (options_.Tls) {
+        const int code = options_.CaFile.empty()
+            ? mosquitto_tls_set(client_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
+            : mosquitto_tls_set(client_, options_.CaFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+        if (code != MOSQ_ERR_SUCCESS) {
+            error = "MQTT: cannot use " +
+                (options_.CaFile.empty() ? std::string("the system's CA store")
+                                         : "the CA file '" + options_.CaFile + "'") +
+                ": " + ConnectError(code);
+            return false;
+        }
+    }
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+std::string MqttPublisher::Reason(int code) const
+{
+    // The library's own error line carries the detail (which TLS check failed).
+    return ConnectError(code) + (libraryError_.empty() ? "" : " (" + libraryError_ + ")");
+}
+
+double MqttPublisher::Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void MqttPublisher::Problem(const std::string& reason, const std::string& text)
+{
+    if (reason == lastProblem_)
+        return; // the same failure again at each retry, at whatever step: said once
+    lastProblem_ = reason;
+    log_(true, text);
+}
+
+void MqttPublisher::WaitSeconds(int seconds)
+{
+    std::unique_lock lock(waitLock_);
+    wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return stopping_.load(); });
+}
+
+void MqttPublisher::Run()
+{
+    const std::string where = options_.Host + ":" + std::to_string(options_.Port);
+    bool socketUp = false;
+    bool firstTry = true;
+    int backoff = 1;
+    double triedAt = 0.0;
+    while (!stopping_) {
+        if (!socketUp) {
+            libraryError_.clear();
+            const int code = firstTry
+                ? mosquitto_connect_async(client_, options_.Host.c_str(), options_.Port, kKeepAliveSeconds)
+                : mosquitto_reconnect_async(client_);
+            if (code != MOSQ_ERR_SUCCESS) {
+                // A failed first try leaves the host set, so later ones reconnect.
+                firstTry = firstTry && code == MOSQ_ERR_INVAL;
+                const std::string reason = Reason(code);
+                Problem(reason, "MQTT: cannot connect to " + where + ": " + reason + "; trying again");
+                WaitSeconds(backoff);
+                backoff = backoff * 2 > kMaxBackoffSeconds ? kMaxBackoffSeconds : backoff * 2;
+                continue;
+            }
+            firstTry = false;
+            socketUp = true;
+            refused_ = false;
+            triedAt = Now();
+        }
+        const int code = mosquitto_loop(client_, kLoopTimeoutMs, 1);
+        const bool silent = code == MOSQ_ERR_SUCCESS && !connected_ && Now() - triedAt > kAnswerSeconds;
+        if (code != MOSQ_ERR_SUCCESS || refused_ || silent) {
+            if (silent) {
+                Problem("no answer",
+                    "MQTT: " + where + " takes the connection but does not answer as an MQTT broker; trying again");
+            } else if (!refused_) {
+                const std::string reason = Reason(code);
+                Problem(reason, "MQTT: connection to " + where + " lost: " + reason + "; trying again");
+            }
+            socketUp = false;
+            connected_ = false;
+            mosquitto_disconnect(client_);
+            WaitSeconds(backoff);
+            backoff = backoff * 2 > kMaxBackoffSeconds ? kMaxBackoffSeconds : backoff * 2;
+            continue;
+        }
+        if (connected_) {
+            backoff = 1;
+            PublishDue(Now());
+        }
+    }
+    if (connected_) {
+        // A clean disconnect sends no will: say it ourselves.
+        Publish({topics_.DaemonStatus(), "offline"});
+        mosquitto_disconnect(client_);
+        for (int i = 0; i < 10 && mosquitto_want_write(client_); ++i)
+            mosquitto_loop(client_, 10, 1);
+    }
+}
+
+void MqttPublisher::Publish(const MqttMessage& message)
+{
+    const int code = mosquitto_publish(client_, nullptr, message.Topic.c_str(),
+        static_cast<int>(message.Payload.size()), message.Payload.data(), 0, true);
+    if (code != MOSQ_ERR_SUCCESS)
+        Problem(
+            "publish " + ConnectError(code), "MQTT: cannot publish to " + message.Topic + ": " + ConnectError(code));
+}
+
+void MqttPublisher::PublishDue(double now)
+{
+    const bool all = sendAll_;
+    sendAll_ = false;
+    if (all)
+        Publish({topics_.DaemonStatus(), "online"});
+    if (!all && now - lastSnapshot_ < kSnapshotSeconds)
+        return;
+    lastSnapshot_ = now;
+    for (const SensorSnapshot& sensor : source_()) {
+        Published& sent = published_[sensor.Id];
+        if (options_.Discovery && (all || !sent.Configs)) {
+            for (const MqttMessage& config : DiscoveryConfigs(sensor, topics_))
+                Publish(config);
+            sent.Configs = true;
+        }
+        // Online as sotra_sensor_up is 1: held, with a current reading.
+        const bool up = sensor.Held && sensor.Last.has_value();
+        if (all || !sent.AvailabilitySent || sent.Available != up) {
+            Publish({topics_.Availability(sensor.Id), up ? "online" : "offline"});
+            sent.Available = up;
+            sent.AvailabilitySent = true;
+        }
+        if (sensor.Last && sensor.Readings != sent.Readings) {
+            sent.Readings = sensor.Readings;
+            sent.Pending = true;
+        }
+        if (sensor.Last && (all || (sent.Pending && now - sent.LastStateSeconds >= options_.IntervalSeconds))) {
+            Publish({topics_.State(sensor.Id), StatePayload(sensor.Id, *sensor.Last)});
+            sent.Pending = false;
+            sent.LastStateSeconds = now;
+        }
+    }
+}
+
+void MqttPublisher::OnConnect(mosquitto* client, void* self, int code)
+{
+    auto& publisher = *static_cast<MqttPublisher*>(self);
+    const std::string where = publisher.options_.Host + ":" + std::to_string(publisher.options_.Port);
+    if (code != 0) {
+        publisher.refused_ = true;
+        std::string reason = mosquitto_connack_string(code);
+        if (reason.ends_with('.'))
+            reason.pop_back();
+        publisher.Problem(reason, "MQTT: " + where + " refused the connection (" + reason + "); trying again");
+        return;
+    }
+    publisher.connected_ = true;
+    publisher.sendAll_ = true;
+    publisher.lastProblem_.clear();
+    publisher.log_(false, "MQTT: connected to " + where + " as " + publisher.clientId_);
+    const std::string birth = publisher.topics_.DiscoveryPrefix + "/status";
+    if (publisher.options_.Discovery)
+        mosquitto_subscribe(client, nullptr, birth.c_str(), 0);
+}
+
+void MqttPublisher::OnDisconnect(mosquitto*, void* self, int)
+{
+    static_cast<MqttPublisher*>(self)->connected_ = false;
+}
+
+void MqttPublisher::OnMessage(mosquitto*, void* self, const mosquitto_message* message)
+{
+    auto& publisher = *static_cast<MqttPublisher*>(self);
+    // Home Assistant's birth: it has (re)started and forgotten the configs
+    // it had not stored. Anything else that comes is ignored.
+    const std::string birth = publisher.topics_.DiscoveryPrefix + "/status";
+    if (message->topic != nullptr && birth == message->topic && message->payloadlen == 6 &&
+        std::memcmp(message->payload, "online", 6) == 0)
+        publisher.sendAll_ = true;
+}
+
+void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text)
+{
+    if (level == MOSQ_LOG_ERR && text != nullptr)
+        static_cast<MqttPublisher*>(self)->libraryError_ = text;
+}

@@ -1,0 +1,42 @@
+// Windows: the Run key of the current user.
+
+#include <QDir>
+#include <QSettings>
+
+#include "login_start.h"
+
+namespace {
+const QString kRunKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+const QString kValueName = QStringLiteral("Sotra Monitor");
+} // namespace
+
+namespace LoginStart {
+QString Location()
+{
+    return kRunKey + QLatin1Char('\\') + kValueName;
+}
+
+QString EntryText(const QString& programPath)
+{
+    return QLatin1Char('"') + QDir::toNativeSeparators(programPath) + QStringLiteral("\" --tray");
+}
+
+bool IsOn()
+{
+    QSettings run(kRunKey, QSettings::NativeFormat);
+    return run.contains(kValueName);
+}
+
+QString Set(bool on, const QString& programPath)
+{
+    QSettings run(kRunKey, QSettings::NativeFormat);
+    if (on)
+        run.setValue(kValueName, EntryText(programPath));
+    else
+        run.remove(kValueName);
+    run.sync();
+    if (run.status() != QSettings::NoError)
+        return QStringLiteral("Не удалось изменить ключ %1").arg(kRunKey);
+    return QString();
+}
+} // namespace LoginStart

@@ -1,0 +1,86 @@
+// The window's side of the LEVEL output and the settings it keeps: the
+// settings file from the settings group's menu, and when the output switches next
+// in the displays' tooltip.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <QAction>
+
+#include "main_form.h"
+#include "reading_history.h"
+#include "sensor_fleet.h"
+#include "settings.h"
+#include "settings_file_actions.h"
+#include "switch_estimate.h"
+#include "usb_link.h"
+
+namespace {
+const QString kNoSensorForFile = QStringLiteral("Нет показаний датчика: настройки сохраняются с подключённого "
+                                                "датчика и загружаются на него.");
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+} // namespace
+
+void TMainForm::SetUpSettingsFileMenu()
+{
+    settingsFiles_ = std::make_shared<SettingsFileActions>();
+    // The file belongs to the settings group's own menu; the displays' menu
+    // is the readings'.
+    auto* save = new QAction(QStringLiteral("Сохранить настройки в файл…"), SettingsGB);
+    connect(save, &QAction::triggered, this, &TMainForm::SaveSettingsFile);
+    auto* load = new QAction(QStringLiteral("Загрузить настройки из файла…"), SettingsGB);
+    connect(load, &QAction::triggered, this, &TMainForm::LoadSettingsFile);
+    SettingsGB->addActions({save, load});
+    SettingsGB->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+std::string TMainForm::HeldSensorId() const
+{
+    return UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string();
+}
+
+void TMainForm::SaveSettingsFile()
+{
+    // The settings group shows the sensor's values only while it is read.
+    if (!SettingsGB->isEnabled() || TempDisp->text() == QStringLiteral("--")) {
+        settingsFiles_->Tell(this, QStringLiteral("Сохранение настроек"), kNoSensorForFile);
+        return;
+    }
+    settingsFiles_->Save(this, ShownSettings(), HeldSensorId(), HistoryClock());
+}
+
+void TMainForm::LoadSettingsFile()
+{
+    if (!SettingsGB->isEnabled() || TempDisp->text() == QStringLiteral("--")) {
+        settingsFiles_->Tell(this, QStringLiteral("Загрузка настроек"), kNoSensorForFile);
+        return;
+    }
+    const std::optional<Settings> loaded = settingsFiles_->Load(this, ShownSettings(), HeldSensorId());
+    // The sensor may have gone while the dialogs were open.
+    if (!loaded || !SettingsGB->isEnabled())
+        return;
+    // Into the settings group, then out at the next tick as the user's own
+    // change would go: one settings command.
+    ToffsEdit->setValue(loaded->Toffs);
+    DispTimeEdit->setValue(loaded->DispTime);
+    TonEdit->setValue(loaded->Ton);
+    ToffEdit->setValue(loaded->Toff);
+    HonEdit->setValue(loaded->Hon);
+    HoffEdit->setValue(loaded->Hoff);
+    ActLevelCB->setChecked(loaded->ActLevel);
+    SettingsDirty = true;
+}
+
+QString TMainForm::SwitchEstimateTip() const
+{
+    const std::int64_t nowMs = HistoryClock();
+    const std::optional<SwitchEstimate> estimate = EstimateNextSwitch(*history_, nowMs);
+    if (!estimate)
+        return QString();
+    return QStringLiteral("Выход LEVEL ") + FromUtf8(SwitchEstimateText(*estimate, nowMs));
+}
