@@ -21,7 +21,7 @@ package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
 # pages from each program's --help.
 deb_pkgs=(lintian help2man)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
-windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick)
+windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick nsis)
 bench_pkgs=(time xvfb xauth)
 # The alarms' desktop tests: a notification server on a private session bus,
 # a tray, an X display.

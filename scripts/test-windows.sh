@@ -5,14 +5,16 @@
 # cmake/toolchains/qt6-mingw.cmake), and checks it under Wine on an Xvfb
 # display: every test of the cross-build (the link, HID, widget and window
 # tests on the offscreen platform; the window on the windows platform; the
-# demo's screenshot against the Linux demo's; the CPack zip started in a
-# fresh Wine prefix), then that sotra-probe.exe finds no sensor here.
+# demo's screenshot against the Linux demo's; one cpack run making the zip
+# and the installer, the zip started and the installer installed, started
+# and uninstalled, each in a fresh Wine prefix), then that sotra-probe.exe
+# finds no sensor here.
 #
 #   scripts/test-windows.sh [extra ctest arguments]
 #
-# Needs Debian's g++-mingw-w64-x86-64-posix, wine64, xvfb, x11-utils and
-# imagemagick (scripts/install-deps.sh --test); fails when they are
-# missing. A damaged Qt tarball fails the configure: there is no window-less
+# Needs Debian's g++-mingw-w64-x86-64-posix, wine64, xvfb, x11-utils,
+# imagemagick and nsis (scripts/install-deps.sh --test); fails when they are
+# missing. A damaged Qt, Qt Charts or SQLite tarball fails the configure: there is no window-less
 # fallback. A tarball that is not there at all skips the stage
 # (exit 77) with how to build one (scripts/build-qt-mingw.sh), unless
 # SOTRA_REQUIRE_WINDOWS=1 (CI) makes that a failure. Builds in build/windows-cross (the windows-cross
@@ -29,9 +31,9 @@ jobs="${SOTRA_JOBS:-2}"
 say() { printf 'test-windows: %s\n' "$*"; }
 fail() { say "FAILED: $*" >&2; exit 1; }
 
-for tool in x86_64-w64-mingw32-g++-posix Xvfb xwininfo compare; do
+for tool in x86_64-w64-mingw32-g++-posix Xvfb xwininfo compare makensis; do
     if ! command -v "$tool" >/dev/null || [ ! -x "$wine" ]; then
-        say "cannot run: $tool or wine64 missing (apt-get install g++-mingw-w64-x86-64-posix wine64 xvfb x11-utils imagemagick)" >&2
+        say "cannot run: $tool or wine64 missing (apt-get install g++-mingw-w64-x86-64-posix wine64 xvfb x11-utils imagemagick nsis)" >&2
         exit 1
     fi
 done
@@ -40,12 +42,21 @@ done
 # cannot run: skipped (77) with how to get it, unless the caller requires the
 # stage (CI sets SOTRA_REQUIRE_WINDOWS=1), where that is a failure.
 qt_tarball=${SOTRA_QT_MINGW_TARBALL:-$root/../shared/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz}
+charts_tarball=${SOTRA_QT_MINGW_CHARTS_TARBALL:-$(dirname "$qt_tarball")/qt6.4.2-charts-mingw-w64-x86_64.tar.xz}
+why="" how=""
 if [ ! -f "$qt_tarball" ]; then
     why="Qt for MinGW-w64 not found at $qt_tarball"
+    how="build it with scripts/build-qt-mingw.sh (about 35 minutes), then run with SOTRA_QT_MINGW_TARBALL=$root/build/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz"
+elif [ ! -f "$charts_tarball" ]; then
+    # scripts/build-qt-mingw.sh does not build Qt Charts (yet).
+    why="Qt Charts for MinGW-w64 (the history window) not found at $charts_tarball"
+    how="build it from Qt Charts 6.4.2 against that Qt and point SOTRA_QT_MINGW_CHARTS_TARBALL at it"
+fi
+if [ -n "$why" ]; then
     if [ "${SOTRA_REQUIRE_WINDOWS:-0}" = 1 ]; then
         fail "$why (SOTRA_REQUIRE_WINDOWS=1)"
     fi
-    say "skipped: $why; build it with scripts/build-qt-mingw.sh (about 35 minutes), then run with SOTRA_QT_MINGW_TARBALL=$root/build/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz"
+    say "skipped: $why; $how"
     exit 77
 fi
 
@@ -80,13 +91,16 @@ cmake --build --preset default -j"$jobs" --target sotra-monitor-demo >"$build/ho
 
 # One X display for every program the tests start. Wine's prefix services
 # bind to the display they are started on, so the server the build started
-# (with no display) is stopped first; it is stopped again at the end, with
-# the display, so nothing of ours lingers.
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+# (with no display) is stopped first. Then one server and its services serve
+# the whole stage (SOTRA_WINE_SERVER_LINGER empty: they stay until told),
+# rather than a start whenever the tests pause; at the end they are stopped,
+# and waited for, so nothing of ours lingers.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all SOTRA_WINE_SERVER_LINGER=""
 server="$(dirname "$wine")/wineserver"
 xvfb_pid=""
 cleanup() {
     "$server" -k >/dev/null 2>&1 || true
+    timeout 30 "$server" -w >/dev/null 2>&1 || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT

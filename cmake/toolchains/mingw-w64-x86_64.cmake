@@ -28,6 +28,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Qt for the window, and the folders of the DLLs its programs load under Wine
 # (Qt's own, the MinGW runtime that Qt links to).
 include(${CMAKE_CURRENT_LIST_DIR}/qt6-mingw.cmake)
+# SQLite for the history store.
+include(${CMAKE_CURRENT_LIST_DIR}/sqlite-mingw.cmake)
 set(SOTRA_MINGW_RUNTIME_DIRS)
 foreach(dll libstdc++-6.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
@@ -54,4 +56,6 @@ if(SOTRA_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
       env "WINE=${SOTRA_WINE}" "WINEPREFIX=${SOTRA_WINEPREFIX}" WINEDEBUG=-all
       "SOTRA_WINE_DLL_DIRS=${sotra_wine_dlls}" ${sotra_wine_plugins}
       "${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh")
+  # One Wine start per GoogleTest program, not per case (wine/GoogleTest.cmake).
+  list(PREPEND CMAKE_MODULE_PATH "${CMAKE_CURRENT_LIST_DIR}/wine")
 endif()

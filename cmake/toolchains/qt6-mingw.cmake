@@ -70,6 +70,54 @@ if(NOT EXISTS "${sotra_qt_cache}/unpacked")
   file(LOCK "${sotra_repo}/build/cache/qt6-mingw.lock" RELEASE)
 endif()
 
+# Qt Charts, for the history window: an add-on tarball holding only what the
+# module adds, unpacked over the same folder. Beside the Qt tarball by
+# default (SOTRA_QT_MINGW_CHARTS_TARBALL points elsewhere), checked like it;
+# a missing or damaged one stops the configure unless the chart is left out
+# on purpose (-DSOTRA_BUILD_HISTORY_CHART=OFF).
+if(NOT DEFINED SOTRA_BUILD_HISTORY_CHART OR SOTRA_BUILD_HISTORY_CHART)
+  set(sotra_charts_sha256 5290d8c90d02f1928c50f8d2e6d828fddb299b575ea8fb56e4e239337776fb5a)
+  if(DEFINED ENV{SOTRA_QT_MINGW_CHARTS_TARBALL} AND NOT "$ENV{SOTRA_QT_MINGW_CHARTS_TARBALL}" STREQUAL "")
+    set(SOTRA_QT_MINGW_CHARTS_TARBALL "$ENV{SOTRA_QT_MINGW_CHARTS_TARBALL}" CACHE FILEPATH
+        "Qt Charts for MinGW-w64, an add-on to the Qt tarball (tar.xz)" FORCE)
+  elseif(NOT SOTRA_QT_MINGW_CHARTS_TARBALL)
+    get_filename_component(sotra_qt_tarball_dir "${SOTRA_QT_MINGW_TARBALL}" DIRECTORY)
+    set(SOTRA_QT_MINGW_CHARTS_TARBALL "${sotra_qt_tarball_dir}/qt6.4.2-charts-mingw-w64-x86_64.tar.xz"
+        CACHE FILEPATH "Qt Charts for MinGW-w64, an add-on to the Qt tarball (tar.xz)")
+  endif()
+  if(NOT EXISTS "${SOTRA_QT_MINGW_CHARTS_TARBALL}")
+    message(FATAL_ERROR "Qt Charts for MinGW-w64 not found at ${SOTRA_QT_MINGW_CHARTS_TARBALL}.\n"
+      "The history window needs it. Build it with scripts/build-qt-mingw.sh and set "
+      "SOTRA_QT_MINGW_CHARTS_TARBALL to the tarball it makes "
+      "(or configure with -DSOTRA_BUILD_HISTORY_CHART=OFF for a window without the chart).")
+  endif()
+  if(EXISTS "${SOTRA_QT_MINGW_CHARTS_TARBALL}.sha256")
+    file(STRINGS "${SOTRA_QT_MINGW_CHARTS_TARBALL}.sha256" sotra_charts_sum_line LIMIT_COUNT 1)
+    string(REGEX MATCH "^[0-9a-f]+" sotra_charts_sha256 "${sotra_charts_sum_line}")
+  endif()
+  file(SHA256 "${SOTRA_QT_MINGW_CHARTS_TARBALL}" sotra_charts_actual)
+  if(NOT sotra_charts_actual STREQUAL sotra_charts_sha256)
+    message(FATAL_ERROR "Qt Charts for MinGW-w64 at ${SOTRA_QT_MINGW_CHARTS_TARBALL} is damaged:\n"
+      "  sha256 ${sotra_charts_actual}\n  expected ${sotra_charts_sha256}")
+  endif()
+  # A marker per add-on checksum: a new add-on is unpacked over the old one,
+  # and one stopped half-way is unpacked again (it leaves no marker).
+  string(SUBSTRING ${sotra_charts_sha256} 0 12 sotra_charts_id)
+  set(sotra_charts_marker "${sotra_qt_cache}/charts-${sotra_charts_id}.unpacked")
+  if(NOT EXISTS "${sotra_charts_marker}")
+    file(LOCK "${sotra_repo}/build/cache/qt6-mingw.lock" GUARD FILE)
+    if(NOT EXISTS "${sotra_charts_marker}")
+      message(STATUS "Unpacking ${SOTRA_QT_MINGW_CHARTS_TARBALL} over ${SOTRA_QT_MINGW_DIR}")
+      file(ARCHIVE_EXTRACT INPUT "${SOTRA_QT_MINGW_CHARTS_TARBALL}" DESTINATION "${sotra_qt_cache}")
+      if(NOT EXISTS "${SOTRA_QT_MINGW_DIR}/lib/cmake/Qt6Charts/Qt6ChartsConfig.cmake")
+        message(FATAL_ERROR "${SOTRA_QT_MINGW_CHARTS_TARBALL} holds no qt6-mingw/lib/cmake/Qt6Charts: not the expected add-on")
+      endif()
+      file(TOUCH "${sotra_charts_marker}")
+    endif()
+    file(LOCK "${sotra_repo}/build/cache/qt6-mingw.lock" RELEASE)
+  endif()
+endif()
+
 # Qt's translation catalogues are the same files on every platform, and this
 # Qt ships none: Debian's Russian one joins it, where Qt looks for it.
 set(sotra_qt_ru /usr/share/qt6/translations/qtbase_ru.qm)

@@ -7,8 +7,9 @@
 # Wine's server and the prefix's services outlive the program that starts
 # them, holding its output open: a test runner reading that output would wait
 # for them each time (about 3 s a test). So they are started here first,
-# detached from our output, and kept for 30 s after the last program ends,
-# so a whole test run shares them. The first run makes the prefix (~10 s).
+# detached from our output, and kept for 30 s after the last program ends
+# (SOTRA_WINE_SERVER_LINGER seconds; empty: until told to end), so a whole
+# test run shares them. The first run makes the prefix (~10 s).
 # SOTRA_WINE_DLL_DIRS (Unix folders, colon-separated) go on WINEPATH, where
 # Wine looks for the DLLs a program loads (Qt's, the MinGW runtime).
 set -eu
@@ -19,6 +20,7 @@ export WINEPREFIX WINEDEBUG
 server="$(dirname "$WINE")/wineserver"
 [ -x "$server" ] || server="$(command -v wineserver)"
 
+linger=${SOTRA_WINE_SERVER_LINGER-30}
 mkdir -p "$(dirname "$WINEPREFIX")"
 # One caller at a time starts the server and boots the prefix; the others
 # wait here until it is ready. A server already running exits at once.
@@ -31,7 +33,7 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 wine_fonts="${SOTRA_WINE_FONTS:-/usr/share/wine/fonts /usr/share/fonts/truetype/liberation}"
 (
     flock 9
-    if "$server" -p30 </dev/null >/dev/null 2>&1 9>&-; then
+    if "$server" -p"$linger" </dev/null >/dev/null 2>&1 9>&-; then
         "$WINE" wineboot </dev/null >/dev/null 2>&1 9>&-
     fi
     fonts="$WINEPREFIX/drive_c/windows/Fonts"
@@ -44,7 +46,7 @@ wine_fonts="${SOTRA_WINE_FONTS:-/usr/share/wine/fonts /usr/share/fonts/truetype/
     if [ "$added" = 1 ]; then
         "$server" -k 9>&- || true
         "$server" -w 9>&- || true
-        "$server" -p30 </dev/null >/dev/null 2>&1 9>&-
+        "$server" -p"$linger" </dev/null >/dev/null 2>&1 9>&-
     fi
 ) 9>"$WINEPREFIX.lock"
 
@@ -64,6 +66,11 @@ export QT_FORCE_STDERR_LOGGING
 for var in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
     eval "WINE$var=\"\$$var\"; export WINE$var"
 done
+
+# A program that crashes would start Wine's debugger, which waits for
+# nobody until the test's timeout: without it the crash ends the program.
+WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+export WINEDLLOVERRIDES
 
 if [ -n "${SOTRA_WINE_DLL_DIRS:-}" ]; then
     WINEPATH="$(printf '%s' "$SOTRA_WINE_DLL_DIRS" | sed 's|:/|;Z:/|g; s|^|Z:|')${WINEPATH:+;$WINEPATH}"

@@ -5,10 +5,13 @@
 #   messages on the windows platform plugin (a Qt Test);
 # - windows.demo_screenshot: the demo on the windows platform plugin, its
 #   screenshot compared pixel by pixel with the Linux demo's;
-# - windows.zip_in_fresh_prefix: the CPack zip unpacked into a new Wine
-#   prefix, the demo started from it;
-# - windows.qt_tarball_checked: a missing or damaged Qt tarball stops the
-#   configure (needs no display).
+# - windows.packages: one cpack run makes the zip and the installer;
+# - windows.zip_in_fresh_prefix: the zip unpacked into a new Wine prefix,
+#   the demo started from it;
+# - windows.installer_in_fresh_prefix: the installer run silently in a new
+#   Wine prefix, the installed programs started, the uninstaller run;
+# - windows.qt_tarball_checked: a missing or damaged Qt tarball or Qt Charts
+#   add-on, or a damaged SQLite tarball, stops the configure (needs no display).
 #
 # The Linux demo is the host build's (the default preset's); set
 # SOTRA_LINUX_DEMO to use another.
@@ -34,10 +37,24 @@ set_tests_properties(windows.demo_screenshot PROPERTIES
   ENVIRONMENT "SOTRA_WINE_RUN=${sotra_emulator}"
   LABELS "gui;wine-display" RESOURCE_LOCK x_display)
 
+# One cpack run makes both packages, which the zip and installer tests take.
+set(sotra_packages_dir ${CMAKE_CURRENT_BINARY_DIR}/packages)
+add_test(NAME windows.packages
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/cpack-packages.sh ${CMAKE_BINARY_DIR} ${sotra_packages_dir} ${PROJECT_VERSION})
+set_tests_properties(windows.packages PROPERTIES
+  LABELS packaging FIXTURES_SETUP windows_packages)
+
 add_test(NAME windows.zip_in_fresh_prefix
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zip-in-fresh-prefix.sh ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/zip-check)
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/zip-in-fresh-prefix.sh ${sotra_packages_dir} ${CMAKE_CURRENT_BINARY_DIR}/zip-check)
 set_tests_properties(windows.zip_in_fresh_prefix PROPERTIES
-  ENVIRONMENT "SOTRA_WINE=${SOTRA_WINE}"
+  ENVIRONMENT "SOTRA_WINE=${SOTRA_WINE}" FIXTURES_REQUIRED windows_packages
+  LABELS "gui;wine-display;packaging" RESOURCE_LOCK x_display)
+
+add_test(NAME windows.installer_in_fresh_prefix
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installer-in-fresh-prefix.sh ${sotra_packages_dir}
+          ${CMAKE_CURRENT_BINARY_DIR}/installer-check)
+set_tests_properties(windows.installer_in_fresh_prefix PROPERTIES
+  ENVIRONMENT "SOTRA_WINE=${SOTRA_WINE}" FIXTURES_REQUIRED windows_packages
   LABELS "gui;wine-display;packaging" RESOURCE_LOCK x_display)
 
 # No silent fallback to a window-less build.

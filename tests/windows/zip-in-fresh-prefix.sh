@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
-# The Windows zip as a user gets it: made by CPack from the cross-build,
-# unpacked into an empty folder and started in a Wine prefix of its own,
+# The Windows zip as a user gets it: made by CPack from the cross-build
+# (cpack-packages.sh, the windows.packages test), unpacked into an empty folder and started in a Wine prefix of its own,
 # with nothing of the build on the DLL or plugin path, on the X display in
 # DISPLAY. sotra-monitor-demo.exe must show its window with readings and
 # sotra-monitor.exe its window; Wine's loader log must show that the
 # programs load every DLL the zip ships and no DLL it lacks.
 #
-#   zip-in-fresh-prefix.sh BUILD_DIR WORK_DIR
+#   zip-in-fresh-prefix.sh PACKAGES_DIR WORK_DIR
 #
 # SOTRA_WINE is the wine64 loader. The prefix is made as for the tests
-# (run-under-wine.sh, which gives it Wine's fonts). Leaves the zip, the
-# screenshot and the loader logs in WORK_DIR.
+# (run-under-wine.sh, which gives it Wine's fonts). Leaves the unpacked zip,
+# the screenshot and the loader logs in WORK_DIR.
 set -uo pipefail
 
-build=$1 work=$2
+packages=$1 work=$2
 wine=${SOTRA_WINE:-/usr/lib/wine/wine64}
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display in DISPLAY (scripts/test-windows.sh starts Xvfb)"; exit 1; }
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -39,23 +39,22 @@ unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH SOTRA_
 server="$(dirname "$wine")/wineserver"
 trap '"$server" -k >/dev/null 2>&1' EXIT
 
-(cd "$build" && cpack -G ZIP -B "$work/package" >"$work/cpack.log" 2>&1)
-zip=$(find "$work/package" -maxdepth 1 -name 'sotra-monitor-*-win64.zip' | head -n 1)
-check "cpack -G ZIP made the zip" test -n "$zip"
-[ -n "$zip" ] || { sed 's/^/  | /' "$work/cpack.log"; finish; }
+zip=$(find "$packages" -maxdepth 1 -name 'sotra-monitor-*-win64.zip' | head -n 1)
+check "cpack made the zip" test -n "$zip"
+[ -n "$zip" ] || finish
 echo "zip: $(basename "$zip"), $(du -k "$zip" | cut -f1) KiB"
 (cd "$work/unpacked" && cmake -E tar xf "$zip")
 top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 (cd "$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/contents.txt"
 sed 's/^/  | /' "$work/contents.txt"
 
-expected_dlls=$(printf '%s\n' bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll \
+expected_dlls=$(printf '%s\n' bin/Qt6Charts.dll bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll \
     bin/libgcc_s_seh-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
     bin/platforms/qwindows.dll bin/styles/qwindowsvistastyle.dll | LC_ALL=C sort)
 check "the zip ships the Qt and runtime DLLs windeployqt would" \
     test "$(grep -i '\.dll$' "$work/contents.txt")" = "$expected_dlls"
 for file in bin/sotra-monitor.exe bin/sotra-monitor-demo.exe bin/sotra-probe.exe README.txt COPYING.txt \
-        licenses/qt/LGPL-3.0-only.txt licenses/qt/GPL-3.0-only.txt \
+        licenses/qt/LGPL-3.0-only.txt licenses/qt/GPL-3.0-only.txt licenses/qt/Qt-GPL-exception-1.0.txt \
         licenses/mingw-w64/gcc-runtime.txt licenses/mingw-w64/mingw-w64-and-winpthreads.txt; do
     check "the zip holds $file" grep -qx "$file" "$work/contents.txt"
 done

@@ -1,6 +1,7 @@
-# The zip for Windows users: `cpack -G ZIP` in the cross-build makes
+# The Windows packages, both from one `cpack` in the cross-build:
 # sotra-monitor-<version>-win64.zip, which unpacks to a folder that runs as
-# it is: the programs, the Qt DLLs and plugins they load (what windeployqt
+# it is, and sotra-monitor-<version>-win64-setup.exe, an installer of the
+# same files (windows-installer.cmake). Both hold the programs, the Qt DLLs and plugins they load (what windeployqt
 # would copy for a Widgets program, no more), the MinGW runtime DLLs that Qt
 # links to, the licences those parts come under, and a README.
 #
@@ -12,6 +13,12 @@ set(sotra_zip_bin ${CMAKE_INSTALL_BINDIR})
 if(SOTRA_BUILD_GUI)
   install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
           DESTINATION ${sotra_zip_bin})
+  # The history window's chart. Qt Charts is GPL-3 only (the texts are the
+  # GPL v3 below and Qt's exception to it).
+  if(SOTRA_BUILD_HISTORY_CHART)
+    install(FILES $<TARGET_FILE:Qt6::Charts> DESTINATION ${sotra_zip_bin})
+    install(FILES ${SOTRA_QT_MINGW_DIR}/licenses/Qt-GPL-exception-1.0.txt DESTINATION licenses/qt)
+  endif()
   # The windows platform plugin and the style it picks on Windows 10 and 11.
   install(FILES ${SOTRA_QT_MINGW_DIR}/plugins/platforms/qwindows.dll DESTINATION ${sotra_zip_bin}/platforms)
   install(FILES ${SOTRA_QT_MINGW_DIR}/plugins/styles/qwindowsvistastyle.dll DESTINATION ${sotra_zip_bin}/styles)
@@ -47,6 +54,16 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR morvena)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_FILE_NAME sotra-monitor-${PROJECT_VERSION}-win64)
-set(CPACK_GENERATOR ZIP)
 set(CPACK_STRIP_FILES ON)
+# The installer comes only where makensis is (Debian's nsis package); the
+# zip needs nothing.
+find_program(SOTRA_MAKENSIS makensis)
+mark_as_advanced(SOTRA_MAKENSIS)
+if(SOTRA_MAKENSIS)
+  set(CPACK_GENERATOR ZIP NSIS)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-installer.cmake)
+else()
+  message(STATUS "makensis not found: cpack makes the zip only (apt-get install nsis for the installer)")
+  set(CPACK_GENERATOR ZIP)
+endif()
 include(CPack)
