@@ -326,6 +326,19 @@ void AlarmDesktopTest::trayToolTipNamesTheSensor()
 void AlarmDesktopTest::autostartEntryWrittenAndRemoved()
 {
     const QString program = home_.filePath(QStringLiteral("my programs/sotra-monitor"));
+#ifdef _WIN32
+    // The Run key of the current user: a value named for the program.
+    const QString key = LoginStart::Location().section(QLatin1Char('\\'), 0, -2);
+    const QString name = LoginStart::Location().section(QLatin1Char('\\'), -1);
+    QCOMPARE(LoginStart::Set(true, program), QString());
+    QVERIFY(LoginStart::IsOn());
+    QCOMPARE(QSettings(key, QSettings::NativeFormat).value(name).toString(),
+        QLatin1Char('"') + QDir::toNativeSeparators(program) + QStringLiteral("\" --tray"));
+    QCOMPARE(LoginStart::Set(false, program), QString());
+    QVERIFY(!LoginStart::IsOn());
+    QVERIFY(!QSettings(key, QSettings::NativeFormat).contains(name));
+    return;
+#endif
     QVERIFY(!LoginStart::IsOn());
     QCOMPARE(LoginStart::Set(true, program), QString());
     QVERIFY(LoginStart::IsOn());
@@ -348,6 +361,9 @@ void AlarmDesktopTest::autostartEntryWrittenAndRemoved()
 
 void AlarmDesktopTest::autostartLeavesTheUsersOwnEntry()
 {
+#ifdef _WIN32
+    QSKIP("on Windows the entry is a Run key value under the program's own name, not a file a user writes");
+#endif
     QVERIFY(QDir().mkpath(QFileInfo(LoginStart::Location()).absolutePath()));
     QFile own(LoginStart::Location());
     QVERIFY(own.open(QIODevice::WriteOnly));

@@ -518,6 +518,10 @@ void HistoryWindowTest::saveDialogAsksAboutTheNameItWrites()
     QFETCH(QString, written);
     QFETCH(HistorySaveDialog::FileType, type);
 
+#ifdef _WIN32
+    if (typed == QStringLiteral("h.txt") && existing == QStringLiteral("h"))
+        QSKIP("Qt's own file dialog on Windows (seen under Wine) asks about the file without the typed suffix");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile file(dir.filePath(existing));
