@@ -6,6 +6,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
 #include <QImage>
 #include <QLocale>
 #include <QSettings>
@@ -13,8 +14,6 @@
 #include <QTest>
 
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -69,6 +68,12 @@ StoredAlarm Alarm(const std::string& sensor, std::int64_t timeMs, const char* ki
     return StoredAlarm{sensor, timeMs, kind, raised, value};
 }
 
+// A time as the list shows it: local, four hours east of UTC here.
+QString LocalTime(std::int64_t timeMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
 // The colour the chart view shows at a point of the chart.
 QColor PixelAt(HistoryWindow& window, QPointF chartPoint)
 {
@@ -99,7 +104,6 @@ void HistoryAlarmsTest::initTestCase()
     QVERIFY(folder_.isValid());
     // Samara, UTC+4 all year: local times differ from UTC by whole hours.
     qputenv("TZ", "Europe/Samara");
-    tzset();
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.filePath(QStringLiteral("settings")));
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-history-alarms-test"));
@@ -121,16 +125,19 @@ void HistoryAlarmsTest::alarmsOfTheRangeAreListedAndMarked()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+#ifndef Q_OS_WIN // Windows' C library takes no zone name from TZ
+    QCOMPARE(LocalTime(kNowMs - 40 * kMinuteMs), QStringLiteral("14.03.2026 12:46:00"));
+#endif
     // The shown sensor's alarms only, oldest first.
     QCOMPARE(window.ShownAlarms().size(), std::size_t{3});
     HistoryAlarmList* list = window.AlarmList();
     QVERIFY(list->isVisible());
     QCOMPARE(list->rowCount(), 3);
-    const QStringList first = {QStringLiteral("14.03.2026 12:46:00"), QStringLiteral("Погреб"),
+    const QStringList first = {LocalTime(kNowMs - 40 * kMinuteMs), QStringLiteral("Погреб"),
         QStringLiteral("Температура выше предела"), QStringLiteral("Тревога"), QStringLiteral("31 °C")};
-    const QStringList second = {QStringLiteral("14.03.2026 13:01:00"), QStringLiteral("Погреб"),
+    const QStringList second = {LocalTime(kNowMs - 25 * kMinuteMs), QStringLiteral("Погреб"),
         QStringLiteral("Влажность ниже предела"), QStringLiteral("Тревога"), QStringLiteral("12,5 %")};
-    const QStringList third = {QStringLiteral("14.03.2026 13:16:00"), QStringLiteral("Погреб"),
+    const QStringList third = {LocalTime(kNowMs - 10 * kMinuteMs), QStringLiteral("Погреб"),
         QStringLiteral("Температура выше предела"), QStringLiteral("Отбой тревоги"), QStringLiteral("28 °C")};
     const QStringList rows[] = {first, second, third};
     for (int row = 0; row < 3; ++row) {
