@@ -17,11 +17,14 @@
 #include <memory>
 #include <string>
 
+#include "alarm_watcher.h"
+#include "form_rig.h"
 #include "history_alarm_list.h"
 #include "history_alarm_markers.h"
 #include "history_colours.h"
 #include "history_store.h"
 #include "history_window.h"
+#include "main_form.h"
 #include "reading_history.h"
 #include "sensor_preferences.h"
 #include "test_application.h"
@@ -91,6 +94,7 @@ private slots:
     void alarmsOfTheRangeAreListedAndMarked();
     void alarmsOutsideTheRangeAreNot();
     void newAlarmsAreReadWhenTheyComeNotAtEveryDraw();
+    void formsWatcherTellsTheWindow();
     void titleNamesTheSensor_data();
     void titleNamesTheSensor();
     void titleFollowsARename();
@@ -222,6 +226,24 @@ void HistoryAlarmsTest::newAlarmsAreReadWhenTheyComeNotAtEveryDraw()
     window.AlarmsChanged();
     QCOMPARE(window.ShownAlarms().size(), std::size_t{2});
     QCOMPARE(window.AlarmList()->item(1, HistoryAlarmList::StateColumn)->text(), QStringLiteral("Отбой тревоги"));
+}
+
+void HistoryAlarmsTest::formsWatcherTellsTheWindow()
+{
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("form.sqlite3")));
+    FormRig rig;
+    TMainForm& form = *rig.Form;
+    form.HistoryClock = [] { return kNowMs; };
+    form.SetHistoryStore(store.get());
+    HistoryWindow* window = form.ShowHistory();
+    QVERIFY(window);
+    QVERIFY(window->ShownAlarms().empty());
+
+    store->AppendAlarm(Alarm(kSensor, kNowMs - 3 * kMinuteMs, "output_not_working", true, 29));
+    store->Flush();
+    emit form.Alarms().AlarmsChanged();
+    QCOMPARE(window->ShownAlarms().size(), std::size_t{1});
+    QCOMPARE(window->AlarmList()->item(0, HistoryAlarmList::ValueColumn)->text(), QStringLiteral("29"));
 }
 
 void HistoryAlarmsTest::titleNamesTheSensor_data()
