@@ -1,5 +1,9 @@
 #include "alarm_texts.h"
 
+#include <cmath>
+
+#include <QLocale>
+
 namespace {
 QString WithUnit(int value, AlarmUnit unit)
 {
@@ -51,4 +55,38 @@ QString AlarmBody(const AlarmEvent& e)
                         : QStringLiteral("Выход LEVEL: %1 %2, порог выключения %3").arg(Quantity(e.Unit), value, limit);
     }
     return value;
+}
+
+QString AlarmKindText(AlarmKind kind)
+{
+    switch (kind) {
+    case AlarmKind::TempAbove: return QStringLiteral("Температура выше предела");
+    case AlarmKind::TempBelow: return QStringLiteral("Температура ниже предела");
+    case AlarmKind::HumAbove: return QStringLiteral("Влажность выше предела");
+    case AlarmKind::HumBelow: return QStringLiteral("Влажность ниже предела");
+    case AlarmKind::SensorLost: return QStringLiteral("Нет показаний датчика");
+    case AlarmKind::OutputNotWorking: return QStringLiteral("Выход LEVEL не идёт к порогу выключения");
+    }
+    return {};
+}
+
+QString AlarmStateText(bool raised)
+{
+    return raised ? QStringLiteral("Тревога") : QStringLiteral("Отбой тревоги");
+}
+
+QString AlarmValueText(AlarmKind kind, double value)
+{
+    // Shown to the user: in the user's locale, whole values without a fraction.
+    const QLocale locale;
+    const QString number = value == std::floor(value) ? locale.toString(value, 'f', 0) : locale.toString(value, 'f', 1);
+    switch (kind) {
+    case AlarmKind::TempAbove:
+    case AlarmKind::TempBelow: return number + QStringLiteral(" °C");
+    case AlarmKind::HumAbove:
+    case AlarmKind::HumBelow: return number + QStringLiteral(" %");
+    case AlarmKind::SensorLost: return number + QStringLiteral(" с");
+    case AlarmKind::OutputNotWorking: return number;
+    }
+    return number;
 }

@@ -48,6 +48,10 @@ else()
 endif()
 if(SOTRA_BUILD_HISTORY_CHART)
   target_sources(sotra_window PRIVATE
+    history_alarm_list.cpp
+    history_alarm_list.h
+    history_alarm_markers.cpp
+    history_alarm_markers.h
     history_band_painter.cpp
     history_band_painter.h
     history_chart.cpp

@@ -9,3 +9,6 @@ inline constexpr QColor kHistoryTemperatureThresholdColour(140, 0, 70);
 inline constexpr QColor kHistoryHumidityThresholdColour(0, 90, 110);
 // Translucent, so the grid shows through where the LEVEL output was on.
 inline constexpr QColor kHistoryLevelBandColour(255, 190, 0, 70);
+// Alarms on the chart: raised ones strong, cleared ones lighter.
+inline constexpr QColor kHistoryAlarmRaisedColour(230, 90, 0);
+inline constexpr QColor kHistoryAlarmClearedColour(230, 90, 0, 90);

@@ -13,9 +13,12 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "history_alarm_list.h"
+#include "history_alarm_markers.h"
 #include "history_chart.h"
 #include "history_hover.h"
 #include "history_joined.h"
@@ -23,6 +26,7 @@
 #include "history_save.h"
 #include "history_save_dialog.h"
 #include "history_status_text.h"
+#include "sensor_preferences.h"
 
 namespace {
 constexpr int kDefaultWidth = 980;
@@ -106,12 +110,15 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     chart_ = std::make_unique<HistoryChart>(Readings(), this);
     hover_ =
         std::make_unique<HistoryHover>([this](std::int64_t timeMs) { return HoverText(timeMs); }, *chart_, hoverLabel_);
+    alarmMarkers_ = new HistoryAlarmMarkers(chart_->Chart());
+    alarmList_ = new HistoryAlarmList(this);
     statusLabel_ = new QLabel(this);
     statusLabel_->setWordWrap(true);
     statusLabel_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(chart_->View(), 1);
+    layout->addWidget(alarmList_);
     layout->addWidget(statusLabel_);
 
     redrawTimer_ = new QTimer(this);
@@ -330,7 +337,8 @@ void HistoryWindow::Redraw()
         endMs_.reset();
     const std::int64_t toMs = endMs_.value_or(nowMs);
     const std::int64_t fromMs = toMs - RangeMs(range_);
-    const std::string sensor = store_ ? ShownSensor() : std::string();
+    const std::string shown = ShownSensor();
+    const std::string sensor = store_ ? shown : std::string();
     if (store_ && DrawsMinutes(range_)) {
         const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || MinutesSpanMs() != minutesSpanMs_ ||
             fromMs < minutesFromMs_ || toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
@@ -351,8 +359,75 @@ void HistoryWindow::Redraw()
             joined_->Update(sensor, fromMs, toMs);
         chart_->Draw(fromMs, toMs, TimeFormat());
     }
+    const bool reread = ShowAlarms(sensor, nowMs, fromMs, toMs);
+    ShowTitle(shown, reread);
     ShowPeriodControls();
     ShowStatus();
+}
+
+void HistoryWindow::AlarmsChanged()
+{
+    alarmsStale_ = true;
+    if (isVisible())
+        Redraw();
+}
+
+void HistoryWindow::NamesChanged()
+{
+    titleSensor_.reset();
+    alarmsStale_ = true;
+    if (isVisible())
+        Redraw();
+}
+
+bool HistoryWindow::ShowAlarms(const std::string& sensor, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs)
+{
+    if (!store_)
+        return false;
+    // Read once for a range and kept while it moves inside what was read;
+    // following the clock, read again every few seconds for alarms kept
+    // since, not at every draw.
+    const bool reread = alarmsStale_ || sensor != alarmsSensor_ || fromMs < alarmsFromMs_ ||
+        (toMs > alarmsToMs_ && (!FollowsNow() || nowMs - alarmsReadAtMs_ >= kAlarmsRereadMs));
+    if (reread) {
+        alarms_ = store_->Alarms(sensor, fromMs, toMs);
+        alarmsStale_ = false;
+        alarmsSensor_ = sensor;
+        alarmsFromMs_ = fromMs;
+        alarmsToMs_ = toMs;
+        alarmsReadAtMs_ = nowMs;
+    }
+    std::vector<StoredAlarm> shown;
+    for (const StoredAlarm& alarm : alarms_) {
+        if (alarm.TimeMs >= fromMs && alarm.TimeMs <= toMs)
+            shown.push_back(alarm);
+    }
+    const bool same = shown.size() == shownAlarms_.size() &&
+        std::equal(shown.begin(), shown.end(), shownAlarms_.begin(), [](const StoredAlarm& a, const StoredAlarm& b) {
+            return a.TimeMs == b.TimeMs && a.Sensor == b.Sensor && a.Kind == b.Kind && a.Raised == b.Raised &&
+                a.Value == b.Value;
+        });
+    if (!same || reread) {
+        shownAlarms_ = std::move(shown);
+        QSettings settings;
+        alarmList_->Show(
+            shownAlarms_, [&settings](const std::string& id) { return SensorPreferences::Label(settings, id); });
+    }
+    alarmMarkers_->Show(fromMs, toMs, shownAlarms_);
+    return reread;
+}
+
+void HistoryWindow::ShowTitle(const std::string& sensor, bool nameMayHaveChanged)
+{
+    if (titleSensor_ == sensor && !nameMayHaveChanged)
+        return;
+    titleSensor_ = sensor;
+    if (sensor.empty()) {
+        setWindowTitle(QStringLiteral("История"));
+        return;
+    }
+    QSettings settings;
+    setWindowTitle(QStringLiteral("История — ") + SensorPreferences::Label(settings, sensor));
 }
 
 QString HistoryWindow::MinuteHoverText(std::int64_t timeMs) const

@@ -16,6 +16,8 @@
 #include "history_thresholds.h"
 #include "reading_history.h"
 
+class HistoryAlarmList;
+class HistoryAlarmMarkers;
 class HistoryChart;
 class HistoryHover;
 class JoinedHistory;
@@ -49,6 +51,10 @@ public:
     static bool DrawsMinutes(Range range) noexcept { return range >= Range::Week; }
 
     static constexpr int kRedrawMs = 1000;
+    // While the range follows the clock, the kept alarms are read again at
+    // most this often (a raised alarm reaches the file with the store's next
+    // batch, after AlarmsChanged() has come).
+    static constexpr std::int64_t kAlarmsRereadMs = 5000;
     // Colours of the lines, for the eye and for tests looking at pixels.
     static constexpr QColor kTemperatureColour = kHistoryTemperatureColour;
     static constexpr QColor kHumidityColour = kHistoryHumidityColour;
@@ -89,6 +95,18 @@ public:
     // Draws the range again; the window's timer calls it every second while
     // the window is shown.
     void Redraw();
+
+    // An alarm was raised or cleared: the list and the markers are read
+    // again at the next draw.
+    void AlarmsChanged();
+    // The user may have renamed a sensor: the title and the list are made
+    // again at the next draw.
+    void NamesChanged();
+    // The kept alarms of the shown range, listed under the chart and marked
+    // on it.
+    const std::vector<StoredAlarm>& ShownAlarms() const noexcept { return shownAlarms_; }
+    HistoryAlarmList* AlarmList() const noexcept { return alarmList_; }
+    HistoryAlarmMarkers* AlarmMarkers() const noexcept { return alarmMarkers_; }
 
     // What the hover line says for this time.
     QString HoverText(std::int64_t timeMs) const;
@@ -136,6 +154,9 @@ private:
     void ShowPeriodControls();
     std::vector<SettingsRun> KeptSettings(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const;
     QString MinuteHoverText(std::int64_t timeMs) const;
+    // Whether the alarms were read again.
+    bool ShowAlarms(const std::string& sensor, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs);
+    void ShowTitle(const std::string& sensor, bool nameMayHaveChanged);
 
     const ReadingHistory& history_;
     HistoryStore* store_;
@@ -150,6 +171,15 @@ private:
     std::int64_t minutesSpanMs_ = 0;
     std::int64_t minutesFromMs_ = 0;
     std::int64_t minutesToMs_ = 0;
+    // The alarms read for the last draw, and for what.
+    std::vector<StoredAlarm> alarms_;
+    std::vector<StoredAlarm> shownAlarms_;
+    bool alarmsStale_ = true;
+    std::string alarmsSensor_;
+    std::int64_t alarmsFromMs_ = 0;
+    std::int64_t alarmsToMs_ = 0;
+    std::int64_t alarmsReadAtMs_ = 0;
+    std::optional<std::string> titleSensor_; // none: to be made again
     QString notKeptReason_;
     QString notice_;
 
@@ -161,6 +191,8 @@ private:
     QLabel* hoverLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
+    HistoryAlarmList* alarmList_ = nullptr;
+    HistoryAlarmMarkers* alarmMarkers_ = nullptr; // owned by the chart
     std::unique_ptr<HistoryChart> chart_;
     // Declared after the chart, so it stops watching the chart first.
     std::unique_ptr<HistoryHover> hover_;

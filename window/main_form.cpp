@@ -210,6 +210,7 @@ HistoryWindow* TMainForm::ShowHistory()
         historyWindow_->setAttribute(Qt::WA_DeleteOnClose);
         historyWindow_->SetNotKeptReason(noStoreReason_);
         historyWindow_->SetNotice(notice_);
+        connect(alarms_, &AlarmWatcher::AlarmsChanged, historyWindow_, &HistoryWindow::AlarmsChanged);
     }
     historyWindow_->show();
     historyWindow_->raise();
@@ -231,4 +232,8 @@ void TMainForm::ShowSensorSettings()
 {
     SensorSettingsDialog dialog(*alarms_, alarms_->LastSensor(), HistoryClock, this);
     dialog.exec();
+#ifdef SOTRA_HISTORY_CHART
+    if (historyWindow_)
+        historyWindow_->NamesChanged(); // the sensor's name is in its title
+#endif
 }
