@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "level_output.h"
+
 namespace {
 constexpr std::int64_t kMsPerS = 1000;
 
@@ -26,26 +28,6 @@ bool IsAbove(AlarmKind kind) noexcept
 bool IsTemperature(AlarmKind kind) noexcept
 {
     return kind == AlarmKind::TempAbove || kind == AlarmKind::TempBelow;
-}
-
-// The sensor's switch for one value, by its own rule (sensor/level_output.h):
-// known where the reading is past a threshold, else as it was.
-std::optional<bool> SwitchState(std::optional<bool> was, int reading, int on, int off) noexcept
-{
-    if (on == off)
-        return reading >= on;
-    if (on > off) {
-        if (reading >= on)
-            return true;
-        if (reading <= off)
-            return false;
-    } else {
-        if (reading <= on)
-            return true;
-        if (reading >= off)
-            return false;
-    }
-    return was;
 }
 
 // Whether `now` is nearer the off threshold than `best`: a switch that goes
@@ -172,8 +154,12 @@ void SensorAlarms::CheckOutput(const StatusReport& report, std::int64_t nowMs, s
         tempProgress_ = {};
         humProgress_ = {};
     }
-    tempSwitch_ = SwitchState(tempSwitch_, report.Temp, report.Ton, report.Toff);
-    humSwitch_ = SwitchState(humSwitch_, report.Hum, report.Hon, report.Hoff);
+    // The sensor's switches by its own rule: known once a reading is past a
+    // threshold, else as they were.
+    if (const auto decided = LevelOutput::Decided(report.Temp, report.Ton, report.Toff))
+        tempSwitch_ = decided;
+    if (const auto decided = LevelOutput::Decided(report.Hum, report.Hon, report.Hoff))
+        humSwitch_ = decided;
     // The pin follows the active state when ActLevel is set, its inverse
     // when not (sensor/level_output.h): "on" here is the active state.
     const bool active = report.LevelOut == report.ActLevel;

@@ -6,10 +6,10 @@
 
 namespace {
 // Whether a reading lies strictly between a switch's thresholds, where the
-// switch keeps the state it had.
+// switch keeps the state it had: the sensor's rule decides nothing there.
 bool InsideBand(std::uint8_t reading, std::uint8_t on, std::uint8_t off) noexcept
 {
-    return on > off ? (reading > off && reading < on) : (reading > on && reading < off);
+    return !LevelOutput::Decided(reading, on, off).has_value();
 }
 
 // The output was active (the pin at the active level).

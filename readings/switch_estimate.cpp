@@ -26,9 +26,11 @@ bool ChannelStep(LevelOutput& rule, const Channel& channel, std::uint8_t value)
     return rule.Update(0, value, kNever, kNever, channel.On, channel.Off, 1) != 0;
 }
 
+// Whether a reading lies strictly between a switch's thresholds, where the
+// switch keeps the state it had: the sensor's rule decides nothing there.
 bool InsideBand(std::uint8_t reading, std::uint8_t on, std::uint8_t off) noexcept
 {
-    return on > off ? (reading > off && reading < on) : (reading > on && reading < off);
+    return !LevelOutput::Decided(reading, on, off).has_value();
 }
 
 struct Line {

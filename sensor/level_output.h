@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // How the sensor drives its LEVEL output, shared by the simulated sensor and
 // the USB-gadget emulator so both behave alike.
@@ -28,8 +29,9 @@ public:
         return (actLevel != 0) == active ? 1 : 0;
     }
 
-private:
-    static bool Switch(bool wasOn, std::uint8_t reading, std::uint8_t on, std::uint8_t off) noexcept
+    // What one switch's reading alone decides: on or off past a threshold,
+    // none between them, where the switch keeps its state.
+    static std::optional<bool> Decided(std::uint8_t reading, std::uint8_t on, std::uint8_t off) noexcept
     {
         if (on == off)
             return reading >= on;
@@ -44,7 +46,13 @@ private:
             if (reading >= off)
                 return false;
         }
-        return wasOn;
+        return std::nullopt;
+    }
+
+private:
+    static bool Switch(bool wasOn, std::uint8_t reading, std::uint8_t on, std::uint8_t off) noexcept
+    {
+        return Decided(reading, on, off).value_or(wasOn);
     }
 
     bool tempOn_ = false;
