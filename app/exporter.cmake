@@ -23,6 +23,7 @@ if(MICROHTTPD_FOUND AND MOSQUITTO_FOUND)
   target_link_libraries(sotra_exporter PUBLIC sotra_fleet_session PkgConfig::MICROHTTPD PkgConfig::MOSQUITTO
                         PRIVATE sotra_entry)
   sotra_warnings(sotra_exporter)
+  sotra_precompiled_headers(sotra_exporter cli REUSE_FROM sotra_window_options)
 
   add_executable(sotra-exporter exporter_main.cpp)
   target_compile_definitions(sotra-exporter PRIVATE SOTRA_VERSION="${PROJECT_VERSION}")

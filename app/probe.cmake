@@ -8,6 +8,7 @@ add_library(sotra_probe STATIC
 target_include_directories(sotra_probe PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/probe)
 target_link_libraries(sotra_probe PUBLIC sotra_link sotra_hid sotra_sensor PRIVATE sotra_entry)
 sotra_warnings(sotra_probe)
+sotra_precompiled_headers(sotra_probe cli REUSE_FROM sotra_window_options)
 
 add_executable(sotra-probe probe_main.cpp)
 target_link_libraries(sotra-probe PRIVATE sotra_probe sotra_entry sotra_fleet_session sotra_hid_${SOTRA_HID_PLATFORM})

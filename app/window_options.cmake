@@ -8,3 +8,4 @@ add_library(sotra_window_options STATIC
 target_include_directories(sotra_window_options PUBLIC ${CMAKE_CURRENT_LIST_DIR}/demo ${CMAKE_CURRENT_LIST_DIR}/monitor)
 target_link_libraries(sotra_window_options PUBLIC sotra_entry)
 sotra_warnings(sotra_window_options)
+sotra_precompiled_headers(sotra_window_options cli)

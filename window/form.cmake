@@ -83,6 +83,7 @@ target_sources(sotra_window PRIVATE
   settings_file_dialog.cpp
   settings_file_dialog.h)
 sotra_warnings(sotra_window)
+sotra_precompiled_headers(sotra_window qt_window)
 # main_form.h derives from the generated Ui::MainForm, so its users need the
 # folder that AUTOUIC writes ui_main_form.h to.
 get_property(sotra_multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)

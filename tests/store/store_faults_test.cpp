@@ -122,6 +122,15 @@ TEST_F(StoreFaults, AFileMadeByANewerVersionIsLeftUntouched)
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
 }
 
+void WriteTextNotDatabase(const std::string& path)
+{
+    // Appended rather than added: GCC 12 at -O2 warns falsely of array bounds
+    // on a long string plus a literal.
+    std::string text(8192, 'x');
+    text += "a text file, not a database";
+    WriteBytes(path, text);
+}
+
 struct CorruptCase {
     const char* name;
     void (*damage)(const std::string& path);
@@ -160,9 +169,7 @@ TEST_P(StoreCorrupt, IsSetAsideAndANewFileStarted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreCorrupt,
-    ::testing::Values(
-        CorruptCase{"not_a_database",
-            [](const std::string& path) { WriteBytes(path, std::string(8192, 'x') + "a text file, not a database"); }},
+    ::testing::Values(CorruptCase{"not_a_database", WriteTextNotDatabase},
         CorruptCase{"a_page_overwritten",
             [](const std::string& path) {
                 std::string bytes = ReadBytes(path);
