@@ -4,7 +4,6 @@
 
 #include <QAreaSeries>
 #include <QChart>
-#include <QLegendMarker>
 #include <QLineSeries>
 
 #include "history_band_painter.h"
@@ -22,13 +21,10 @@ HistoryReplayBands::HistoryReplayBands(QChart* chart)
     legend_->setName(QStringLiteral("было бы"));
     legend_->setColor(kHistoryWouldBeBandColour);
     legend_->setPen(Qt::NoPen);
-    chart_->addSeries(legend_);
-    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
-        if (const QList<QAbstractAxis*> axes = chart_->axes(orientation); !axes.isEmpty())
-            legend_->attachAxis(axes.front());
-    }
-    SetLegendVisible(false);
+    legend_->setParent(chart_); // owned by the chart while it is not one of its series
 }
+
+HistoryReplayBands::~HistoryReplayBands() = default;
 
 const std::vector<HistorySpan>& HistoryReplayBands::Bands() const noexcept
 {
@@ -57,6 +53,16 @@ void HistoryReplayBands::Hide()
 
 void HistoryReplayBands::SetLegendVisible(bool visible)
 {
-    for (QLegendMarker* marker : chart_->legend()->markers(legend_))
-        marker->setVisible(visible);
+    // Added and removed rather than its marker hidden: the legend lays out
+    // again only when its series change.
+    if (visible) {
+        chart_->addSeries(legend_);
+        for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+            if (const QList<QAbstractAxis*> axes = chart_->axes(orientation); !axes.isEmpty())
+                legend_->attachAxis(axes.front());
+        }
+    } else {
+        chart_->removeSeries(legend_);
+        legend_->setParent(chart_);
+    }
 }

@@ -19,6 +19,9 @@ public:
 
     // Its items become the chart's, which owns them.
     explicit HistoryReplayBands(QChart* chart);
+    ~HistoryReplayBands();
+    HistoryReplayBands(const HistoryReplayBands&) = delete;
+    HistoryReplayBands& operator=(const HistoryReplayBands&) = delete;
 
     void Show(std::int64_t fromMs, std::int64_t toMs, std::vector<HistorySpan> bands);
     void Hide();
