@@ -50,9 +50,20 @@ void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const ReadingHistory&
         const bool refetch =
             !fetched_ || sensor != sensor_ || replayFromMs < fromMs_ || toMs < toMs_ || toMs - toMs_ >= kRefetchMs;
         if (refetch) {
-            readings.emplace();
-            for (const StoredReading& row : store_->Readings(sensor, replayFromMs - kSettleMs, toMs))
-                readings->push_back({row.TimeMs, row.Report});
+            const std::int64_t wantFromMs = replayFromMs - kSettleMs;
+            // Moving on with the clock: only the rows kept since the newest
+            // held (the store writes in batches, so not since the last
+            // fetch's end), and those now before the range dropped.
+            const bool onward = fetched_ && sensor == sensor_ && replayFromMs >= fromMs_ && toMs >= toMs_;
+            if (!onward)
+                rows_.clear();
+            const std::int64_t readFromMs = onward && !rows_.empty() ? rows_.back().TimeMs + 1 : wantFromMs;
+            for (const StoredReading& row : store_->Readings(sensor, readFromMs, toMs))
+                rows_.push_back({row.TimeMs, row.Report});
+            rows_.erase(rows_.begin(), std::find_if(rows_.begin(), rows_.end(), [wantFromMs](const TimedReport& r) {
+                return r.TimeMs >= wantFromMs;
+            }));
+            readings = rows_;
             fetched_ = true;
             sensor_ = sensor;
             fromMs_ = replayFromMs;
@@ -61,6 +72,7 @@ void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const ReadingHistory&
     } else {
         // Up to a day: the drawn readings, taken again at every draw.
         fetched_ = false;
+        rows_.clear();
         readings.emplace();
         const ReadingHistory::Range range = shown.Between(replayFromMs - kSettleMs, toMs);
         readings->reserve(range.size());

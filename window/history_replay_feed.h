@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "timed_report.h"
 
 class HistoryStore;
 class HistoryThresholdPanel;
@@ -27,8 +30,12 @@ public:
     // gives the settings, and whether the sensor is read now.
     void Feed(HistoryThresholdPanel& panel, const ReadingHistory& shown, const ReadingHistory& session,
         const std::string& sensor, bool fromStore, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs);
-    // The next Feed reads afresh.
-    void Invalidate() noexcept { fetched_ = false; }
+    // The next Feed reads afresh; the rows held are let go.
+    void Invalidate() noexcept
+    {
+        fetched_ = false;
+        rows_ = {};
+    }
 
 private:
     HistoryStore* store_;
@@ -36,4 +43,5 @@ private:
     std::string sensor_;
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 0;
+    std::vector<TimedReport> rows_; // the store's rows read for the range
 };

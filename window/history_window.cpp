@@ -395,8 +395,8 @@ const std::vector<HistorySpan>& HistoryWindow::WouldBeBandSpans() const noexcept
 void HistoryWindow::ShowThresholdPanel(bool open)
 {
     thresholdPanel_->setVisible(open);
+    replayFeed_->Invalidate();
     if (open) {
-        replayFeed_->Invalidate();
         Redraw();
     } else {
         replayBands_->Hide();

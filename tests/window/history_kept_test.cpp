@@ -27,6 +27,7 @@
 #include "form_rig.h"
 #include "history_csv.h"
 #include "history_minutes_csv.h"
+#include "history_replay_feed.h"
 #include "history_store.h"
 #include "history_threshold_panel.h"
 #include "history_window.h"
@@ -83,15 +84,16 @@ void Keep(HistoryStore& store, std::int64_t fromMs, std::int64_t toMs, std::int6
     }
 }
 
-// Forty minutes of readings a second up to now, kept and in the session:
+// Forty minutes of readings a second up to endMs, kept and in the session:
 // the temperature 22 °C (inside the band of Report's 27 on / 19 off), then
-// 28 °C (on) from 20 minutes before now, then 22 °C again from 10 minutes
-// before now (still on, as the sensor keeps its state inside the band). The
+// 28 °C (on) from 20 minutes before the end, then 22 °C again from 10
+// minutes before it (still on, as the sensor keeps its state inside the band). The
 // output as reported, unless `levelOut` says otherwise.
-void KeepSwitching(HistoryStore& store, ReadingHistory& session, bool (*levelOut)(std::int64_t agoMs) = nullptr)
+void KeepSwitching(HistoryStore& store, ReadingHistory& session, bool (*levelOut)(std::int64_t agoMs) = nullptr,
+    std::int64_t endMs = kNowMs)
 {
-    for (std::int64_t t = kNowMs - 40 * kMinuteMs; t <= kNowMs; t += 1000) {
-        const std::int64_t ago = kNowMs - t;
+    for (std::int64_t t = endMs - 40 * kMinuteMs; t <= endMs; t += 1000) {
+        const std::int64_t ago = endMs - t;
         const bool hot = ago <= 20 * kMinuteMs && ago > 10 * kMinuteMs;
         StatusReport report = Report(hot ? 28 : 22, 50, ago <= 20 * kMinuteMs);
         if (levelOut)
@@ -135,6 +137,7 @@ private slots:
     void corruptFileIsToldOnce();
     void thresholdPanelReplaysTheRange();
     void thresholdPanelSaysWhereTheOutputDisagrees();
+    void thresholdPanelReplaysKeptRowsOverAWeek();
     void thresholdPanelAppliesOnceThroughTheForm();
     void statusLineSaysWhenTheOutputSwitches();
 
@@ -552,6 +555,37 @@ void HistoryKeptTest::thresholdPanelSaysWhereTheOutputDisagrees()
     QVERIFY(!panel.CheckLabel()->isHidden());
     QVERIFY(panel.CheckLabel()->text().startsWith(
         QStringLiteral("Повтор по текущим порогам расходится с выходом датчика: 300 показаний")));
+}
+
+void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
+{
+    // Over a week the replay reads the store's rows, then as the clock runs
+    // only those kept since.
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("week.sqlite3")));
+    ReadingHistory before; // another session's: this one has read nothing yet
+    const std::int64_t endMs = kNowMs - 2 * kDayMs;
+    KeepSwitching(*store, before, nullptr, endMs);
+    ReadingHistory session;
+    std::int64_t now = kNowMs;
+    HistoryWindow window(session, store.get(), [&now] { return now; });
+    window.SetRange(HistoryWindow::Range::Week);
+    window.ThresholdsButton()->setChecked(true);
+    HistoryThresholdPanel& panel = *window.ThresholdPanel();
+    QCOMPARE(panel.Thresholds(), (LevelThresholds{27, 19, 76, 41, true}));
+    QVERIFY(!panel.ApplyButton()->isEnabled()); // no sensor read now
+    for (int step = 0; step < 4; ++step)
+        panel.ToffEdit()->stepBy(1);
+    QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}}));
+
+    // Five minutes at 28 °C kept later: on again with them, a minute on.
+    for (std::int64_t t = endMs + 1000; t <= endMs + 5 * kMinuteMs; t += 1000)
+        store->Append(kSensor, t, Report(28, 50, true));
+    store->Flush();
+    now += HistoryReplayFeed::kRefetchMs;
+    window.Redraw();
+    QCOMPARE(panel.Replay().OnSpans,
+        (std::vector<HistorySpan>{
+            {endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}, {endMs + 1000, endMs + 5 * kMinuteMs}}));
 }
 
 void HistoryKeptTest::thresholdPanelAppliesOnceThroughTheForm()
