@@ -400,6 +400,7 @@ void HistoryWindow::ShowThresholdPanel(bool open)
         Redraw();
     } else {
         replayBands_->Hide();
+        thresholdPanel_->SetReadings({}, 0, 0, false); // a week of them is megabytes
     }
 }
 
