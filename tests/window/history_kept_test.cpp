@@ -586,6 +586,12 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
     QCOMPARE(panel.Replay().OnSpans,
         (std::vector<HistorySpan>{
             {endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}, {endMs + 1000, endMs + 5 * kMinuteMs}}));
+
+    // A year is replayed over its last 30 days, and the panel says so.
+    window.SetRange(HistoryWindow::Range::Year);
+    QCOMPARE(panel.FromMs(), now - 30 * kDayMs);
+    QVERIFY(panel.FiguresLabel()->text().contains(QStringLiteral("Повтор охватывает последние 30 дней периода.")));
+    QCOMPARE(panel.Replay().OnSpans.size(), std::size_t{2});
 }
 
 void HistoryKeptTest::thresholdPanelAppliesOnceThroughTheForm()
@@ -635,6 +641,15 @@ void HistoryKeptTest::thresholdPanelAppliesOnceThroughTheForm()
     commands = commandsOfNextTick();
     QCOMPARE(commands.size(), std::size_t{1});
     QCOMPARE(Bytes(commands[0]), Bytes(MakeStatusRequest()));
+
+    // The sensor gone: nothing to apply to.
+    QVERIFY(rig.UnplugAndWaitGone());
+    form.MainTimerTimer();
+    window->Redraw();
+    panel.TonEdit()->stepBy(1);
+    QVERIFY(!panel.ApplyButton()->isEnabled());
+    QVERIFY(!form.ApplyLevelThresholds(panel.Thresholds()));
+    QVERIFY(!form.SettingsDirty);
 }
 
 void HistoryKeptTest::statusLineSaysWhenTheOutputSwitches()
