@@ -408,12 +408,19 @@ void HistoryWindow::ShowWouldBeBands()
 {
     if (!thresholdsButton_->isChecked())
         return;
-    // At least a column wide, as the real bands are.
+    // At least a column wide, as the real bands are,
     const int plotWidth = static_cast<int>(Chart()->plotArea().width());
     const std::int64_t columnMs = (ToMs() - FromMs()) / std::max(plotWidth, 1) + 1;
-    std::vector<HistorySpan> bands = thresholdPanel_->Replay().OnSpans;
-    for (HistorySpan& band : bands)
-        band.EndMs = std::max(band.EndMs, band.StartMs + columnMs);
+    // and those then overlapping as one: over days a short-cycling output
+    // would otherwise paint a band for every switch.
+    std::vector<HistorySpan> bands;
+    for (const HistorySpan& span : thresholdPanel_->Replay().OnSpans) {
+        const HistorySpan wide{span.StartMs, std::max(span.EndMs, span.StartMs + columnMs)};
+        if (!bands.empty() && wide.StartMs <= bands.back().EndMs)
+            bands.back().EndMs = std::max(bands.back().EndMs, wide.EndMs);
+        else
+            bands.push_back(wide);
+    }
     replayBands_->Show(FromMs(), ToMs(), std::move(bands));
 }
 
