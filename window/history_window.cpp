@@ -42,6 +42,8 @@ constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 constexpr std::int64_t kMinutesRefetchMs = kMinuteMs;
 // How far back from the newest sample to look for the sensor being shown.
 constexpr int kSensorLookBack = 600;
+// Columns to widen the would-be bands to before the chart has laid out its plot.
+constexpr int kFallbackColumns = 800;
 } // namespace
 
 std::int64_t HistoryWindow::RangeMs(Range range) noexcept
@@ -410,7 +412,7 @@ void HistoryWindow::ShowWouldBeBands()
         return;
     // At least a column wide, as the real bands are,
     const int plotWidth = static_cast<int>(Chart()->plotArea().width());
-    const std::int64_t columnMs = (ToMs() - FromMs()) / std::max(plotWidth, 1) + 1;
+    const std::int64_t columnMs = (ToMs() - FromMs()) / (plotWidth > 0 ? plotWidth : kFallbackColumns) + 1;
     // and those then overlapping as one: over days a short-cycling output
     // would otherwise paint a band for every switch.
     std::vector<HistorySpan> bands;
