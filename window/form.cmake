@@ -69,6 +69,12 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_save.h
     history_save_dialog.cpp
     history_save_dialog.h
+    history_replay_bands.cpp
+    history_replay_bands.h
+    history_replay_feed.cpp
+    history_replay_feed.h
+    history_threshold_panel.cpp
+    history_threshold_panel.h
     history_thresholds.h
     history_window.cpp
     history_window.h)
@@ -77,6 +83,8 @@ if(SOTRA_BUILD_HISTORY_CHART)
 endif()
 # The settings file and the LEVEL output's next switch.
 target_sources(sotra_window PRIVATE
+  level_switch_text.cpp
+  level_switch_text.h
   main_form_level.cpp
   settings_file_actions.cpp
   settings_file_actions.h

@@ -9,7 +9,8 @@
 
 #include "history_colours.h"
 
-HistoryBandPainter::HistoryBandPainter(QChart* chart) : QGraphicsItem(chart), chart_(chart)
+HistoryBandPainter::HistoryBandPainter(QChart* chart, QColor colour, double heightShare)
+    : QGraphicsItem(chart), chart_(chart), colour_(colour), heightShare_(std::clamp(heightShare, 0.0, 1.0))
 {
     setZValue(kZ);
     // The plot area moves when the axes' labels or the legend change size.
@@ -39,6 +40,7 @@ QRectF HistoryBandPainter::boundingRect() const
 void HistoryBandPainter::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const QRectF plot = chart_->plotArea();
+    const double top = plot.bottom() - plot.height() * heightShare_;
     const double span = static_cast<double>(toMs_ - fromMs_);
     if (span <= 0)
         return;
@@ -47,10 +49,10 @@ void HistoryBandPainter::paint(QPainter* painter, const QStyleOptionGraphicsItem
     };
     for (std::size_t i = 0; i < bands_.size(); ++i) {
         const HistorySpan& band = bands_[i];
-        QColor colour = kHistoryLevelBandColour;
+        QColor colour = colour_;
         if (!shares_.empty())
             colour.setAlphaF(colour.alphaF() * static_cast<float>(std::clamp(shares_[i], 0.0, 1.0)));
-        const QRectF rect(QPointF(x(band.StartMs), plot.top()), QPointF(x(band.EndMs), plot.bottom()));
+        const QRectF rect(QPointF(x(band.StartMs), top), QPointF(x(band.EndMs), plot.bottom()));
         painter->fillRect(rect.intersected(plot), colour);
     }
 }

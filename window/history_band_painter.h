@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <QColor>
 #include <QGraphicsItem>
+
+#include "history_colours.h"
 
 #include "reading_history.h"
 
@@ -18,8 +21,10 @@ public:
     // Above the plot area's background (0), below the grid and the series.
     static constexpr qreal kZ = 0.5;
 
-    // Becomes a child of the chart, which owns it.
-    explicit HistoryBandPainter(QChart* chart);
+    // Becomes a child of the chart, which owns it. `heightShare` (0..1] of
+    // the plot's height, from its bottom, is what a band covers: a thinner
+    // row under the full bands tells another output's bands from them.
+    explicit HistoryBandPainter(QChart* chart, QColor colour = kHistoryLevelBandColour, double heightShare = 1.0);
 
     // The bands to paint, and the time range that spans the plot's width.
     // `shares` (0..1, one per band, or none for all whole) is the part of a
@@ -34,6 +39,8 @@ public:
 
 private:
     QChart* chart_;
+    QColor colour_;
+    double heightShare_;
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 0;
     std::vector<HistorySpan> bands_;

@@ -12,3 +12,7 @@ inline constexpr QColor kHistoryLevelBandColour(255, 190, 0, 70);
 // Alarms on the chart: raised ones strong, cleared ones lighter.
 inline constexpr QColor kHistoryAlarmRaisedColour(230, 90, 0);
 inline constexpr QColor kHistoryAlarmClearedColour(230, 90, 0, 90);
+// Where the output would have been on with the thresholds being tried: a
+// thinner row in a colour of its own, stronger than the real bands' so it
+// shows over them.
+inline constexpr QColor kHistoryWouldBeBandColour(110, 60, 200, 150);

@@ -23,9 +23,13 @@
 #include "history_hover.h"
 #include "history_joined.h"
 #include "history_minutes_csv.h"
+#include "history_replay_bands.h"
+#include "history_replay_feed.h"
 #include "history_save.h"
 #include "history_save_dialog.h"
 #include "history_status_text.h"
+#include "history_threshold_panel.h"
+#include "level_switch_text.h"
 #include "sensor_preferences.h"
 
 namespace {
@@ -38,6 +42,8 @@ constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 constexpr std::int64_t kMinutesRefetchMs = kMinuteMs;
 // How far back from the newest sample to look for the sensor being shown.
 constexpr int kSensorLookBack = 600;
+// Columns to widen the would-be bands to before the chart has laid out its plot.
+constexpr int kFallbackColumns = 800;
 } // namespace
 
 std::int64_t HistoryWindow::RangeMs(Range range) noexcept
@@ -103,6 +109,11 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     hoverLabel_ = new QLabel(this);
     bar->addSpacing(12);
     bar->addWidget(hoverLabel_, 1);
+    thresholdsButton_ = new QPushButton(QStringLiteral("Пороги…"), this);
+    thresholdsButton_->setCheckable(true);
+    thresholdsButton_->setToolTip(QStringLiteral("Примерить пороги выхода LEVEL к показаниям периода"));
+    connect(thresholdsButton_, &QPushButton::toggled, this, &HistoryWindow::ShowThresholdPanel);
+    bar->addWidget(thresholdsButton_);
     saveButton_ = new QPushButton(QStringLiteral("Сохранить…"), this);
     connect(saveButton_, &QPushButton::clicked, this, &HistoryWindow::SaveClick);
     bar->addWidget(saveButton_);
@@ -115,9 +126,16 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     statusLabel_ = new QLabel(this);
     statusLabel_->setWordWrap(true);
     statusLabel_->hide();
+    thresholdPanel_ = new HistoryThresholdPanel(this);
+    thresholdPanel_->hide();
+    replayFeed_ = std::make_unique<HistoryReplayFeed>(store_);
+    replayBands_ = std::make_unique<HistoryReplayBands>(chart_->Chart());
+    connect(thresholdPanel_, &HistoryThresholdPanel::ReplayChanged, this, &HistoryWindow::ShowWouldBeBands);
+    connect(thresholdPanel_, &HistoryThresholdPanel::ApplyClicked, this, &HistoryWindow::ApplyThresholds);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(chart_->View(), 1);
+    layout->addWidget(thresholdPanel_);
     layout->addWidget(alarmList_);
     layout->addWidget(statusLabel_);
 
@@ -257,6 +275,9 @@ void HistoryWindow::ShowStatus()
     }
     if (!notice_.isEmpty())
         lines << notice_;
+    // When the output switches next is about now, whatever period is shown.
+    if (const QString next = LevelSwitchText(history_, clock_()); !next.isEmpty())
+        lines.prepend(next);
     const QString text = lines.join(QLatin1Char('\n'));
     if (statusLabel_->text() != text) {
         statusLabel_->setText(text);
@@ -359,10 +380,50 @@ void HistoryWindow::Redraw()
             joined_->Update(sensor, fromMs, toMs);
         chart_->Draw(fromMs, toMs, TimeFormat());
     }
+    if (thresholdsButton_->isChecked())
+        replayFeed_->Feed(
+            *thresholdPanel_, Readings(), history_, shown, store_ && DrawsMinutes(range_), nowMs, fromMs, toMs);
     const bool reread = ShowAlarms(sensor, nowMs, fromMs, toMs);
     ShowTitle(shown, reread);
     ShowPeriodControls();
     ShowStatus();
+}
+
+const std::vector<HistorySpan>& HistoryWindow::WouldBeBandSpans() const noexcept
+{
+    return replayBands_->Bands();
+}
+
+void HistoryWindow::ShowThresholdPanel(bool open)
+{
+    thresholdPanel_->setVisible(open);
+    replayFeed_->Invalidate();
+    if (open) {
+        Redraw();
+    } else {
+        replayBands_->Hide();
+        thresholdPanel_->SetReadings({}, 0, 0, false); // a week of them is megabytes
+    }
+}
+
+void HistoryWindow::ShowWouldBeBands()
+{
+    if (!thresholdsButton_->isChecked())
+        return;
+    // At least a column wide, as the real bands are,
+    const int plotWidth = static_cast<int>(Chart()->plotArea().width());
+    const std::int64_t columnMs = (ToMs() - FromMs()) / (plotWidth > 0 ? plotWidth : kFallbackColumns) + 1;
+    // and those then overlapping as one: over days a short-cycling output
+    // would otherwise paint a band for every switch.
+    std::vector<HistorySpan> bands;
+    for (const HistorySpan& span : thresholdPanel_->Replay().OnSpans) {
+        const HistorySpan wide{span.StartMs, std::max(span.EndMs, span.StartMs + columnMs)};
+        if (!bands.empty() && wide.StartMs <= bands.back().EndMs)
+            bands.back().EndMs = std::max(bands.back().EndMs, wide.EndMs);
+        else
+            bands.push_back(wide);
+    }
+    replayBands_->Show(FromMs(), ToMs(), std::move(bands));
 }
 
 void HistoryWindow::AlarmsChanged()

@@ -14,12 +14,16 @@
 #include "history_colours.h"
 #include "history_store.h"
 #include "history_thresholds.h"
+#include "level_replay.h"
 #include "reading_history.h"
 
 class HistoryAlarmList;
 class HistoryAlarmMarkers;
 class HistoryChart;
 class HistoryHover;
+class HistoryReplayBands;
+class HistoryReplayFeed;
+class HistoryThresholdPanel;
 class JoinedHistory;
 class QAreaSeries;
 class QButtonGroup;
@@ -141,6 +145,16 @@ public:
     const std::vector<HistorySpan>& LevelBandSpans() const noexcept;
     const std::vector<double>& LevelBandShares() const noexcept;
 
+    // "Пороги…": the panel that tries thresholds on the shown readings, and
+    // where the output would have been on with them (drawn while it is open).
+    QPushButton* ThresholdsButton() const noexcept { return thresholdsButton_; }
+    HistoryThresholdPanel* ThresholdPanel() const noexcept { return thresholdPanel_; }
+    const std::vector<HistorySpan>& WouldBeBandSpans() const noexcept;
+
+signals:
+    // "Применить" in the threshold panel: these values to the sensor.
+    void ApplyThresholds(const LevelThresholds& thresholds);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -157,6 +171,8 @@ private:
     // Whether the alarms were read again.
     bool ShowAlarms(const std::string& sensor, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs);
     void ShowTitle(const std::string& sensor, bool nameMayHaveChanged);
+    void ShowThresholdPanel(bool open);
+    void ShowWouldBeBands();
 
     const ReadingHistory& history_;
     HistoryStore* store_;
@@ -188,6 +204,10 @@ private:
     QPushButton* forwardButton_ = nullptr;
     QDateEdit* dayEdit_ = nullptr;
     QPushButton* saveButton_ = nullptr;
+    QPushButton* thresholdsButton_ = nullptr;
+    HistoryThresholdPanel* thresholdPanel_ = nullptr;
+    std::unique_ptr<HistoryReplayFeed> replayFeed_;
+    std::unique_ptr<HistoryReplayBands> replayBands_; // its items are the chart's
     QLabel* hoverLabel_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QTimer* redrawTimer_ = nullptr;

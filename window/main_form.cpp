@@ -211,6 +211,8 @@ HistoryWindow* TMainForm::ShowHistory()
         historyWindow_->SetNotKeptReason(noStoreReason_);
         historyWindow_->SetNotice(notice_);
         connect(alarms_, &AlarmWatcher::AlarmsChanged, historyWindow_, &HistoryWindow::AlarmsChanged);
+        connect(historyWindow_, &HistoryWindow::ApplyThresholds, this,
+            [this](const LevelThresholds& thresholds) { ApplyLevelThresholds(thresholds); });
     }
     historyWindow_->show();
     historyWindow_->raise();

@@ -19,6 +19,7 @@ class HistoryWindow;
 class MJvUSB;
 class ReadingHistory;
 class SettingsFileActions;
+struct LevelThresholds;
 struct SensorStatus;
 struct Settings;
 struct StatusReport;
@@ -62,6 +63,12 @@ public:
     void ActLevelCBMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint position);
     // Shows every report waiting in InQueue; called by MainTimerTimer.
     void ApplyReports();
+
+    // The history window's "Применить": the four thresholds and the polarity
+    // into the settings group, sent at the next tick with the group's other
+    // values as a change in the group is sent. False, sending nothing, while
+    // no sensor is read.
+    bool ApplyLevelThresholds(const LevelThresholds& thresholds);
 
     // The settings file, from the settings group's menu: saves the settings
     // the sensor reported; loads a file and, once the user has confirmed it,

@@ -8,22 +8,18 @@
 
 #include <QAction>
 
+#include "level_replay.h"
+#include "level_switch_text.h"
 #include "main_form.h"
 #include "reading_history.h"
 #include "sensor_fleet.h"
 #include "settings.h"
 #include "settings_file_actions.h"
-#include "switch_estimate.h"
 #include "usb_link.h"
 
 namespace {
 const QString kNoSensorForFile = QStringLiteral("Нет показаний датчика: настройки сохраняются с подключённого "
                                                 "датчика и загружаются на него.");
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 } // namespace
 
 void TMainForm::SetUpSettingsFileMenu()
@@ -78,9 +74,21 @@ void TMainForm::LoadSettingsFile()
 
 QString TMainForm::SwitchEstimateTip() const
 {
-    const std::int64_t nowMs = HistoryClock();
-    const std::optional<SwitchEstimate> estimate = EstimateNextSwitch(*history_, nowMs);
-    if (!estimate)
-        return QString();
-    return QStringLiteral("Выход LEVEL ") + FromUtf8(SwitchEstimateText(*estimate, nowMs));
+    return LevelSwitchText(*history_, HistoryClock());
+}
+
+bool TMainForm::ApplyLevelThresholds(const LevelThresholds& thresholds)
+{
+    // Only onto a sensor being read, whose other settings the group shows.
+    if (!UsbLink_ || !SettingsGB->isEnabled() || TempDisp->text() == QStringLiteral("--"))
+        return false;
+    // Into the settings group, then out at the next tick as the user's own
+    // change would go: one settings command, the group's other values with it.
+    TonEdit->setValue(thresholds.Ton);
+    ToffEdit->setValue(thresholds.Toff);
+    HonEdit->setValue(thresholds.Hon);
+    HoffEdit->setValue(thresholds.Hoff);
+    ActLevelCB->setChecked(thresholds.ActLevel);
+    SettingsDirty = true;
+    return true;
 }

@@ -5,7 +5,9 @@
 // files, each with its own clock.
 
 #include <QAreaSeries>
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
@@ -25,10 +27,14 @@
 #include "form_rig.h"
 #include "history_csv.h"
 #include "history_minutes_csv.h"
+#include "history_replay_feed.h"
 #include "history_store.h"
+#include "history_threshold_panel.h"
 #include "history_window.h"
 #include "reading_format.h"
 #include "reading_history.h"
+#include "settings.h"
+#include "spin_edit.h"
 #include "test_application.h"
 
 namespace {
@@ -78,6 +84,34 @@ void Keep(HistoryStore& store, std::int64_t fromMs, std::int64_t toMs, std::int6
     }
 }
 
+// Forty minutes of readings a second up to endMs, kept and in the session:
+// the temperature 22 °C (inside the band of Report's 27 on / 19 off), then
+// 28 °C (on) from 20 minutes before the end, then 22 °C again from 10
+// minutes before it (still on, as the sensor keeps its state inside the band). The
+// output as reported, unless `levelOut` says otherwise.
+void KeepSwitching(HistoryStore& store, ReadingHistory& session, bool (*levelOut)(std::int64_t agoMs) = nullptr,
+    std::int64_t endMs = kNowMs)
+{
+    for (std::int64_t t = endMs - 40 * kMinuteMs; t <= endMs; t += 1000) {
+        const std::int64_t ago = endMs - t;
+        const bool hot = ago <= 20 * kMinuteMs && ago > 10 * kMinuteMs;
+        StatusReport report = Report(hot ? 28 : 22, 50, ago <= 20 * kMinuteMs);
+        if (levelOut)
+            report.LevelOut = levelOut(ago);
+        store.Append(kSensor, t, report);
+        session.Append(t, report, kSensor);
+    }
+    store.Flush();
+}
+
+std::vector<std::uint8_t> Bytes(const sBaseCmd& record)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t k = 0; k < sBaseCmd::kSize; ++k)
+        bytes.push_back(record[k]);
+    return bytes;
+}
+
 std::int64_t Points(const std::vector<QLineSeries*>& lines)
 {
     std::int64_t points = 0;
@@ -101,6 +135,11 @@ private slots:
     void csvOfKeptRowsAndMinutes();
     void saysWhenHistoryCannotBeKept();
     void corruptFileIsToldOnce();
+    void thresholdPanelReplaysTheRange();
+    void thresholdPanelSaysWhereTheOutputDisagrees();
+    void thresholdPanelReplaysKeptRowsOverAWeek();
+    void thresholdPanelAppliesOnceThroughTheForm();
+    void statusLineSaysWhenTheOutputSwitches();
 
 private:
     QTemporaryDir folder_;
@@ -450,6 +489,186 @@ void HistoryKeptTest::corruptFileIsToldOnce()
     QVERIFY(form.TempDisp->toolTip().contains(notice));
     HistoryWindow* window = form.ShowHistory();
     QCOMPARE(window->StatusLabel()->text(), notice);
+}
+
+void HistoryKeptTest::thresholdPanelReplaysTheRange()
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("replay.sqlite3")));
+    ReadingHistory session;
+    KeepSwitching(*store, session);
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    HistoryThresholdPanel& panel = *window.ThresholdPanel();
+    QVERIFY(!panel.isVisible());
+    QVERIFY(window.WouldBeBandSpans().empty());
+
+    // Opened: filled from the sensor, and the replay of its own thresholds
+    // is what the output did.
+    window.ThresholdsButton()->click();
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.Thresholds(), (LevelThresholds{27, 19, 76, 41, true}));
+    QVERIFY(!panel.ApplyButton()->isEnabled());
+    QVERIFY(panel.CheckLabel()->isHidden());
+    QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMinuteMs, kNowMs}}));
+    // The readings begin 20 minutes into the hour, and it says so.
+    const QString from =
+        QDateTime::fromMSecsSinceEpoch(kNowMs - 40 * kMinuteMs).toString(QStringLiteral("dd.MM HH:mm:ss"));
+    QCOMPARE(panel.FiguresLabel()->text(),
+        QStringLiteral("Выход LEVEL включён 50,0 % времени, было бы 50,0 %;   переключений в час 1,5, было бы 1,5.\n"
+                       "Показания для повтора есть с ") +
+            from + QLatin1Char('.'));
+
+    // Off at 23 °C: the output would have gone off as the 28 °C ended.
+    for (int step = 0; step < 4; ++step)
+        panel.ToffEdit()->stepBy(1);
+    QCOMPARE(panel.Thresholds().Toff, 23);
+    QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMinuteMs, kNowMs - 10 * kMinuteMs}}));
+    QCOMPARE(window.WouldBeBandSpans().size(), std::size_t{1});
+    QCOMPARE(window.WouldBeBandSpans()[0].StartMs, kNowMs - 20 * kMinuteMs);
+    QCOMPARE(panel.FiguresLabel()->text().section(QLatin1Char('\n'), 0, 0),
+        QStringLiteral("Выход LEVEL включён 50,0 % времени, было бы 25,0 %;   переключений в час 1,5, было бы 3,0."));
+    // The real bands stay as they were.
+    QCOMPARE(window.LevelBandSpans().size(), std::size_t{1});
+    QCOMPARE(window.LevelBandSpans()[0].StartMs, kNowMs - 20 * kMinuteMs);
+
+    // Closed: the would-be bands go with it.
+    window.ThresholdsButton()->click();
+    QVERIFY(window.WouldBeBandSpans().empty());
+    QLocale::setDefault(previous);
+}
+
+void HistoryKeptTest::thresholdPanelSaysWhereTheOutputDisagrees()
+{
+    // Reported on for five minutes at 22 °C where the sensor's thresholds
+    // had it off: the replay cannot explain it, and says so.
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("disagree.sqlite3")));
+    ReadingHistory session;
+    KeepSwitching(*store, session,
+        [](std::int64_t ago) { return ago <= 20 * kMinuteMs || (ago <= 35 * kMinuteMs && ago > 30 * kMinuteMs); });
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    window.ThresholdsButton()->setChecked(true);
+    const HistoryThresholdPanel& panel = *window.ThresholdPanel();
+    QCOMPARE(panel.Check().DisagreeingReadings, 300);
+    QVERIFY(!panel.CheckLabel()->isHidden());
+    QVERIFY(panel.CheckLabel()->text().startsWith(
+        QStringLiteral("Повтор по текущим порогам расходится с выходом датчика: 300 показаний")));
+}
+
+void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
+{
+    // Over a week the replay reads the store's rows, then as the clock runs
+    // only those kept since.
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("week.sqlite3")));
+    ReadingHistory before; // another session's: this one has read nothing yet
+    const std::int64_t endMs = kNowMs - 2 * kDayMs;
+    KeepSwitching(*store, before, nullptr, endMs);
+    ReadingHistory session;
+    std::int64_t now = kNowMs;
+    HistoryWindow window(session, store.get(), [&now] { return now; });
+    window.SetRange(HistoryWindow::Range::Week);
+    window.ThresholdsButton()->setChecked(true);
+    HistoryThresholdPanel& panel = *window.ThresholdPanel();
+    QCOMPARE(panel.Thresholds(), (LevelThresholds{27, 19, 76, 41, true}));
+    QVERIFY(!panel.ApplyButton()->isEnabled()); // no sensor read now
+    for (int step = 0; step < 4; ++step)
+        panel.ToffEdit()->stepBy(1);
+    QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}}));
+
+    // Five minutes at 28 °C kept later: on again with them, a minute on.
+    for (std::int64_t t = endMs + 1000; t <= endMs + 5 * kMinuteMs; t += 1000)
+        store->Append(kSensor, t, Report(28, 50, true));
+    store->Flush();
+    now += HistoryReplayFeed::kRefetchMs;
+    window.Redraw();
+    QCOMPARE(panel.Replay().OnSpans,
+        (std::vector<HistorySpan>{
+            {endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}, {endMs + 1000, endMs + 5 * kMinuteMs}}));
+
+    // A year is replayed over its last 30 days, and the panel says so.
+    window.SetRange(HistoryWindow::Range::Year);
+    QCOMPARE(panel.FromMs(), now - 30 * kDayMs);
+    QVERIFY(panel.FiguresLabel()->text().contains(QStringLiteral("Повтор охватывает последние 30 дней периода.")));
+    QCOMPARE(panel.Replay().OnSpans.size(), std::size_t{2});
+}
+
+void HistoryKeptTest::thresholdPanelAppliesOnceThroughTheForm()
+{
+    FormRig rig;
+    TMainForm& form = *rig.Form;
+    const std::int64_t now = kNowMs;
+    form.HistoryClock = [now] { return now; };
+    form.FormShow();
+    QVERIFY(rig.PlugAndWaitHeld());
+    // The worker kept out, so the queue shows what the ticks put there.
+    const auto commandsOfNextTick = [&rig, &form] {
+        MAutoLock holdWorker(rig.Link()->DeviceLock());
+        rig.Link()->OutQueue().Clear();
+        rig.Link()->InQueue().Clear();
+        form.MainTimerTimer();
+        return rig.PendingCommands();
+    };
+    {
+        MAutoLock holdWorker(rig.Link()->DeviceLock());
+        rig.PutReport(MakeStatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, false, 7}));
+        form.MainTimerTimer();
+    }
+    HistoryWindow* window = form.ShowHistory();
+    QVERIFY(window);
+    window->ThresholdsButton()->setChecked(true);
+    HistoryThresholdPanel& panel = *window->ThresholdPanel();
+    QCOMPARE(panel.Thresholds(), (LevelThresholds{25, 23, 60, 55, true}));
+    QVERIFY(!panel.ApplyButton()->isEnabled());
+
+    // Changes alone send nothing.
+    panel.TonEdit()->stepBy(1);
+    panel.HoffEdit()->stepBy(-1);
+    panel.ActLevelBox()->click();
+    QVERIFY(panel.ApplyButton()->isEnabled());
+    std::vector<sBaseCmd> commands = commandsOfNextTick();
+    QCOMPARE(commands.size(), std::size_t{1});
+    QCOMPARE(Bytes(commands[0]), Bytes(MakeStatusRequest()));
+
+    // "Применить": one settings command with the panel's values and the
+    // sensor's offset and display time, at the next tick.
+    panel.ApplyButton()->click();
+    QVERIFY(!panel.ApplyButton()->isEnabled());
+    commands = commandsOfNextTick();
+    QCOMPARE(commands.size(), std::size_t{1});
+    QCOMPARE(Bytes(commands[0]), Bytes(EncodeSettingsCommand(Settings{2, 7, 26, 23, 60, 54, false})));
+    commands = commandsOfNextTick();
+    QCOMPARE(commands.size(), std::size_t{1});
+    QCOMPARE(Bytes(commands[0]), Bytes(MakeStatusRequest()));
+
+    // The sensor gone: nothing to apply to.
+    QVERIFY(rig.UnplugAndWaitGone());
+    form.MainTimerTimer();
+    window->Redraw();
+    panel.TonEdit()->stepBy(1);
+    QVERIFY(!panel.ApplyButton()->isEnabled());
+    QVERIFY(!form.ApplyLevelThresholds(panel.Thresholds()));
+    QVERIFY(!form.SettingsDirty);
+}
+
+void HistoryKeptTest::statusLineSaysWhenTheOutputSwitches()
+{
+    // On since 28 °C, kept on at 26 °C, then cooling by a degree a minute
+    // towards the 19 °C that switches it off; then the same, steady at 21 °C.
+    ReadingHistory cooling;
+    ReadingHistory steady;
+    for (std::int64_t t = kNowMs - 40 * kMinuteMs; t <= kNowMs; t += 1000) {
+        const std::int64_t ago = kNowMs - t;
+        const int falling =
+            ago > 30 * kMinuteMs ? 28 : 21 + static_cast<int>(std::min<std::int64_t>(ago / kMinuteMs, 5));
+        cooling.Append(t, Report(falling, 50, true), kSensor);
+        steady.Append(t, Report(ago > 30 * kMinuteMs ? 28 : 21, 50, true), kSensor);
+    }
+    HistoryWindow window(cooling, [] { return kNowMs; });
+    QVERIFY(window.StatusLabel()->text().startsWith(QStringLiteral("Выход LEVEL выключится примерно через ")));
+    HistoryWindow still(steady, [] { return kNowMs; });
+    QVERIFY(still.StatusLabel()->text().isEmpty());
 }
 
 SOTRA_WINDOW_TEST_MAIN(HistoryKeptTest)

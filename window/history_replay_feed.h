@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "timed_report.h"
+
+class HistoryStore;
+class HistoryThresholdPanel;
+class ReadingHistory;
+
+// Feeds the threshold panel what it replays and starts from: the shown
+// range's readings (up to its last 30 days) and the sensor's settings.
+class HistoryReplayFeed {
+public:
+    // Readings before the range fed to settle the sensor's rule.
+    static constexpr std::int64_t kSettleMs = 10 * 60 * 1000;
+    // Over days the store's rows are read again at most this often while
+    // the range follows the clock.
+    static constexpr std::int64_t kRefetchMs = 60 * 1000;
+
+    // `store` (null: none) must outlive the feed.
+    explicit HistoryReplayFeed(HistoryStore* store) noexcept : store_(store) { }
+
+    // The range fromMs..toMs of `sensor` (empty: every one). `shown` holds
+    // the drawn readings up to a day (the session's joined with the kept
+    // ones); `fromStore` reads the store's rows instead, for longer ranges.
+    // `session` is this session's history: its latest reading of the sensor
+    // gives the settings, and whether the sensor is read now.
+    void Feed(HistoryThresholdPanel& panel, const ReadingHistory& shown, const ReadingHistory& session,
+        const std::string& sensor, bool fromStore, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs);
+    // The next Feed reads afresh; the rows held are let go.
+    void Invalidate() noexcept
+    {
+        fetched_ = false;
+        rows_ = {};
+    }
+
+private:
+    HistoryStore* store_;
+    bool fetched_ = false;
+    std::string sensor_;
+    std::int64_t fromMs_ = 0;
+    std::int64_t toMs_ = 0;
+    std::vector<TimedReport> rows_; // the store's rows read for the range
+};

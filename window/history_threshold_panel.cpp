@@ -1,0 +1,206 @@
+#include "history_threshold_panel.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "spin_edit.h"
+
+namespace {
+// A replay starting this much of the range after its start says from when.
+constexpr double kLateStartShare = 0.05;
+
+QString Percent(std::optional<double> share)
+{
+    return share ? QLocale().toString(*share * 100, 'f', 1) + QStringLiteral(" %") : QStringLiteral("—");
+}
+
+QString PerHour(std::optional<double> perHour)
+{
+    return perHour ? QLocale().toString(*perHour, 'f', 1) : QStringLiteral("—");
+}
+
+QString Time(std::int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("dd.MM HH:mm:ss"));
+}
+} // namespace
+
+HistoryThresholdPanel::HistoryThresholdPanel(QWidget* parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    // The same ranges and captions as the main window's settings group.
+    const auto spin = [this](int max) {
+        auto* edit = new SpinEdit(this);
+        edit->setMinValue(0);
+        edit->setMaxValue(max);
+        connect(edit, &SpinEdit::topClick, this, &HistoryThresholdPanel::Edited);
+        connect(edit, &SpinEdit::bottomClick, this, &HistoryThresholdPanel::Edited);
+        return edit;
+    };
+    ton_ = spin(50);
+    toff_ = spin(50);
+    hon_ = spin(99);
+    hoff_ = spin(99);
+    actLevel_ = new QCheckBox(QStringLiteral("Активный -> высокий уровень"), this);
+    connect(actLevel_, &QCheckBox::clicked, this, &HistoryThresholdPanel::Edited);
+    reset_ = new QPushButton(QStringLiteral("Как в датчике"), this);
+    reset_->setToolTip(QStringLiteral("Вернуть пороги, заданные в датчике"));
+    connect(reset_, &QPushButton::clicked, this, [this] {
+        edited_ = false;
+        if (sensor_)
+            ShowValues(*sensor_);
+        RunReplay();
+        ShowApply();
+    });
+    apply_ = new QPushButton(QStringLiteral("Применить"), this);
+    apply_->setToolTip(QStringLiteral("Отправить эти пороги в датчик"));
+    connect(apply_, &QPushButton::clicked, this, [this] {
+        sent_ = Thresholds();
+        ShowApply();
+        emit ApplyClicked(*sent_);
+    });
+
+    auto* values = new QGridLayout;
+    const auto label = [this](const char* text) { return new QLabel(QString::fromUtf8(text), this); };
+    values->addWidget(label("Температура:"), 0, 0);
+    values->addWidget(label("Включение, °С"), 0, 1);
+    values->addWidget(ton_, 0, 2);
+    values->addWidget(label("Выключение, °С"), 0, 3);
+    values->addWidget(toff_, 0, 4);
+    values->addWidget(label("и Влажность:"), 1, 0);
+    values->addWidget(label("Включение, %"), 1, 1);
+    values->addWidget(hon_, 1, 2);
+    values->addWidget(label("Выключение, %"), 1, 3);
+    values->addWidget(hoff_, 1, 4);
+    values->addWidget(actLevel_, 0, 5, 2, 1);
+    values->setColumnStretch(6, 1);
+    values->addWidget(reset_, 0, 7);
+    values->addWidget(apply_, 1, 7);
+
+    figures_ = new QLabel(this);
+    figures_->setWordWrap(true);
+    checkLabel_ = new QLabel(this);
+    checkLabel_->setWordWrap(true);
+    checkLabel_->setStyleSheet(QStringLiteral("color: #b03000"));
+    checkLabel_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(values);
+    layout->addWidget(figures_);
+    layout->addWidget(checkLabel_);
+    ShowApply();
+}
+
+LevelThresholds HistoryThresholdPanel::Thresholds() const
+{
+    return {SettingByte(ton_->value()), SettingByte(toff_->value()), SettingByte(hon_->value()),
+        SettingByte(hoff_->value()), actLevel_->isChecked()};
+}
+
+void HistoryThresholdPanel::ShowValues(const LevelThresholds& thresholds)
+{
+    // Set from code: no step signal, so nothing counts as the user's change.
+    ton_->setValue(thresholds.Ton);
+    toff_->setValue(thresholds.Toff);
+    hon_->setValue(thresholds.Hon);
+    hoff_->setValue(thresholds.Hoff);
+    actLevel_->setChecked(thresholds.ActLevel);
+}
+
+void HistoryThresholdPanel::SetSensor(std::optional<LevelThresholds> sensor, bool connected)
+{
+    connected_ = connected && sensor.has_value();
+    if (sensor != sensor_) {
+        sensor_ = sensor;
+        // The sensor took what was sent: the panel follows it again.
+        if (sent_ && sensor_ == sent_) {
+            sent_.reset();
+            edited_ = false;
+        }
+        if (!edited_ && sensor_ && Thresholds() != *sensor_) {
+            ShowValues(*sensor_);
+            RunReplay();
+        }
+    }
+    ShowApply();
+}
+
+void HistoryThresholdPanel::Edited()
+{
+    edited_ = true;
+    RunReplay();
+    ShowApply();
+}
+
+void HistoryThresholdPanel::ShowApply()
+{
+    const LevelThresholds shown = Thresholds();
+    apply_->setEnabled(connected_ && sensor_ && shown != *sensor_ && shown != sent_);
+    reset_->setEnabled(sensor_ && shown != *sensor_);
+}
+
+void HistoryThresholdPanel::SetReadings(
+    std::vector<TimedReport> readings, std::int64_t fromMs, std::int64_t toMs, bool cut)
+{
+    readings_ = std::move(readings);
+    fromMs_ = fromMs;
+    toMs_ = toMs;
+    cut_ = cut;
+    real_ = LevelStatsOf(readings_, fromMs_, toMs_);
+    check_ = CheckReplay(readings_, fromMs_, toMs_);
+    ShowCheck();
+    RunReplay();
+}
+
+void HistoryThresholdPanel::RunReplay()
+{
+    replay_ = ReplayThresholds(readings_, Thresholds(), fromMs_, toMs_);
+    ShowFigures();
+    emit ReplayChanged();
+}
+
+void HistoryThresholdPanel::ShowFigures()
+{
+    QStringList lines;
+    if (real_.ReadMs() <= 0) {
+        lines << QStringLiteral("Нет показаний за период: повторять нечего.");
+    } else {
+        lines << QStringLiteral("Выход LEVEL включён %1 времени, было бы %2;   переключений в час %3, было бы %4.")
+                     .arg(Percent(real_.OnShare()), Percent(replay_.Stats.OnShare()), PerHour(real_.SwitchesPerHour()),
+                         PerHour(replay_.Stats.SwitchesPerHour()));
+    }
+    const auto first = std::find_if(
+        readings_.begin(), readings_.end(), [this](const TimedReport& reading) { return reading.TimeMs >= fromMs_; });
+    const bool lateStart = first != readings_.end() && first->TimeMs <= toMs_ &&
+        static_cast<double>(first->TimeMs - fromMs_) > kLateStartShare * static_cast<double>(toMs_ - fromMs_);
+    if (cut_)
+        lines << QStringLiteral("Повтор охватывает последние 30 дней периода.");
+    if (lateStart)
+        lines << QStringLiteral("Показания для повтора есть с %1.").arg(Time(first->TimeMs));
+    figures_->setText(lines.join(QLatin1Char('\n')));
+}
+
+void HistoryThresholdPanel::ShowCheck()
+{
+    if (check_.Agrees()) {
+        checkLabel_->clear();
+        checkLabel_->hide();
+        return;
+    }
+    const QLocale locale;
+    checkLabel_->setText(QStringLiteral("Повтор по текущим порогам расходится с выходом датчика: %1 показаний из %2 "
+                                        "(мест: %3, первое с %4). Возможно, в датчике действует другое правило "
+                                        "или показания пропущены.")
+                             .arg(locale.toString(check_.DisagreeingReadings), locale.toString(check_.Readings),
+                                 locale.toString(static_cast<qlonglong>(check_.Disagreements.size())),
+                                 Time(check_.Disagreements.front().StartMs)));
+    checkLabel_->show();
+}

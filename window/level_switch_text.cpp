@@ -1,0 +1,16 @@
+#include "level_switch_text.h"
+
+#include <optional>
+#include <string>
+
+#include "reading_history.h"
+#include "switch_estimate.h"
+
+QString LevelSwitchText(const ReadingHistory& history, std::int64_t nowMs)
+{
+    const std::optional<SwitchEstimate> estimate = EstimateNextSwitch(history, nowMs);
+    if (!estimate)
+        return QString();
+    const std::string text = SwitchEstimateText(*estimate, nowMs);
+    return QStringLiteral("Выход LEVEL ") + QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
