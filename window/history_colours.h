@@ -12,3 +12,6 @@ inline constexpr QColor kHistoryLevelBandColour(255, 190, 0, 70);
 // Alarms on the chart: raised ones strong, cleared ones lighter.
 inline constexpr QColor kHistoryAlarmRaisedColour(230, 90, 0);
 inline constexpr QColor kHistoryAlarmClearedColour(230, 90, 0, 90);
+// The LEVEL output's duty cycle per day, and settings changes on the chart.
+inline constexpr QColor kHistoryLevelDutyColour(200, 130, 0);
+inline constexpr QColor kHistorySettingsChangeColour(90, 90, 160);
