@@ -10,6 +10,8 @@
 class QChart;
 class QChartView;
 class QDateTimeAxis;
+class QLineSeries;
+class QScatterSeries;
 class QValueAxis;
 class QWidget;
 
@@ -19,7 +21,7 @@ class QWidget;
 class HistoryDutyChart {
 public:
     static constexpr int kDays = 30;
-    static constexpr int kHeight = 170;
+    static constexpr int kHeight = 210;
 
     // The view is a child of `parent`; the view owns the chart.
     explicit HistoryDutyChart(QWidget* parent);
@@ -39,5 +41,7 @@ private:
     QChartView* view_ = nullptr;
     QDateTimeAxis* timeAxis_ = nullptr;
     QValueAxis* percentAxis_ = nullptr;
+    QScatterSeries* points_ = nullptr;
+    std::vector<QLineSeries*> lines_; // one per run of days in a row with readings
     std::vector<DayDuty> days_;
 };

@@ -29,7 +29,9 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
     if (summary_->text() != text)
         summary_->setText(text);
 
-    if (!store_)
+    // Read for the eye only: not while the window is hidden (it is made
+    // before it is first shown, and its timer stops while hidden).
+    if (!store_ || !isVisible())
         return;
     // The 30 days end with the day holding the range's last moment.
     const std::vector<std::int64_t> starts = LocalDayStarts(toMs - 1, HistoryDutyChart::kDays);

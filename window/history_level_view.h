@@ -18,8 +18,9 @@ class QLabel;
 
 // Under the history chart: the LEVEL output's work over the shown range in a
 // line, and its duty cycle per day over the 30 days up to the range's end.
-// The figures follow every draw; the days are read from the store only when
-// the range's last day or the sensor changes, or after Reread().
+// The figures follow every draw; the days are read from the store, while
+// shown, only when the range's last day or the sensor changes, or after
+// Reread().
 class HistoryLevelView final : public QWidget {
     Q_OBJECT
 

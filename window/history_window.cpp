@@ -34,7 +34,7 @@
 
 namespace {
 constexpr int kDefaultWidth = 980;
-constexpr int kDefaultHeight = 520;
+constexpr int kDefaultHeight = 760; // the readings, then the LEVEL output's days beneath
 constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 // Kept minutes complete once a minute: asking for them more often while the

@@ -572,9 +572,11 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
     window.SetRange(HistoryWindow::Range::Day);
+    HistoryLevelView* level = window.LevelView();
+    QCOMPARE(level->DaysReads(), 0); // not before the window is shown
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    HistoryLevelView* level = window.LevelView();
+    QCOMPARE(level->DaysReads(), 1);
     HistoryDutyChart* duty = level->DutyChart();
     QVERIFY(duty->View()->isVisible());
     QCOMPARE(duty->Chart()->title(), QStringLiteral("Доля включения выхода LEVEL по дням, 30 дней"));
