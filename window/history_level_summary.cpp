@@ -1,5 +1,6 @@
 #include "history_level_summary.h"
 
+#include <array>
 #include <cmath>
 
 #include <QDate>
@@ -38,8 +39,16 @@ LevelFigures LevelFiguresOfReadings(
 {
     // The reading before fromMs tells the state the range begins in.
     LevelStatsBuilder builder(fromMs, toMs);
+    // Whose each sensor index is, found once: a day is 86 400 samples, walked
+    // at every draw.
+    std::array<signed char, 256> ours{}; // 0 not yet known, 1 the sensor's, -1 another's
     for (const HistorySample& sample : history.Between(fromMs - ReadingHistory::kGapAfterMs, toMs)) {
-        if (sample.HasReading() && (sensor.empty() || history.SensorName(sample.Sensor) == sensor))
+        if (!sample.HasReading())
+            continue;
+        signed char& known = ours[sample.Sensor];
+        if (known == 0)
+            known = sensor.empty() || history.SensorName(sample.Sensor) == sensor ? 1 : -1;
+        if (known > 0)
             builder.Add(sample.TimeMs, sample.Report.LevelOut);
     }
     const LevelStats& stats = builder.Stats();

@@ -503,11 +503,19 @@ bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
     } else {
         saved = SaveHistoryCsv(Readings(), FromMs(), ToMs(), path, error);
     }
+    if (!saved)
+        return false;
     const std::string sensor = ShownSensor();
-    return saved &&
-        SaveText(LevelCsv(sensor,
+    const QString levelPath = LevelCsvPath(path);
+    QString levelError;
+    if (SaveText(LevelCsv(sensor,
                      levelView_->CsvRows(Readings(), fromMinutes ? &minutes : nullptr, sensor, FromMs(), ToMs())),
-            LevelCsvPath(path), error);
+            levelPath, &levelError))
+        return true;
+    // The readings went out; the message names the file that did not.
+    if (error)
+        *error = levelPath + QStringLiteral(": ") + levelError;
+    return false;
 }
 
 bool HistoryWindow::SavePng(const QString& path, QString* error) const

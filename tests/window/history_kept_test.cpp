@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
@@ -643,6 +644,13 @@ void HistoryKeptTest::levelCsvBesideTheRange()
     QCOMPARE(week[1], "range,2026-03-07T09:26:00.000Z,2026-03-14T09:26:00.000Z" + share);
     QCOMPARE(week[2], QByteArray("day,2026-03-07T09:26:00.000Z,2026-03-07T18:15:00.000Z,usb-3-1.2,minutes,0,,,,"));
     QCOMPARE(week[9], "day,2026-03-13T18:15:00.000Z,2026-03-14T09:26:00.000Z" + share);
+
+    // A folder where the figures should go: said, naming that file.
+    const QString blocked = folder_.filePath(QStringLiteral("blocked-level.csv"));
+    QVERIFY(QDir().mkpath(blocked));
+    QString error;
+    QVERIFY(!window.SaveCsv(folder_.filePath(QStringLiteral("blocked.csv")), &error));
+    QVERIFY2(error.startsWith(blocked + QStringLiteral(": ")), qPrintable(error));
 }
 
 void HistoryKeptTest::settingsChangesAreMarked()
