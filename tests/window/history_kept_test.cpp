@@ -109,7 +109,7 @@ void KeepLevelWork(HistoryStore& store, ReadingHistory& session)
 // decimals in the window, and a comma locale for C too.
 class LocalDays {
 public:
-    LocalDays() : locale_()
+    LocalDays() : locale_(), zone_(qgetenv("TZ"))
     {
         qputenv("TZ", "Asia/Kathmandu");
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -119,14 +119,29 @@ public:
     {
         std::setlocale(LC_NUMERIC, "C");
         QLocale::setDefault(locale_);
-        qunsetenv("TZ");
+        // The suite runs again in another zone: leave it as it was.
+        if (zone_.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone_);
     }
     LocalDays(const LocalDays&) = delete;
     LocalDays& operator=(const LocalDays&) = delete;
 
 private:
     QLocale locale_;
+    QByteArray zone_;
 };
+
+// The local midnight `back` days before the one starting the clock's day, as
+// the CSV writes it: 2026-03-13T18:15:00.000Z in Kathmandu. Windows' C
+// library takes no zone name from TZ, so the tests compare with this and
+// check the Kathmandu value where it applies.
+QByteArray LocalMidnight(int back)
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(kNowMs).date();
+    return QByteArray::fromStdString(IsoTimeUtcMs(QDateTime(today.addDays(-back), QTime(0, 0)).toMSecsSinceEpoch()));
+}
 
 QList<QByteArray> Lines(const QString& path)
 {
@@ -558,14 +573,14 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
 {
     const LocalDays days;
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("duty.sqlite3")));
-    // An hour from 10:00 local on three days, a reading a minute, the output
+    // An hour from 03:00 local on three days, a reading a minute, the output
     // on for its first `on` minutes: 3 days ago 15, yesterday 45, today 30.
     const QDate today = QDateTime::fromMSecsSinceEpoch(kNowMs).date();
     const std::pair<int, int> kept[] = {{3, 15}, {1, 45}, {0, 30}};
     for (const auto& [back, on] : kept) {
-        const std::int64_t tenAm = QDateTime(today.addDays(-back), QTime(10, 0)).toMSecsSinceEpoch();
+        const std::int64_t threeAm = QDateTime(today.addDays(-back), QTime(3, 0)).toMSecsSinceEpoch();
         for (int minute = 0; minute < 60; ++minute)
-            store->Append(kSensor, tenAm + minute * kMinuteMs + 7000, Report(21, 60, minute < on));
+            store->Append(kSensor, threeAm + minute * kMinuteMs + 7000, Report(21, 60, minute < on));
     }
     store->Flush();
     ReadingHistory session;
@@ -585,8 +600,11 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     // 14.03.2026 09:26 UTC is 15:11 in Kathmandu: today ends at 18:15 UTC.
     const std::vector<DayDuty>& shown = duty->Days();
     QCOMPARE(shown.size(), std::size_t{30});
-    QCOMPARE(IsoTimeUtcMs(shown.back().EndMs), std::string("2026-03-14T18:15:00.000Z"));
-    QCOMPARE(IsoTimeUtcMs(shown.front().StartMs), std::string("2026-02-12T18:15:00.000Z"));
+    QCOMPARE(QByteArray::fromStdString(IsoTimeUtcMs(shown.back().EndMs)), LocalMidnight(-1));
+    QCOMPARE(QByteArray::fromStdString(IsoTimeUtcMs(shown.front().StartMs)), LocalMidnight(29));
+#ifndef Q_OS_WIN
+    QCOMPARE(LocalMidnight(-1), QByteArray("2026-03-14T18:15:00.000Z"));
+#endif
     for (std::size_t day = 0; day < shown.size(); ++day) {
         if (day == 26 || day == 28 || day == 29)
             continue;
@@ -632,8 +650,11 @@ void HistoryKeptTest::levelCsvBesideTheRange()
     QCOMPARE(day[0], QByteArray(kLevelCsvHeader));
     const QByteArray figures = "," + QByteArray::fromStdString(kSensor) + ",readings,2400,0.5,6,300,600";
     QCOMPARE(day[1], "range,2026-03-13T09:26:00.000Z,2026-03-14T09:26:00.000Z" + figures);
-    QCOMPARE(day[2], QByteArray("day,2026-03-13T09:26:00.000Z,2026-03-13T18:15:00.000Z,usb-3-1.2,readings,0,,,,"));
-    QCOMPARE(day[3], "day,2026-03-13T18:15:00.000Z,2026-03-14T09:26:00.000Z" + figures);
+    QCOMPARE(day[2], "day,2026-03-13T09:26:00.000Z," + LocalMidnight(0) + ",usb-3-1.2,readings,0,,,,");
+    QCOMPARE(day[3], "day," + LocalMidnight(0) + ",2026-03-14T09:26:00.000Z" + figures);
+#ifndef Q_OS_WIN
+    QCOMPARE(LocalMidnight(0), QByteArray("2026-03-13T18:15:00.000Z"));
+#endif
 
     // A week from the kept minutes: the share alone, 41 minutes read.
     window.SetRange(HistoryWindow::Range::Week);
@@ -642,8 +663,8 @@ void HistoryKeptTest::levelCsvBesideTheRange()
     QCOMPARE(week.size(), 11); // header, the range, eight days cut by the range, the end
     const QByteArray share = ",usb-3-1.2,minutes,2460,0.5,,,";
     QCOMPARE(week[1], "range,2026-03-07T09:26:00.000Z,2026-03-14T09:26:00.000Z" + share);
-    QCOMPARE(week[2], QByteArray("day,2026-03-07T09:26:00.000Z,2026-03-07T18:15:00.000Z,usb-3-1.2,minutes,0,,,,"));
-    QCOMPARE(week[9], "day,2026-03-13T18:15:00.000Z,2026-03-14T09:26:00.000Z" + share);
+    QCOMPARE(week[2], "day,2026-03-07T09:26:00.000Z," + LocalMidnight(6) + ",usb-3-1.2,minutes,0,,,,");
+    QCOMPARE(week[9], "day," + LocalMidnight(0) + ",2026-03-14T09:26:00.000Z" + share);
 
     // A folder where the figures should go: said, naming that file.
     const QString blocked = folder_.filePath(QStringLiteral("blocked-level.csv"));
