@@ -35,7 +35,7 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
         return;
     // The 30 days end with the day holding the range's last moment.
     const std::vector<std::int64_t> starts = LocalDayStarts(toMs - 1, HistoryDutyChart::kDays);
-    const DaysKey key{sensor, starts.back()};
+    const DaysKey key{sensor, starts.back(), toMs / kDaysRereadMs};
     if (daysKey_ == key)
         return;
     daysKey_ = key;

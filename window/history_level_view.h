@@ -19,12 +19,15 @@ class QLabel;
 // Under the history chart: the LEVEL output's work over the shown range in a
 // line, and its duty cycle per day over the 30 days up to the range's end.
 // The figures follow every draw; the days are read from the store, while
-// shown, only when the range's last day or the sensor changes, or after
-// Reread().
+// shown, only when the range's last day or the sensor changes, when the
+// range's end has moved into another kDaysRereadMs (today's share grows while
+// the window follows now), or after Reread().
 class HistoryLevelView final : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr std::int64_t kDaysRereadMs = 10 * 60'000;
+
     // Without a store there are no kept minutes, and no chart of days.
     explicit HistoryLevelView(HistoryStore* store, QWidget* parent = nullptr);
     ~HistoryLevelView() override;
@@ -50,6 +53,7 @@ private:
     struct DaysKey {
         std::string Sensor;
         std::int64_t LastDayEndMs = 0;
+        std::int64_t Slot = 0; // the range's end in kDaysRereadMs
         friend bool operator==(const DaysKey&, const DaysKey&) = default;
     };
 

@@ -626,8 +626,13 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     window.Redraw();
     window.Redraw();
     QCOMPARE(level->DaysReads(), reads);
-    window.StepBack();
+    // Following now, today's share is read again every few minutes.
+    now += HistoryLevelView::kDaysRereadMs;
+    window.Redraw();
     QCOMPARE(level->DaysReads(), reads + 1);
+    now = kNowMs;
+    window.StepBack();
+    QCOMPARE(level->DaysReads(), reads + 2);
     // The 30 days end with yesterday now: today's 50 % is gone.
     QCOMPARE(duty->Days().back().OnShare.value_or(-1), 0.75);
 }
