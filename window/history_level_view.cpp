@@ -1,5 +1,7 @@
 #include "history_level_view.h"
 
+#include <algorithm>
+
 #include <QChartView>
 #include <QLabel>
 #include <QVBoxLayout>
