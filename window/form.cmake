@@ -57,10 +57,18 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_chart.cpp
     history_chart.h
     history_colours.h
+    history_duty_chart.cpp
+    history_duty_chart.h
     history_hover.cpp
     history_hover.h
     history_joined.cpp
     history_joined.h
+    history_level_csv.cpp
+    history_level_csv.h
+    history_level_summary.cpp
+    history_level_summary.h
+    history_level_view.cpp
+    history_level_view.h
     history_minutes.cpp
     history_minutes.h
     history_minutes_csv.cpp
@@ -75,6 +83,8 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_replay_feed.h
     history_threshold_panel.cpp
     history_threshold_panel.h
+    history_settings_markers.cpp
+    history_settings_markers.h
     history_thresholds.h
     history_window.cpp
     history_window.h)

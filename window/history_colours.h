@@ -16,3 +16,6 @@ inline constexpr QColor kHistoryAlarmClearedColour(230, 90, 0, 90);
 // thinner row in a colour of its own, stronger than the real bands' so it
 // shows over them.
 inline constexpr QColor kHistoryWouldBeBandColour(110, 60, 200, 150);
+// The LEVEL output's duty cycle per day, and settings changes on the chart.
+inline constexpr QColor kHistoryLevelDutyColour(200, 130, 0);
+inline constexpr QColor kHistorySettingsChangeColour(90, 90, 160);

@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -22,11 +23,14 @@
 #include "history_chart.h"
 #include "history_hover.h"
 #include "history_joined.h"
+#include "history_level_csv.h"
+#include "history_level_view.h"
 #include "history_minutes_csv.h"
 #include "history_replay_bands.h"
 #include "history_replay_feed.h"
 #include "history_save.h"
 #include "history_save_dialog.h"
+#include "history_settings_markers.h"
 #include "history_status_text.h"
 #include "history_threshold_panel.h"
 #include "level_switch_text.h"
@@ -34,7 +38,7 @@
 
 namespace {
 constexpr int kDefaultWidth = 980;
-constexpr int kDefaultHeight = 520;
+constexpr int kDefaultHeight = 760; // the readings, then the LEVEL output's days beneath
 constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 // Kept minutes complete once a minute: asking for them more often while the
@@ -122,6 +126,8 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     hover_ =
         std::make_unique<HistoryHover>([this](std::int64_t timeMs) { return HoverText(timeMs); }, *chart_, hoverLabel_);
     alarmMarkers_ = new HistoryAlarmMarkers(chart_->Chart());
+    settingsMarkers_ = new HistorySettingsMarkers(chart_->Chart());
+    levelView_ = new HistoryLevelView(store_, this);
     alarmList_ = new HistoryAlarmList(this);
     statusLabel_ = new QLabel(this);
     statusLabel_->setWordWrap(true);
@@ -136,6 +142,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     layout->addLayout(bar);
     layout->addWidget(chart_->View(), 1);
     layout->addWidget(thresholdPanel_);
+    layout->addWidget(levelView_);
     layout->addWidget(alarmList_);
     layout->addWidget(statusLabel_);
 
@@ -383,7 +390,12 @@ void HistoryWindow::Redraw()
     if (thresholdsButton_->isChecked())
         replayFeed_->Feed(
             *thresholdPanel_, Readings(), history_, shown, store_ && DrawsMinutes(range_), nowMs, fromMs, toMs);
+    levelView_->Show(Readings(), store_ && DrawsMinutes(range_) ? &minutes_ : nullptr, shown, fromMs, toMs);
     const bool reread = ShowAlarms(sensor, nowMs, fromMs, toMs);
+    // Settings changes are read when the alarms are.
+    if (reread)
+        settingsChanges_ = store_->SettingsChanges(sensor, fromMs, toMs);
+    settingsMarkers_->Show(fromMs, toMs, settingsChanges_);
     ShowTitle(shown, reread);
     ShowPeriodControls();
     ShowStatus();
@@ -529,6 +541,7 @@ QString HistoryWindow::HoverText(std::int64_t timeMs) const
 void HistoryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    levelView_->Reread();
     Redraw();
     redrawTimer_->start();
 }
@@ -541,13 +554,29 @@ void HistoryWindow::hideEvent(QHideEvent* event)
 
 bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
 {
-    if (store_ && DrawsMinutes(range_)) {
+    const bool fromMinutes = store_ && DrawsMinutes(range_);
+    std::vector<StoredMinute> minutes;
+    bool saved = false;
+    if (fromMinutes) {
         // Minute rows even where the chart drew hours.
-        const std::vector<StoredMinute> minutes =
-            MinutesSpanMs() == kMinuteMs ? minutes_ : store_->Minutes(minutesSensor_, FromMs(), ToMs());
-        return SaveText(MinutesCsv(minutes, FromMs(), ToMs()), path, error);
+        minutes = MinutesSpanMs() == kMinuteMs ? minutes_ : store_->Minutes(minutesSensor_, FromMs(), ToMs());
+        saved = SaveText(MinutesCsv(minutes, FromMs(), ToMs()), path, error);
+    } else {
+        saved = SaveHistoryCsv(Readings(), FromMs(), ToMs(), path, error);
     }
-    return SaveHistoryCsv(Readings(), FromMs(), ToMs(), path, error);
+    if (!saved)
+        return false;
+    const std::string sensor = ShownSensor();
+    const QString levelPath = LevelCsvPath(path);
+    QString levelError;
+    if (SaveText(LevelCsv(sensor,
+                     levelView_->CsvRows(Readings(), fromMinutes ? &minutes : nullptr, sensor, FromMs(), ToMs())),
+            levelPath, &levelError))
+        return true;
+    // The readings went out; the message names the file that did not.
+    if (error)
+        *error = levelPath + QStringLiteral(": ") + levelError;
+    return false;
 }
 
 bool HistoryWindow::SavePng(const QString& path, QString* error) const
@@ -564,6 +593,11 @@ void HistoryWindow::SaveClick()
         return;
     const QString path = dialog.ChosenPath();
     if (path.isEmpty())
+        return;
+    // The dialog asked about the file chosen; the one beside it is asked here.
+    if (dialog.ChosenType() == HistorySaveDialog::FileType::Csv && QFileInfo::exists(LevelCsvPath(path)) &&
+        QMessageBox::question(this, windowTitle(),
+            QStringLiteral("Файл %1 уже есть. Заменить его?").arg(LevelCsvPath(path))) != QMessageBox::Yes)
         return;
     QString error;
     const bool saved =

@@ -21,8 +21,10 @@ class HistoryAlarmList;
 class HistoryAlarmMarkers;
 class HistoryChart;
 class HistoryHover;
+class HistoryLevelView;
 class HistoryReplayBands;
 class HistoryReplayFeed;
+class HistorySettingsMarkers;
 class HistoryThresholdPanel;
 class JoinedHistory;
 class QAreaSeries;
@@ -111,13 +113,17 @@ public:
     const std::vector<StoredAlarm>& ShownAlarms() const noexcept { return shownAlarms_; }
     HistoryAlarmList* AlarmList() const noexcept { return alarmList_; }
     HistoryAlarmMarkers* AlarmMarkers() const noexcept { return alarmMarkers_; }
+    // The LEVEL output's work under the chart, and the settings changes on it.
+    HistoryLevelView* LevelView() const noexcept { return levelView_; }
+    HistorySettingsMarkers* SettingsMarkers() const noexcept { return settingsMarkers_; }
 
     // What the hover line says for this time.
     QString HoverText(std::int64_t timeMs) const;
 
     // Write the shown range; false with the reason in *error when the file
     // cannot be written. CSV holds the readings up to a day and the kept
-    // minutes (kMinuteCsvHeader's columns) for a week and longer.
+    // minutes (kMinuteCsvHeader's columns) for a week and longer; the LEVEL
+    // output's work goes beside it, to LevelCsvPath(path).
     bool SaveCsv(const QString& path, QString* error = nullptr) const;
     bool SavePng(const QString& path, QString* error = nullptr) const;
     // "Сохранить…": asks for a file, then writes CSV or PNG by its type.
@@ -213,6 +219,9 @@ private:
     QTimer* redrawTimer_ = nullptr;
     HistoryAlarmList* alarmList_ = nullptr;
     HistoryAlarmMarkers* alarmMarkers_ = nullptr; // owned by the chart
+    HistorySettingsMarkers* settingsMarkers_ = nullptr; // owned by the chart
+    std::vector<StoredSettingsChange> settingsChanges_; // read with the alarms
+    HistoryLevelView* levelView_ = nullptr;
     std::unique_ptr<HistoryChart> chart_;
     // Declared after the chart, so it stops watching the chart first.
     std::unique_ptr<HistoryHover> hover_;

@@ -5,9 +5,12 @@
 // files, each with its own clock.
 
 #include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
@@ -22,12 +25,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "auto_lock.h"
 #include "form_rig.h"
 #include "history_csv.h"
+#include "history_duty_chart.h"
+#include "history_level_csv.h"
+#include "history_level_view.h"
 #include "history_minutes_csv.h"
 #include "history_replay_feed.h"
+#include "history_settings_markers.h"
 #include "history_store.h"
 #include "history_threshold_panel.h"
 #include "history_window.h"
@@ -104,12 +112,76 @@ void KeepSwitching(HistoryStore& store, ReadingHistory& session, bool (*levelOut
     store.Flush();
 }
 
+// The LEVEL output over the last hour, a reading a second from 50 to 10
+// minutes before now: on at the start (a run cut by the range), off at -45,
+// on at -35, off at -30, on at -20 until the last reading. Read 40 min, on
+// 20 of them; 4 switches, so 6 an hour; the one whole run on is 5 min, the two
+// whole runs off 10 min each.
+void KeepLevelWork(HistoryStore& store, ReadingHistory& session)
+{
+    for (std::int64_t t = kNowMs - 50 * kMinuteMs; t <= kNowMs - 10 * kMinuteMs; t += 1000) {
+        const std::int64_t ago = kNowMs - t;
+        const bool on =
+            ago > 45 * kMinuteMs || (ago <= 35 * kMinuteMs && ago > 30 * kMinuteMs) || ago <= 20 * kMinuteMs;
+        store.Append(kSensor, t, Report(23, 55, on));
+        session.Append(t, Report(23, 55, on), kSensor);
+    }
+    store.Flush();
+}
+
 std::vector<std::uint8_t> Bytes(const sBaseCmd& record)
 {
     std::vector<std::uint8_t> bytes;
     for (std::size_t k = 0; k < sBaseCmd::kSize; ++k)
         bytes.push_back(record[k]);
     return bytes;
+}
+
+// Kathmandu, UTC+5:45: local midnights fall at a quarter past the UTC hour,
+// so days cut at UTC or on whole hours show. Russian words and a comma for
+// decimals in the window, and a comma locale for C too.
+class LocalDays {
+public:
+    LocalDays() : locale_(), zone_(qgetenv("TZ"))
+    {
+        qputenv("TZ", "Asia/Kathmandu");
+        QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    }
+    ~LocalDays()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        QLocale::setDefault(locale_);
+        // The suite runs again in another zone: leave it as it was.
+        if (zone_.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", zone_);
+    }
+    LocalDays(const LocalDays&) = delete;
+    LocalDays& operator=(const LocalDays&) = delete;
+
+private:
+    QLocale locale_;
+    QByteArray zone_;
+};
+
+// The local midnight `back` days before the one starting the clock's day, as
+// the CSV writes it: 2026-03-13T18:15:00.000Z in Kathmandu. Windows' C
+// library takes no zone name from TZ, so the tests compare with this and
+// check the Kathmandu value where it applies.
+QByteArray LocalMidnight(int back)
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(kNowMs).date();
+    return QByteArray::fromStdString(IsoTimeUtcMs(QDateTime(today.addDays(-back), QTime(0, 0)).toMSecsSinceEpoch()));
+}
+
+QList<QByteArray> Lines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().split('\n');
 }
 
 std::int64_t Points(const std::vector<QLineSeries*>& lines)
@@ -140,6 +212,10 @@ private slots:
     void thresholdPanelReplaysKeptRowsOverAWeek();
     void thresholdPanelAppliesOnceThroughTheForm();
     void statusLineSaysWhenTheOutputSwitches();
+    void levelWorkOfTheRange();
+    void dutyPerDayOverThirtyDays();
+    void levelCsvBesideTheRange();
+    void settingsChangesAreMarked();
 
 private:
     QTemporaryDir folder_;
@@ -669,6 +745,198 @@ void HistoryKeptTest::statusLineSaysWhenTheOutputSwitches()
     QVERIFY(window.StatusLabel()->text().startsWith(QStringLiteral("Выход LEVEL выключится примерно через ")));
     HistoryWindow still(steady, [] { return kNowMs; });
     QVERIFY(still.StatusLabel()->text().isEmpty());
+}
+
+void HistoryKeptTest::levelWorkOfTheRange()
+{
+    const LocalDays days;
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("level.sqlite3")));
+    ReadingHistory session;
+    KeepLevelWork(*store, session);
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    HistoryLevelView* level = window.LevelView();
+
+    // An hour: every figure, from the readings.
+    const LevelFigures& hour = level->Figures();
+    QVERIFY(!hour.FromMinutes);
+    QCOMPARE(hour.ReadMs, 40 * kMinuteMs);
+    QCOMPARE(hour.OnShare.value_or(-1), 0.5);
+    QCOMPARE(hour.SwitchesPerHour.value_or(-1), 6.0);
+    QCOMPARE(hour.MeanOnMs.value_or(-1), 5.0 * kMinuteMs);
+    QCOMPARE(hour.MeanOffMs.value_or(-1), 10.0 * kMinuteMs);
+    QCOMPARE(level->SummaryLabel()->text(),
+        QStringLiteral("Выход LEVEL за период: включён 50,0 % времени, переключений в час: 6,0, "
+                       "в среднем включён 5 мин, выключен 10 мин"));
+
+    // The last ten minutes hold one reading, so nothing was read; the ten
+    // before are the last run on, cut by both ends, so no whole run.
+    window.SetRange(HistoryWindow::Range::TenMinutes);
+    QCOMPARE(level->SummaryLabel()->text(),
+        QStringLiteral("Выход LEVEL за период: включён — % времени, переключений в час: —, "
+                       "в среднем включён —, выключен —"));
+    window.StepBack();
+    QCOMPARE(level->Figures().OnShare.value_or(-1), 1.0);
+    QVERIFY(level->SummaryLabel()->text().endsWith(QStringLiteral("в среднем включён —, выключен —")));
+
+    // A week: the share alone, from the kept minutes (1201 of 2401 readings on).
+    window.SetRange(HistoryWindow::Range::Week);
+    QVERIFY(level->Figures().FromMinutes);
+    QCOMPARE(level->Figures().OnShare.value_or(-1), 1201.0 / 2401.0);
+    QVERIFY(!level->Figures().SwitchesPerHour);
+    QVERIFY(level->SummaryLabel()->text().startsWith(
+        QStringLiteral("Выход LEVEL за период: включён 50,0 % времени (по минутным данным")));
+}
+
+void HistoryKeptTest::dutyPerDayOverThirtyDays()
+{
+    const LocalDays days;
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("duty.sqlite3")));
+    // An hour from 03:00 local on three days, a reading a minute, the output
+    // on for its first `on` minutes: 3 days ago 15, yesterday 45, today 30.
+    const QDate today = QDateTime::fromMSecsSinceEpoch(kNowMs).date();
+    const std::pair<int, int> kept[] = {{3, 15}, {1, 45}, {0, 30}};
+    for (const auto& [back, on] : kept) {
+        const std::int64_t threeAm = QDateTime(today.addDays(-back), QTime(3, 0)).toMSecsSinceEpoch();
+        for (int minute = 0; minute < 60; ++minute)
+            store->Append(kSensor, threeAm + minute * kMinuteMs + 7000, Report(21, 60, minute < on));
+    }
+    store->Flush();
+    ReadingHistory session;
+    session.Append(kNowMs, Report(21, 60, false), kSensor);
+    std::int64_t now = kNowMs;
+    HistoryWindow window(session, store.get(), [&now] { return now; });
+    window.SetRange(HistoryWindow::Range::Day);
+    HistoryLevelView* level = window.LevelView();
+    QCOMPARE(level->DaysReads(), 0); // not before the window is shown
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(level->DaysReads(), 1);
+    HistoryDutyChart* duty = level->DutyChart();
+    QVERIFY(duty->View()->isVisible());
+    QCOMPARE(duty->Chart()->title(), QStringLiteral("Доля включения выхода LEVEL по дням, 30 дней"));
+
+    // 14.03.2026 09:26 UTC is 15:11 in Kathmandu: today ends at 18:15 UTC.
+    const std::vector<DayDuty>& shown = duty->Days();
+    QCOMPARE(shown.size(), std::size_t{30});
+    QCOMPARE(QByteArray::fromStdString(IsoTimeUtcMs(shown.back().EndMs)), LocalMidnight(-1));
+    QCOMPARE(QByteArray::fromStdString(IsoTimeUtcMs(shown.front().StartMs)), LocalMidnight(29));
+#ifndef Q_OS_WIN
+    QCOMPARE(LocalMidnight(-1), QByteArray("2026-03-14T18:15:00.000Z"));
+#endif
+    for (std::size_t day = 0; day < shown.size(); ++day) {
+        if (day == 26 || day == 28 || day == 29)
+            continue;
+        QVERIFY2(!shown[day].OnShare, qPrintable(QString::number(day)));
+    }
+    QCOMPARE(shown[26].OnShare.value_or(-1), 0.25);
+    QCOMPARE(shown[28].OnShare.value_or(-1), 0.75);
+    QCOMPARE(shown[29].OnShare.value_or(-1), 0.5);
+    QCOMPARE(shown[29].MinutesRead, 60);
+    const QList<QPointF> points = duty->Points();
+    QCOMPARE(points.size(), 3);
+    QCOMPARE(points[0].y(), 25.0);
+    QCOMPARE(points[2].y(), 50.0);
+    QCOMPARE(static_cast<std::int64_t>(points[2].x()), shown[29].StartMs + (shown[29].EndMs - shown[29].StartMs) / 2);
+
+    // Read when the period moves, not at every draw.
+    const int reads = level->DaysReads();
+    now += 3000;
+    window.Redraw();
+    window.Redraw();
+    QCOMPARE(level->DaysReads(), reads);
+    // Following now, today's share is read again every few minutes.
+    now += HistoryLevelView::kDaysRereadMs;
+    window.Redraw();
+    QCOMPARE(level->DaysReads(), reads + 1);
+    now = kNowMs;
+    window.StepBack();
+    QCOMPARE(level->DaysReads(), reads + 2);
+    // The 30 days end with yesterday now: today's 50 % is gone.
+    QCOMPARE(duty->Days().back().OnShare.value_or(-1), 0.75);
+}
+
+void HistoryKeptTest::levelCsvBesideTheRange()
+{
+    const LocalDays days;
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("level-csv.sqlite3")));
+    ReadingHistory session;
+    KeepLevelWork(*store, session);
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QCOMPARE(LevelCsvPath(QStringLiteral("/a.b/history.csv")), QStringLiteral("/a.b/history-level.csv"));
+    QCOMPARE(LevelCsvPath(QStringLiteral("/a.b/history")), QStringLiteral("/a.b/history-level"));
+
+    // A day from the readings, cut at Kathmandu's midnight, 18:15 UTC.
+    window.SetRange(HistoryWindow::Range::Day);
+    QVERIFY(window.SaveCsv(folder_.filePath(QStringLiteral("day.csv"))));
+    const QList<QByteArray> day = Lines(folder_.filePath(QStringLiteral("day-level.csv")));
+    QCOMPARE(day.size(), 5); // header, the range, two days, the last line's end
+    QCOMPARE(day[0], QByteArray(kLevelCsvHeader));
+    const QByteArray figures = "," + QByteArray::fromStdString(kSensor) + ",readings,2400,0.5,6,300,600";
+    QCOMPARE(day[1], "range,2026-03-13T09:26:00.000Z,2026-03-14T09:26:00.000Z" + figures);
+    QCOMPARE(day[2], "day,2026-03-13T09:26:00.000Z," + LocalMidnight(0) + ",usb-3-1.2,readings,0,,,,");
+    QCOMPARE(day[3], "day," + LocalMidnight(0) + ",2026-03-14T09:26:00.000Z" + figures);
+#ifndef Q_OS_WIN
+    QCOMPARE(LocalMidnight(0), QByteArray("2026-03-13T18:15:00.000Z"));
+#endif
+
+    // A week from the kept minutes: the share alone, 41 minutes read.
+    window.SetRange(HistoryWindow::Range::Week);
+    QVERIFY(window.SaveCsv(folder_.filePath(QStringLiteral("week.csv"))));
+    const QList<QByteArray> week = Lines(folder_.filePath(QStringLiteral("week-level.csv")));
+    QCOMPARE(week.size(), 11); // header, the range, eight days cut by the range, the end
+    const QByteArray share = ",usb-3-1.2,minutes,2460,0.5,,,";
+    QCOMPARE(week[1], "range,2026-03-07T09:26:00.000Z,2026-03-14T09:26:00.000Z" + share);
+    QCOMPARE(week[2], "day,2026-03-07T09:26:00.000Z," + LocalMidnight(6) + ",usb-3-1.2,minutes,0,,,,");
+    QCOMPARE(week[9], "day," + LocalMidnight(0) + ",2026-03-14T09:26:00.000Z" + share);
+
+    // A folder where the figures should go: said, naming that file.
+    const QString blocked = folder_.filePath(QStringLiteral("blocked-level.csv"));
+    QVERIFY(QDir().mkpath(blocked));
+    QString error;
+    QVERIFY(!window.SaveCsv(folder_.filePath(QStringLiteral("blocked.csv")), &error));
+    QVERIFY2(error.startsWith(blocked + QStringLiteral(": ")), qPrintable(error));
+}
+
+void HistoryKeptTest::settingsChangesAreMarked()
+{
+    const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("changes.sqlite3")));
+    // First seen 3 h ago (no change), Hon 76 → 70 2 h ago, Ton 27 → 22 and
+    // Toff 19 → 24 20 min ago.
+    StatusReport first = Report(22, 50, false);
+    StatusReport second = first;
+    second.Hon = 70;
+    StatusReport third = second;
+    third.Ton = 22;
+    third.Toff = 24;
+    store->Append(kSensor, kNowMs - 180 * kMinuteMs, first);
+    store->Append(kSensor, kNowMs - 120 * kMinuteMs, second);
+    store->Append(kSensor, kNowMs - 20 * kMinuteMs, third);
+    store->Flush();
+    ReadingHistory session;
+    session.Append(kNowMs, third, kSensor);
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    HistorySettingsMarkers* markers = window.SettingsMarkers();
+    QCOMPARE(markers->Texts(), QStringList{QStringLiteral("Ton 27 → 22, Toff 19 → 24")});
+    const QRectF plot = window.Chart()->plotArea();
+    QCOMPARE(markers->X(kNowMs - 20 * kMinuteMs), plot.left() + plot.width() * 40.0 / 60.0);
+    window.SetRange(HistoryWindow::Range::Day);
+    QCOMPARE(
+        markers->Texts(), (QStringList{QStringLiteral("Hon 76 → 70"), QStringLiteral("Ton 27 → 22, Toff 19 → 24")}));
+    window.SetRange(HistoryWindow::Range::TenMinutes);
+    QVERIFY(markers->Changes().empty());
+
+    Settings old;
+    old.ActLevel = true;
+    old.Toffs = -1;
+    old.DispTime = 5;
+    Settings now = old;
+    now.ActLevel = false;
+    now.Toffs = 2;
+    now.DispTime = 7;
+    QCOMPARE(SettingsChangeText(old, now), QStringLiteral("Toffs -1 → 2, Tdisp 5 → 7, полярность прямая → обратная"));
 }
 
 SOTRA_WINDOW_TEST_MAIN(HistoryKeptTest)

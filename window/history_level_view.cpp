@@ -1,0 +1,70 @@
+#include "history_level_view.h"
+
+#include <algorithm>
+
+#include <QChartView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "history_duty_chart.h"
+
+HistoryLevelView::HistoryLevelView(HistoryStore* store, QWidget* parent) : QWidget(parent), store_(store)
+{
+    summary_ = new QLabel(this);
+    summary_->setWordWrap(true);
+    duty_ = std::make_unique<HistoryDutyChart>(this);
+    duty_->View()->setVisible(store_ != nullptr);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(summary_);
+    layout->addWidget(duty_->View());
+}
+
+HistoryLevelView::~HistoryLevelView() = default;
+
+void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes,
+    const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+{
+    figures_ = minutes ? LevelFiguresOfMinutes(*minutes, fromMs, toMs)
+                       : LevelFiguresOfReadings(readings, sensor, fromMs, toMs);
+    const QString text = LevelFiguresText(figures_);
+    if (summary_->text() != text)
+        summary_->setText(text);
+
+    // Read for the eye only: not while the window is hidden (it is made
+    // before it is first shown, and its timer stops while hidden).
+    if (!store_ || !isVisible())
+        return;
+    // The 30 days end with the day holding the range's last moment.
+    const std::vector<std::int64_t> starts = LocalDayStarts(toMs - 1, HistoryDutyChart::kDays);
+    const DaysKey key{sensor, starts.back(), toMs / kDaysRereadMs};
+    if (daysKey_ == key)
+        return;
+    daysKey_ = key;
+    ++daysReads_;
+    const std::vector<StoredMinute> kept = store_->Minutes(sensor, starts.front(), starts.back() - 1);
+    duty_->Show(DailyDuty(LevelMinutesOf(kept), starts));
+}
+
+std::vector<LevelCsvRow> HistoryLevelView::CsvRows(const ReadingHistory& readings,
+    const std::vector<StoredMinute>* minutes, const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const
+{
+    std::vector<LevelCsvRow> rows;
+    rows.push_back({true, fromMs, toMs,
+        minutes ? LevelFiguresOfMinutes(*minutes, fromMs, toMs)
+                : LevelFiguresOfReadings(readings, sensor, fromMs, toMs)});
+    std::vector<std::int64_t> cuts = LocalDayCuts(fromMs, toMs);
+    if (minutes) {
+        // DailyDuty's last day ends before its bound; toMs is in the range.
+        cuts.back() = toMs + 1;
+        for (const DayDuty& day : DailyDuty(LevelMinutesOf(*minutes), cuts))
+            rows.push_back({false, day.StartMs, std::min(day.EndMs, toMs), LevelFiguresOfDay(day)});
+        return rows;
+    }
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        // A day ends just before the next one starts, the range's last at toMs.
+        const std::int64_t endMs = i + 2 == cuts.size() ? cuts[i + 1] : cuts[i + 1] - 1;
+        rows.push_back({false, cuts[i], cuts[i + 1], LevelFiguresOfReadings(readings, sensor, cuts[i], endMs)});
+    }
+    return rows;
+}

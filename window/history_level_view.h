@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "history_level_csv.h"
+#include "history_level_summary.h"
+#include "history_store.h"
+#include "reading_history.h"
+
+class HistoryDutyChart;
+class QLabel;
+
+// Under the history chart: the LEVEL output's work over the shown range in a
+// line, and its duty cycle per day over the 30 days up to the range's end.
+// The figures follow every draw; the days are read from the store, while
+// shown, only when the range's last day or the sensor changes, when the
+// range's end has moved into another kDaysRereadMs (today's share grows while
+// the window follows now), or after Reread().
+class HistoryLevelView final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr std::int64_t kDaysRereadMs = 10 * 60'000;
+
+    // Without a store there are no kept minutes, and no chart of days.
+    explicit HistoryLevelView(HistoryStore* store, QWidget* parent = nullptr);
+    ~HistoryLevelView() override;
+
+    // The range fromMs..toMs of `sensor`: from `minutes` when the window drew
+    // kept minutes (null: from the readings).
+    void Show(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes, const std::string& sensor,
+        std::int64_t fromMs, std::int64_t toMs);
+    // The days are read again at the next Show() (the window was opened).
+    void Reread() noexcept { daysKey_.reset(); }
+
+    // The range's row and its days' for the CSV, from the same source.
+    std::vector<LevelCsvRow> CsvRows(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes,
+        const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const;
+
+    const LevelFigures& Figures() const noexcept { return figures_; }
+    QLabel* SummaryLabel() const noexcept { return summary_; }
+    HistoryDutyChart* DutyChart() const noexcept { return duty_.get(); }
+    // How often the days were read, for tests that they are not at every draw.
+    int DaysReads() const noexcept { return daysReads_; }
+
+private:
+    struct DaysKey {
+        std::string Sensor;
+        std::int64_t LastDayEndMs = 0;
+        std::int64_t Slot = 0; // the range's end in kDaysRereadMs
+        friend bool operator==(const DaysKey&, const DaysKey&) = default;
+    };
+
+    HistoryStore* store_;
+    QLabel* summary_ = nullptr;
+    std::unique_ptr<HistoryDutyChart> duty_;
+    LevelFigures figures_;
+    std::optional<DaysKey> daysKey_;
+    int daysReads_ = 0;
+};
