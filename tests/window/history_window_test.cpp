@@ -84,7 +84,7 @@ struct ShownWindow {
     {
         FillTenMinutes(history);
         window.SetRange(HistoryWindow::Range::TenMinutes);
-        window.resize(900, 480);
+        window.resize(900, 560);
         window.show();
         laidOut = QTest::qWaitForWindowExposed(&window);
         window.Redraw(); // with the plot laid out
@@ -276,7 +276,7 @@ void HistoryWindowTest::linesStandWhereTheValuesSay()
     FillTenMinutes(history);
     HistoryWindow window(history, [] { return kNowMs; });
     window.SetRange(HistoryWindow::Range::TenMinutes);
-    window.resize(900, 480);
+    window.resize(900, 560);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.Redraw(); // with the plot laid out
@@ -429,7 +429,7 @@ void HistoryWindowTest::hoverShowsTimeAndBothValues()
     FillTenMinutes(history);
     HistoryWindow window(history, [] { return kNowMs; });
     window.SetRange(HistoryWindow::Range::TenMinutes);
-    window.resize(900, 480);
+    window.resize(900, 560);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.Redraw();
