@@ -117,7 +117,7 @@ check "the installed sotra-monitor-demo.exe shows readings" shoot_reading instal
 stop_program "$pid"
 run_installed sotra-monitor.exe
 appeared=1
-for _ in $(seq 200); do
+for _ in $(seq 500); do
     [ -n "$(window_id)" ] && { appeared=0; break; }
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1

@@ -32,11 +32,12 @@ red_pixels() {
 }
 kReadingRedPixels=400  # "--" lights some 340
 
-# Waits (up to 20 s) for the window of process PID to show a reading and
-# saves its screenshot to PNG. Prints what it saw; fails without a reading.
+# Waits (up to 50 s: a fresh prefix on a busy machine starts slowly) for the
+# window of process PID to show a reading and saves its screenshot to PNG.
+# Prints what it saw; fails without a reading.
 shoot_reading() {  # shoot_reading NAME PID PNG
     local name=$1 pid=$2 png=$3 id="" reds=0
-    for _ in $(seq 200); do
+    for _ in $(seq 500); do
         id=$(window_id)
         if [ -n "$id" ] && import -window "$id" "$png" 2>/dev/null; then
             reds=$(red_pixels "$png")

@@ -77,7 +77,7 @@ check "sotra-monitor-demo.exe from the zip shows readings" shoot_reading zip-dem
 stop_program "$pid"
 run_from_zip sotra-monitor.exe
 appeared=1
-for _ in $(seq 200); do
+for _ in $(seq 500); do
     [ -n "$(window_id)" ] && { appeared=0; break; }
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
