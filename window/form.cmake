@@ -73,6 +73,7 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_minutes.h
     history_minutes_csv.cpp
     history_minutes_csv.h
+    history_plot_x.h
     history_save.cpp
     history_save.h
     history_save_dialog.cpp

@@ -7,6 +7,7 @@
 #include <QPolygonF>
 
 #include "history_colours.h"
+#include "history_plot_x.h"
 
 namespace {
 constexpr double kTriangleHalfWidth = 5;
@@ -33,11 +34,7 @@ void HistoryAlarmMarkers::Show(std::int64_t fromMs, std::int64_t toMs, std::vect
 
 double HistoryAlarmMarkers::X(std::int64_t timeMs) const
 {
-    const QRectF plot = chart_->plotArea();
-    const double span = static_cast<double>(toMs_ - fromMs_);
-    if (span <= 0)
-        return plot.left();
-    return plot.left() + static_cast<double>(timeMs - fromMs_) / span * plot.width();
+    return HistoryPlotX(chart_->plotArea(), fromMs_, toMs_, timeMs);
 }
 
 QRectF HistoryAlarmMarkers::boundingRect() const

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "history_colours.h"
+#include "history_plot_x.h"
 
 namespace {
 // Below the alarms' triangles, which sit at the plot's top edge.
@@ -78,11 +79,7 @@ QStringList HistorySettingsMarkers::Texts() const
 
 double HistorySettingsMarkers::X(std::int64_t timeMs) const
 {
-    const QRectF plot = chart_->plotArea();
-    const double span = static_cast<double>(toMs_ - fromMs_);
-    if (span <= 0)
-        return plot.left();
-    return plot.left() + static_cast<double>(timeMs - fromMs_) / span * plot.width();
+    return HistoryPlotX(chart_->plotArea(), fromMs_, toMs_, timeMs);
 }
 
 QRectF HistorySettingsMarkers::boundingRect() const
