@@ -80,7 +80,13 @@ if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)" 
 fi
 
 step "configure and build ($build_dir)"
-cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
+fresh=()  # a folder an older checkout configured for Make
+if [ -f "$build_dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build_dir/CMakeCache.txt"; then
+    fresh=(--fresh)
+fi
+# -O2, as Debian builds its own packages (CMake's Release is -O3).
+cmake -G Ninja "${fresh[@]}" -S "$source_dir" -B "$build_dir" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
       -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=OFF \
       -DSOTRA_MAN_PAGES=ON ||
     fail "configuring the release build failed"

@@ -10,7 +10,9 @@
 set -euo pipefail
 
 # One list per purpose; add a package to the list of what needs it.
-build_pkgs=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
+# Ninja builds the presets; make serves a plain `cmake -S . -B …`, CMake's
+# default, as the README's install without the package runs it.
+build_pkgs=(cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
             qt6-translations-l10n libmicrohttpd-dev libcli11-dev libmosquitto-dev libsqlite3-dev)
 # sqlite3: the store's tests check its files with the command-line tool users have.

@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 program=sotra-monitor
 if [[ "${1:-}" == "--demo" ]]; then program=sotra-monitor-demo; shift; fi
 scripts/install-deps.sh
-cmake --preset release >/dev/null
+scripts/configure.sh release >/dev/null
 cmake --build --preset release -j"$(nproc)" --target "$program"
 exec "build/release/app/$program" "$@"

@@ -63,7 +63,7 @@ fi
 cd "$root"
 mkdir -p "$build"
 say "configuring (preset windows-cross, with the window)"
-if ! cmake --preset windows-cross -DSOTRA_WERROR=ON -DSOTRA_LINUX_DEMO="$host_build/app/sotra-monitor-demo" \
+if ! scripts/configure.sh windows-cross -DSOTRA_WERROR=ON -DSOTRA_LINUX_DEMO="$host_build/app/sotra-monitor-demo" \
         >"$build/configure.log" 2>&1; then
     sed -n '/CMake Error/,$p' "$build/configure.log" >&2
     fail "configure (full log: $build/configure.log)"
@@ -82,7 +82,7 @@ done
 # The Linux demo, for the screenshot comparison: the unit stage has built it
 # already when the whole suite runs.
 if [ ! -f "$host_build/CMakeCache.txt" ]; then
-    cmake --preset default -DSOTRA_WERROR="${SOTRA_WERROR:-OFF}" >/dev/null || fail "configure the Linux build"
+    scripts/configure.sh default -DSOTRA_WERROR="${SOTRA_WERROR:-OFF}" >/dev/null || fail "configure the Linux build"
 fi
 cmake --build --preset default -j"$jobs" --target sotra-monitor-demo >"$build/host-demo.log" 2>&1 || {
     tail -n 40 "$build/host-demo.log" >&2

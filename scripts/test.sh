@@ -103,14 +103,14 @@ as_root() {  # as_root PATH ARGS...: runs a stage's script as root, through sudo
 }
 
 unit_tests() {
-  cmake --preset default -DSOTRA_WERROR="$werror" >/dev/null &&
+  scripts/configure.sh default -DSOTRA_WERROR="$werror" >/dev/null &&
   cmake --build --preset default -j"$jobs" &&
   QT_QPA_PLATFORM=offscreen ctest --preset default -j"$jobs" --label-exclude e2e
 }
 
 sanitized() {  # sanitized PRESET: the link and HID tests, without the window
   local preset=$1
-  cmake --preset "$preset" -DSOTRA_WERROR="$werror" -DSOTRA_BUILD_GUI=OFF >/dev/null &&
+  scripts/configure.sh "$preset" -DSOTRA_WERROR="$werror" -DSOTRA_BUILD_GUI=OFF >/dev/null &&
   cmake --build --preset "$preset" -j"$jobs" &&
   # The fuzz replays are single-threaded parsers: nothing for ThreadSanitizer
   # to find, and its slowest tests.
@@ -132,7 +132,7 @@ elsewhere() {
 fuzzing() { run_script tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"; }
 end_to_end() { as_root tests/e2e/run-e2e.sh "$top/build/default"; }
 address_sanitized() {  # every test but the end-to-end rig, the window's offscreen
-  cmake --preset asan -DSOTRA_WERROR="$werror" >/dev/null &&
+  scripts/configure.sh asan -DSOTRA_WERROR="$werror" >/dev/null &&
   cmake --build --preset asan -j"$jobs" &&
   # The fuzz replays' inputs are the fuzzing stage's seeds, which it runs
   # under AddressSanitizer and UBSan itself.
