@@ -2,10 +2,21 @@
 # Tries the README's first command as someone new to the project would: on a
 # fresh minimal Debian 12, as an ordinary user with sudo, in a clone of this
 # checkout. Passes when the demo that command starts has run for 10 s; prints
-# the time it took, the packages it installed and what they cost. Then runs
-# `scripts/test.sh --quick` in the same root, which must pass too.
+# the time it took, the packages it installed and what they cost. Then, in
+# the same root, what `scripts/test.sh --quick` needs must install and serve:
 #
-#   tests/newcomer/run-newcomer.sh [--no-quick]
+#   tests/newcomer/run-newcomer.sh                the quick tests' packages, their
+#                                                 build configured, and the tests
+#                                                 that call the tools those packages
+#                                                 bring (store, MQTT, Prometheus,
+#                                                 the shipped metadata) built and run
+#   tests/newcomer/run-newcomer.sh --whole-quick  all of `scripts/test.sh --quick`
+#   tests/newcomer/run-newcomer.sh --no-quick     the README's first command only
+#
+# The default is what CI runs: the whole quick stage would build again, beside
+# the other stages, the very build the unit stage has just tested, and double
+# the run's compiling; what only a fresh root can show is a package missing
+# from the quick list, and the tests that use those packages show it.
 #
 # Needs root (debootstrap, chroot, namespaces) and the network (apt in the
 # root fetches what it lacks). Exits 0 when everything passed, 77 when it
@@ -39,8 +50,13 @@ mirror=${SOTRA_NEWCOMER_MIRROR:-http://deb.debian.org/debian}
 suite=bookworm
 pristine=$cache/$suite-minbase.tar
 user=newcomer
-run_quick=1
-[ "${1:-}" = --no-quick ] && run_quick=0
+quick=slice
+case "${1:-}" in
+  "") ;;
+  --no-quick) quick=none ;;
+  --whole-quick) quick=whole ;;
+  *) echo "usage: $0 [--no-quick | --whole-quick]" >&2; exit 2 ;;
+esac
 
 say() { printf 'newcomer: %s\n' "$*"; }
 skip() { say "skipped: $*"; exit 77; }
@@ -185,14 +201,37 @@ say "passed: '$command' ran the demo for 10 s after $took s in all"
 say "installed $count packages ($download, $((installed_kb / 1024)) MB on disk):"
 tr '\n' ' ' <"$work/new" | fold -s -w 100 | sed 's/^/  /'; echo
 
-[ "$run_quick" = 1 ] || exit 0
-say "running scripts/test.sh --quick in the same root"
+[ "$quick" != none ] || exit 0
+if [ "$quick" = whole ]; then
+  say "running scripts/test.sh --quick in the same root"
+  quick_command='cd ~/sotra-monitor && scripts/test.sh --quick'
+else
+  # The tests that run the quick list's tools: sqlite3, mosquitto and its
+  # clients, promtool, curl and jq, systemd-analyze, the desktop and
+  # AppStream validators. Each skips where its tool is missing, so here a
+  # skip fails. The disk-full test needs a user namespace, which a chroot
+  # cannot make.
+  labels='packaging|store|mqtt|prometheus|alerts'
+  say "installing the quick tests' packages in the same root; building and running the tests labelled $labels"
+  cat >"$root/home/$user/try-quick-slice.sh" <<EOF
+#!/bin/bash
+set -eo pipefail
+cd ~/sotra-monitor
+scripts/install-deps.sh --quick
+cmake --preset default >/dev/null
+cmake --build --preset default -j"\$(nproc)" --target store_tests store_crash_test mqtt_tests sotra-exporter
+QT_QPA_PLATFORM=offscreen ctest --preset default -L '$labels' -E disk_full | tee ~/quick-slice.log
+! grep -E '[*]+(Skipped|Not Run)' ~/quick-slice.log
+EOF
+  chmod 755 "$root/home/$user/try-quick-slice.sh"
+  quick_command="/home/$user/try-quick-slice.sh"
+fi
 t0=$SECONDS
 status=0
-in_root timeout 3600 /bin/bash -c 'cd ~/sotra-monitor && scripts/test.sh --quick' || status=$?
+in_root timeout 3600 /bin/bash -c "$quick_command" || status=$?
 keep_debs
-say "scripts/test.sh --quick took $((SECONDS - t0)) s"
-[ "$status" = 0 ] || fail "scripts/test.sh --quick failed in the fresh root (exit $status)"
+say "the quick tests' part took $((SECONDS - t0)) s"
+[ "$status" = 0 ] || fail "the quick tests' part failed in the fresh root (exit $status)"
 say "passed"
 exit 0
 }
