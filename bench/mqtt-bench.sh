@@ -10,6 +10,8 @@ set -euo pipefail
 build=${1:?usage: mqtt-bench.sh BUILD_DIR [SECONDS]}
 seconds=${2:-30}
 exporter=$build/app/sotra-exporter
+# Debian keeps the broker in /usr/sbin, which an ordinary user's PATH lacks.
+PATH=$PATH:/usr/sbin
 for tool in mosquitto mosquitto_sub; do
     command -v "$tool" >/dev/null || { echo "$tool not installed (scripts/install-deps.sh --test)"; exit 1; }
 done

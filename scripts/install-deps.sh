@@ -28,7 +28,7 @@ bench_pkgs=(time xvfb xauth)
 # The alarms' desktop tests: a notification server on a private session bus,
 # a tray, an X display.
 desktop_test_pkgs=(dunst trayer dbus xvfb xauth)
-readings_pkgs=(prometheus curl systemd mosquitto mosquitto-clients jq)
+readings_pkgs=(prometheus curl systemd mosquitto mosquitto-clients jq openssl)
 # The output checks run once more in the locales of the window's users.
 locale_pkgs=(locales)
 # The newcomer stage lays a fresh Debian root to try the README's commands in.

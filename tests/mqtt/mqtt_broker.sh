@@ -14,6 +14,8 @@
 set -uo pipefail
 exporter=$1
 part=${2:-anonymous}
+# Debian keeps the broker in /usr/sbin, which an ordinary user's PATH lacks.
+PATH=$PATH:/usr/sbin
 for tool in mosquitto mosquitto_sub mosquitto_pub mosquitto_passwd jq curl openssl; do
     command -v "$tool" >/dev/null || { echo "$tool not installed; skipped"; exit 77; }
 done

@@ -221,7 +221,11 @@ scripts/install-deps.sh --quick
 cmake --preset default >/dev/null
 cmake --build --preset default -j"\$(nproc)" --target store_tests store_crash_test mqtt_tests sotra-exporter
 QT_QPA_PLATFORM=offscreen ctest --preset default -L '$labels' -E disk_full | tee ~/quick-slice.log
-! grep -E '[*]+(Skipped|Not Run)' ~/quick-slice.log
+# ctest shows no output of a skipped test; its log has each one's reason.
+if grep -E '[*]+(Skipped|Not Run)' ~/quick-slice.log >/dev/null; then
+  grep -h -i 'skipped' build/default/Testing/Temporary/LastTest.log | sort -u | head -n 20
+  exit 1
+fi
 EOF
   chmod 755 "$root/home/$user/try-quick-slice.sh"
   quick_command="/home/$user/try-quick-slice.sh"
