@@ -40,26 +40,43 @@ HistoryDutyChart::HistoryDutyChart(QWidget* parent)
     points_->setMarkerSize(kPointSize);
     points_->setColor(kHistoryLevelDutyColour);
     points_->setBorderColor(kHistoryLevelDutyColour);
-    chart_->addSeries(points_);
-    points_->attachAxis(timeAxis_);
-    points_->attachAxis(percentAxis_);
+    underWay_ = new QScatterSeries;
+    underWay_->setMarkerSize(kPointSize);
+    underWay_->setColor(Qt::white);
+    underWay_->setBorderColor(kHistoryLevelDutyColour);
+    for (QScatterSeries* series : {points_, underWay_}) {
+        chart_->addSeries(series);
+        series->attachAxis(timeAxis_);
+        series->attachAxis(percentAxis_);
+    }
     view_ = new QChartView(chart_, parent);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setFixedHeight(kHeight);
+    view_->setToolTip(QStringLiteral("Полая точка — день, который ещё не закончился"));
 }
 
-void HistoryDutyChart::Show(std::vector<DayDuty> days)
+void HistoryDutyChart::Show(std::vector<DayDuty> days, std::int64_t nowMs)
 {
     days_ = std::move(days);
     // Drawn only when the period moves: making the lines anew is cheap. The
-    // points' series stays: an axis left without series stops drawing its
+    // points' series stay: an axis left without series stops drawing its
     // labels.
     for (QLineSeries* line : lines_) {
         chart_->removeSeries(line);
         delete line;
     }
     lines_.clear();
+    const auto addLine = [this](Qt::PenStyle style) {
+        auto* line = new QLineSeries;
+        line->setPen(QPen(kHistoryLevelDutyColour, 2, style));
+        chart_->addSeries(line);
+        line->attachAxis(timeAxis_);
+        line->attachAxis(percentAxis_);
+        lines_.push_back(line);
+        return line;
+    };
     QList<QPointF> points;
+    QList<QPointF> underWay;
     QLineSeries* line = nullptr;
     for (const DayDuty& day : days_) {
         if (!day.OnShare) {
@@ -67,18 +84,20 @@ void HistoryDutyChart::Show(std::vector<DayDuty> days)
             continue;
         }
         const QPointF point(static_cast<double>(day.StartMs + (day.EndMs - day.StartMs) / 2), *day.OnShare * 100);
-        points.append(point);
-        if (!line) {
-            line = new QLineSeries;
-            line->setPen(QPen(kHistoryLevelDutyColour, 2));
-            chart_->addSeries(line);
-            line->attachAxis(timeAxis_);
-            line->attachAxis(percentAxis_);
-            lines_.push_back(line);
+        if (day.EndMs > nowMs) {
+            underWay.append(point);
+            if (line)
+                addLine(Qt::DashLine)->append({points.back(), point});
+            line = nullptr;
+            continue;
         }
+        points.append(point);
+        if (!line)
+            line = addLine(Qt::SolidLine);
         line->append(point);
     }
     points_->replace(points);
+    underWay_->replace(underWay);
     if (!days_.empty()) {
         timeAxis_->setRange(
             QDateTime::fromMSecsSinceEpoch(days_.front().StartMs), QDateTime::fromMSecsSinceEpoch(days_.back().EndMs));
@@ -87,5 +106,10 @@ void HistoryDutyChart::Show(std::vector<DayDuty> days)
 
 QList<QPointF> HistoryDutyChart::Points() const
 {
-    return points_->points();
+    return points_->points() + underWay_->points();
+}
+
+QList<QPointF> HistoryDutyChart::UnderWayPoints() const
+{
+    return underWay_->points();
 }

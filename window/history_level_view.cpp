@@ -23,7 +23,7 @@ HistoryLevelView::HistoryLevelView(HistoryStore* store, QWidget* parent) : QWidg
 HistoryLevelView::~HistoryLevelView() = default;
 
 void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes,
-    const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+    const std::string& sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t nowMs)
 {
     figures_ = minutes ? LevelFiguresOfMinutes(*minutes, fromMs, toMs)
                        : LevelFiguresOfReadings(readings, sensor, fromMs, toMs);
@@ -43,7 +43,7 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
     daysKey_ = key;
     ++daysReads_;
     const std::vector<StoredMinute> kept = store_->Minutes(sensor, starts.front(), starts.back() - 1);
-    duty_->Show(DailyDuty(LevelMinutesOf(kept), starts));
+    duty_->Show(DailyDuty(LevelMinutesOf(kept), starts), nowMs);
 }
 
 std::vector<LevelCsvRow> HistoryLevelView::CsvRows(const ReadingHistory& readings,

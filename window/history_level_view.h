@@ -33,9 +33,10 @@ public:
     ~HistoryLevelView() override;
 
     // The range fromMs..toMs of `sensor`: from `minutes` when the window drew
-    // kept minutes (null: from the readings).
+    // kept minutes (null: from the readings). A day ending after nowMs is
+    // drawn as under way.
     void Show(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes, const std::string& sensor,
-        std::int64_t fromMs, std::int64_t toMs);
+        std::int64_t fromMs, std::int64_t toMs, std::int64_t nowMs);
     // The days are read again at the next Show() (the window was opened).
     void Reread() noexcept { daysKey_.reset(); }
 

@@ -390,7 +390,7 @@ void HistoryWindow::Redraw()
     if (thresholdsButton_->isChecked())
         replayFeed_->Feed(
             *thresholdPanel_, Readings(), history_, shown, store_ && DrawsMinutes(range_), nowMs, fromMs, toMs);
-    levelView_->Show(Readings(), store_ && DrawsMinutes(range_) ? &minutes_ : nullptr, shown, fromMs, toMs);
+    levelView_->Show(Readings(), store_ && DrawsMinutes(range_) ? &minutes_ : nullptr, shown, fromMs, toMs, nowMs);
     const bool reread = ShowAlarms(sensor, nowMs, fromMs, toMs);
     // Settings changes are read when the alarms are.
     if (reread)

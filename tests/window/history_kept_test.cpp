@@ -837,6 +837,8 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     QCOMPARE(points[0].y(), 25.0);
     QCOMPARE(points[2].y(), 50.0);
     QCOMPARE(static_cast<std::int64_t>(points[2].x()), shown[29].StartMs + (shown[29].EndMs - shown[29].StartMs) / 2);
+    // Today's share is of the hours so far: its point is apart.
+    QCOMPARE(duty->UnderWayPoints(), QList<QPointF>{points[2]});
 
     // Read when the period moves, not at every draw.
     const int reads = level->DaysReads();
@@ -851,8 +853,11 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     now = kNowMs;
     window.StepBack();
     QCOMPARE(level->DaysReads(), reads + 2);
-    // The 30 days end with yesterday now: today's 50 % is gone.
+    // The 30 days end with yesterday now: today's 50 % is gone, and every
+    // day shown is over.
     QCOMPARE(duty->Days().back().OnShare.value_or(-1), 0.75);
+    QCOMPARE(duty->Points().size(), 2);
+    QVERIFY(duty->UnderWayPoints().isEmpty());
 }
 
 void HistoryKeptTest::levelCsvBesideTheRange()
