@@ -11,7 +11,8 @@ using MThreadRoutine = std::int32_t (*)(void* arg);
 // the thread itself only reads it, waits at StartGate when suspended, and
 // sets Finished, after which it touches the record no more.
 struct MThread {
-    // What a suspended thread waits for before it runs its routine.
+    // What a suspended thread waits for before it runs its routine (through
+    // the manager's lock and signal).
     enum class Gate : std::uint8_t { Waiting, Run, Cancelled };
 
     std::thread Handle; // not joinable when the thread could not be made

@@ -45,7 +45,7 @@ bool ThreadManager::ResumeThread(std::thread::id id)
         auto waiting = MThread::Gate::Waiting;
         if (!record.StartGate.compare_exchange_strong(waiting, MThread::Gate::Run))
             return false;
-        record.StartGate.notify_all();
+        OpenGate();
         return true;
     }
     return false;
@@ -87,7 +87,8 @@ std::int32_t ThreadManager::Count()
 void ThreadManager::RunThread(MThread& record)
 {
     if (record.Suspended) {
-        record.StartGate.wait(MThread::Gate::Waiting);
+        std::unique_lock<std::mutex> lock(finishedLock_);
+        finishedSignal_.wait(lock, [&record] { return record.StartGate.load() != MThread::Gate::Waiting; });
     }
     if (record.StartGate.load() == MThread::Gate::Run)
         record.Routine(record.Arg);
@@ -102,7 +103,7 @@ void ThreadManager::EndThread(MThread& record)
         return;
     auto waiting = MThread::Gate::Waiting;
     if (record.StartGate.compare_exchange_strong(waiting, MThread::Gate::Cancelled))
-        record.StartGate.notify_all();
+        OpenGate();
     bool ended = false;
     {
         std::unique_lock<std::mutex> lock(finishedLock_);
@@ -114,4 +115,13 @@ void ThreadManager::EndThread(MThread& record)
             kLogError, LogSource::Link);
     }
     record.Handle.join();
+}
+
+void ThreadManager::OpenGate()
+{
+    // A condition variable, not std::atomic::wait: MinGW's GCC 12 builds that
+    // on a waiter pool that can miss a notify, leaving the thread asleep. The
+    // lock orders the gate's change before a waiter's check or after its sleep.
+    std::lock_guard<std::mutex> lock(finishedLock_);
+    finishedSignal_.notify_all();
 }

@@ -49,9 +49,12 @@ public:
 private:
     void RunThread(MThread& record);
     void EndThread(MThread& record);
+    // Wakes the threads waiting at their StartGate, after it changed.
+    void OpenGate();
 
     std::chrono::milliseconds gracePeriod_;
-    // Threads announce Finished under this, so a waiter cannot miss it.
+    // Threads announce Finished under this, and a changed StartGate is
+    // announced under it, so a waiter cannot miss either.
     std::mutex finishedLock_;
     std::condition_variable finishedSignal_;
 };

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "auto_lock.h"
@@ -15,27 +17,34 @@ using namespace std::chrono_literals;
 
 // A routine's view of the test: it counts runs and, when told to, holds on
 // until released.
+// (A condition variable, not std::atomic::wait, which can miss a notify
+// with MinGW's GCC 12.)
 struct RoutineState {
     std::atomic<int> Runs{0};
     std::atomic<bool> Hold{false};
-    std::atomic<bool> Released{false};
     std::atomic<bool> Returned{false};
+    std::mutex Lock;
+    std::condition_variable Signal;
+    bool Released = false;
 };
 
 std::int32_t CountingRoutine(void* arg)
 {
     auto& state = *static_cast<RoutineState*>(arg);
     state.Runs.fetch_add(1);
-    if (state.Hold.load())
-        state.Released.wait(false);
+    if (state.Hold.load()) {
+        std::unique_lock<std::mutex> lock(state.Lock);
+        state.Signal.wait(lock, [&state] { return state.Released; });
+    }
     state.Returned.store(true);
     return 0;
 }
 
 void Release(RoutineState& state)
 {
-    state.Released.store(true);
-    state.Released.notify_all();
+    std::lock_guard<std::mutex> lock(state.Lock);
+    state.Released = true;
+    state.Signal.notify_all();
 }
 
 bool FirstFinished(ThreadManager& manager)
