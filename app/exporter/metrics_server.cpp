@@ -36,6 +36,9 @@ constexpr int kAcceptBackoffMs = 100;
 // Bytes read from one connection at a turn, so that one fast sender does not
 // hold the others up.
 constexpr std::size_t kReadChunk = 4096;
+// How long an answered connection that is to close waits for the client to
+// close first (as Go's server waits before its reset).
+constexpr std::chrono::milliseconds kDrainTime{500};
 
 // "Thu, 17 Dec 2026 21:27:55 GMT", in English whatever the locale.
 std::string HttpDate()
@@ -227,6 +230,7 @@ private:
         Head, // reading a request's head, against the head deadline
         Idle, // kept alive, waiting for the next request's first byte
         Answering, // writing an answer, against the write deadline
+        Draining, // answered and half-closed, reading what the client still sends
     };
 
     struct Connection {
@@ -275,8 +279,12 @@ private:
                     Serve(*c, events[static_cast<std::size_t>(i)].events, now);
             }
             for (Connection& c : connections_) {
-                if (!c.Closed && c.Deadline <= now)
-                    Abort(c);
+                if (!c.Closed && c.Deadline <= now) {
+                    if (c.Phase == State::Draining)
+                        Close(c); // the answer had its time to arrive
+                    else
+                        Abort(c);
+                }
             }
             Sweep();
         }
@@ -350,6 +358,12 @@ private:
             return;
         }
         char buffer[kReadChunk];
+        if (c.Phase == State::Draining) {
+            const ssize_t got = ::recv(c.Fd, buffer, sizeof buffer, 0);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                Close(c);
+            return;
+        }
         // One byte past the limit tells a head that is too long.
         const std::size_t room = std::min(sizeof buffer, kRequestMemory + 1 - std::min(c.In.size(), kRequestMemory));
         const ssize_t got = ::recv(c.Fd, buffer, room, 0);
@@ -421,10 +435,16 @@ private:
             c.Sent += static_cast<std::size_t>(n);
         }
         if (c.CloseAfter) {
-            // Half-close first, so the client reads the whole answer before
-            // it sees the end rather than a reset for bytes it sent unread.
+            // Half-close, and read on until the client closes too: closing
+            // with its bytes unread (a refused body, an oversized head) would
+            // reset the connection, and a reset may drop the answer before
+            // the client reads it.
             ::shutdown(c.Fd, SHUT_WR);
-            Close(c);
+            c.Phase = State::Draining;
+            c.In.clear();
+            c.In.shrink_to_fit();
+            c.Deadline = std::min(c.Deadline, now + kDrainTime);
+            Watch(c.Fd, EPOLLIN | EPOLLRDHUP, &c);
             return;
         }
         c.Out.clear();
