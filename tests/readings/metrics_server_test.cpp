@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -408,6 +410,49 @@ TEST(MetricsServerClients, AnswerNotReadIsDroppedAtItsDeadline)
     EXPECT_FALSE(timedOut);
     EXPECT_LT(got.size(), big.size()) << "the answer should have been cut off, not kept for the client";
 }
+
+struct FileLimitCase {
+    const char* Name;
+    rlim_t Soft;
+    rlim_t Hard; // 0: as the test runs with
+    unsigned Connections; // 0: Limits::MaxConnections
+    rlim_t SoftAfter; // 0: MaxConnections and the spare descriptors
+};
+
+class MetricsServerFileLimitTest : public testing::TestWithParam<FileLimitCase> { };
+
+// A systemd service starts with a soft limit of 1024 open files: the server
+// raises it to hold its connections, and where the hard limit will not let
+// it, holds fewer. In a child process, as a lowered hard limit is for good.
+TEST_P(MetricsServerFileLimitTest, RaisesTheSoftLimitOrHoldsFewerConnections)
+{
+    const FileLimitCase& c = GetParam();
+    const MetricsServer::Limits defaults;
+    const unsigned connections = c.Connections ? c.Connections : defaults.MaxConnections;
+    const rlim_t softAfter = c.SoftAfter ? c.SoftAfter : defaults.MaxConnections + MetricsServer::kSpareDescriptors;
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    if (c.Hard == 0 && now.rlim_max != RLIM_INFINITY && now.rlim_max < softAfter)
+        GTEST_SKIP() << "the hard limit of open files here is " << now.rlim_max;
+    const auto child = [&] {
+        const rlimit set{c.Soft, c.Hard ? c.Hard : now.rlim_max};
+        if (::setrlimit(RLIMIT_NOFILE, &set) != 0)
+            std::_Exit(10);
+        MetricsServer server([] { return std::string(); });
+        std::string error;
+        if (!server.Start({"127.0.0.1", 0, false}, error))
+            std::_Exit(11);
+        rlimit after{};
+        ::getrlimit(RLIMIT_NOFILE, &after);
+        std::_Exit(server.ConnectionLimit() == connections && after.rlim_cur == softAfter ? 0 : 12);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "") << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MetricsServerFileLimitTest,
+    testing::Values(FileLimitCase{"systemd_soft_limit", 1024, 0, 0, 0}, FileLimitCase{"low_soft_limit", 100, 0, 0, 0},
+        FileLimitCase{"hard_limit_below", 256, 512, 512 - MetricsServer::kSpareDescriptors, 512}),
+    [](const testing::TestParamInfo<FileLimitCase>& param) { return std::string(param.param.Name); });
 
 TEST(MetricsServerStart, PortInUseIsToldWithTheSystemsReason)
 {
