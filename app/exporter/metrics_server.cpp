@@ -315,8 +315,6 @@ private:
     bool AcceptAll(Clock::time_point now)
     {
         while (true) {
-            if (live_ >= max_ && !GiveWay())
-                return false;
             const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
@@ -325,6 +323,8 @@ private:
                     continue;
                 return errno == EAGAIN || errno == EWOULDBLOCK;
             }
+            if (live_ >= max_)
+                GiveWay(); // the newcomer takes the place
             connections_.emplace_back();
             Connection& c = connections_.back();
             c.Self = std::prev(connections_.end());

@@ -419,6 +419,11 @@ struct FileLimitCase {
     rlim_t SoftAfter; // 0: MaxConnections and the spare descriptors
 };
 
+void PrintTo(const FileLimitCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 class MetricsServerFileLimitTest : public testing::TestWithParam<FileLimitCase> { };
 
 // A systemd service starts with a soft limit of 1024 open files: the server
