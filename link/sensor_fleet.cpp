@@ -117,15 +117,16 @@ public:
 
 private:
     // One request or report at a time; each request read once; the line for
-    // each command sent is routine detail.
+    // each command sent is routine detail; an idle worker sleeps until asked
+    // (one request a second needs no turns between).
     static SensorLink::Rules FleetRules()
     {
         SensorLink::Rules rules;
         rules.QueueCapacity = kQueueCapacity;
-        rules.IdlePauseMs = SensorFleet::kIdlePauseMs;
         rules.SentLineLevel = kLogDetail;
         rules.ReadsOnlyWhenAsked = true;
         rules.FreshQueuesPerDevice = true;
+        rules.SleepsUntilAsked = true;
         return rules;
     }
 

@@ -57,8 +57,6 @@ public:
     static constexpr double kRequestIntervalSeconds = 1.0;
     // A reading older than this is not current any more.
     static constexpr double kStaleSeconds = 5.0;
-    // The workers' idle pause: one request a second needs no faster turns.
-    static constexpr int kIdlePauseMs = 50;
 
     explicit SensorFleet(WorkerMode mode = WorkerMode::Thread, WallClock wallClock = {});
     ~SensorFleet();

@@ -24,6 +24,7 @@ bool SensorLink::CheckOut(HidController& controller, int index)
     ForgetDevice();
     controller.CheckOutByIndex(device_, index);
     NoteHeldDevice();
+    WakeWorker();
     return device_ != nullptr;
 }
 
@@ -33,6 +34,7 @@ void SensorLink::CheckIn(HidController& controller)
     if (device_)
         controller.CheckIn(device_);
     ForgetDevice();
+    WakeWorker();
 }
 
 bool SensorLink::QueueSettings(const Settings& settings)
@@ -43,6 +45,7 @@ bool SensorLink::QueueSettings(const Settings& settings)
         return false;
     *slot = EncodeSettingsCommand(settings);
     inQueue_.Clear();
+    WakeWorker();
     return true;
 }
 
@@ -74,6 +77,7 @@ bool SensorLink::RequestStatus(IfBusy ifBusy)
     // A whole fresh record, so no stale bytes of an earlier command go out.
     *slot = MakeStatusRequest();
     awaiting_ = true;
+    WakeWorker();
     return true;
 }
 
@@ -81,22 +85,23 @@ std::optional<LinkRecord> SensorLink::TakeRecord(IfBusy ifBusy)
 {
     if (inQueue_.Count.load() == 0)
         return std::nullopt;
-    sBaseCmd record;
-    {
-        const std::unique_lock lock = LockDevice(deviceLock_, ifBusy);
-        if (!lock.owns_lock())
-            return std::nullopt;
-        // The worker may have been faster or the queue cleared meanwhile.
-        if (inQueue_.Count.load() == 0)
-            return std::nullopt;
-        const sBaseCmd* slot = inQueue_.Pop();
-        if (!slot)
-            return std::nullopt;
-        record = *slot;
-    }
+    const std::unique_lock lock = LockDevice(deviceLock_, ifBusy);
+    if (!lock.owns_lock())
+        return std::nullopt;
+    // The worker may have been faster or the queue cleared meanwhile.
+    if (inQueue_.Count.load() == 0)
+        return std::nullopt;
+    const sBaseCmd* slot = inQueue_.Pop();
+    if (!slot)
+        return std::nullopt;
+    const sBaseCmd record = *slot;
     LinkRecord taken{record.ComID, DecodeStatusReport(record)};
+    // Before the lock goes, so the worker never reads again for a request
+    // already answered.
     if (taken.Status)
         awaiting_ = false;
+    // Room in InQueue: a read still wanted may go ahead.
+    WakeWorker();
     return taken;
 }
 
@@ -104,6 +109,17 @@ HidDevice* SensorLink::UsableDevice() const noexcept
 {
     // Settled when the device was checked out; nothing is asked of it here.
     return CanCarryRecord(featureLength_) ? device_ : nullptr;
+}
+
+bool SensorLink::HasWork() const noexcept
+{
+    return usable_.load() && (outQueue_.Count.load() > 0 || WantsRead());
+}
+
+void SensorLink::WakeWorker()
+{
+    if (rules_.SleepsUntilAsked)
+        stopping_.Wake();
 }
 
 bool SensorLink::WantsRead() const noexcept
@@ -127,6 +143,7 @@ void SensorLink::NoteHeldDevice()
     HidCaps caps;
     device_->Caps(caps);
     featureLength_ = caps.FeatureReportByteLength;
+    usable_ = CanCarryRecord(featureLength_);
     // A length of 0 is unknown or none: nothing to add to what the HID layer
     // said about it.
     if (featureLength_ > 0 && !CanCarryRecord(featureLength_) && shortReportsSaid_.ShouldSay(device_->Path())) {
@@ -141,6 +158,7 @@ void SensorLink::ForgetDevice() noexcept
 {
     device_ = nullptr;
     featureLength_ = 0;
+    usable_ = false;
     awaiting_ = false;
     if (rules_.FreshQueuesPerDevice) {
         inQueue_.Clear();

@@ -45,6 +45,10 @@ public:
         // Empty both queues when a device is checked out or in: nothing meant
         // for one device goes to the next.
         bool FreshQueuesPerDevice = false;
+        // With nothing to send or read, the worker sleeps until asked (a
+        // request queued, a record taken, the device changed, Stopping)
+        // instead of turning every IdlePauseMs.
+        bool SleepsUntilAsked = false;
     };
 
     // Whether a step of the UI thread may wait for DeviceLock while the
@@ -101,6 +105,11 @@ public:
     StopSignal& Stopping() noexcept { return stopping_; }
     LinkTiming& Timing() const noexcept { return timing_; }
     int IdlePauseMs() const noexcept { return rules_.IdlePauseMs; }
+    bool SleepsUntilAsked() const noexcept { return rules_.SleepsUntilAsked; }
+    // Whether a cycle would move anything now: a usable device held and a
+    // command waiting or a read wanted. Reads only atomics, so the worker
+    // may ask without DeviceLock.
+    bool HasWork() const noexcept;
 
 private:
     // Forgets the device; the caller holds DeviceLock.
@@ -108,6 +117,9 @@ private:
     // Asks the device just checked out how long its reports are; the caller
     // holds DeviceLock.
     void NoteHeldDevice();
+    // Wakes a worker that sleeps until asked; the caller holds DeviceLock,
+    // so no wake-up lands in a cycle's retry pauses.
+    void WakeWorker();
 
     const Rules rules_;
     LinkTiming& timing_;
@@ -118,6 +130,7 @@ private:
     Queue outQueue_;
     StopSignal stopping_;
     std::atomic<bool> awaiting_{false}; // a status request went out, its report not yet taken
+    std::atomic<bool> usable_{false}; // UsableDevice() is not null; written under DeviceLock
     std::atomic<std::uint64_t> failedTransfers_{0};
     OncePerKey shortReportsSaid_; // UI thread only
 };

@@ -11,8 +11,25 @@ void StopSignal::Set()
     signal_.notify_all();
 }
 
+void StopSignal::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        woken_ = true;
+    }
+    signal_.notify_all();
+}
+
+void StopSignal::ForgetWake()
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    woken_ = false;
+}
+
 bool StopSignal::WaitFor(std::chrono::milliseconds time) const
 {
     std::unique_lock<std::mutex> lock(lock_);
-    return signal_.wait_for(lock, time, [this] { return set_.load(std::memory_order_acquire); });
+    const bool set = signal_.wait_for(lock, time, [this] { return woken_ || set_.load(std::memory_order_acquire); });
+    woken_ = false;
+    return set && set_.load(std::memory_order_acquire);
 }

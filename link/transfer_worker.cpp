@@ -46,10 +46,17 @@ void LogLastFailure(const char* what, const HidDevice& device, const HidTransfer
 
 void TransferWorker::Turn()
 {
+    const bool sleeps = link_.SleepsUntilAsked();
+    if (sleeps && !link_.HasWork()) {
+        link_.Timing().Pause(kAskedSleepMs, &link_.Stopping());
+        return;
+    }
     const std::uint32_t now = NowMs();
     // Unsigned difference: the count wrapping at 2^32 does not disturb it.
-    if (static_cast<std::uint32_t>(now - last_) < kCycleSpacingMs) {
-        link_.Timing().Pause(link_.IdlePauseMs(), &link_.Stopping());
+    const std::uint32_t since = static_cast<std::uint32_t>(now - last_);
+    if (since < kCycleSpacingMs) {
+        const int pause = sleeps ? static_cast<int>(kCycleSpacingMs - since) : link_.IdlePauseMs();
+        link_.Timing().Pause(pause, &link_.Stopping());
         return;
     }
     Cycle(now);
@@ -61,6 +68,10 @@ void TransferWorker::Cycle(std::uint32_t now)
     // Measured from before the wait for the lock, so that wait counts toward
     // the spacing.
     last_ = now;
+    // Whatever woke the worker is seen by this cycle or the next turn; a
+    // wake-up left over would cut a retry pause short.
+    if (link_.SleepsUntilAsked())
+        link_.Stopping().ForgetWake();
     // Whether the held device's reports can carry a record was settled when
     // it was checked out; nothing is asked of it here.
     if (HidDevice* held = link_.UsableDevice()) {

@@ -21,11 +21,16 @@ public:
     static constexpr int kIdlePauseMs = 5;
     static constexpr int kAttempts = 10;
     static constexpr int kRetryPauseMs = 50;
+    // The longest sleep of a worker that sleeps until asked: every request
+    // wakes it, so this only bounds the cost of a wake-up that never came.
+    static constexpr int kAskedSleepMs = 1000;
 
     explicit TransferWorker(SensorLink& link) noexcept : link_(link) { }
 
     // One turn of the loop: a cycle when 10 ms have passed since the last one
-    // began, the link's idle pause otherwise.
+    // began, the link's idle pause otherwise. A link that sleeps until asked
+    // sleeps while it has no work, and otherwise pauses just until the cycle
+    // is due.
     void Turn();
     // One cycle, begun at now (milliseconds): a transfer of the current phase
     // if a usable device is held, then the phase flips.

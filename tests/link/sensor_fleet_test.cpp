@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -162,6 +164,35 @@ TEST_F(SensorFleetTest, AsksOncePerSecondAndNeverSendsSettings)
     EXPECT_EQ(Find(fleet_->Snapshot(), "usb-1-1").Readings, 5u);
 }
 
+// A sensor read once a second has nothing for its worker between requests:
+// the worker sleeps through, and once asked pauses only until each cycle is
+// due, so the request goes out and its report comes back at the link's pace.
+TEST_F(SensorFleetTest, IdleWorkersSleepUntilAskedThenKeepTheCyclePace)
+{
+    rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1"))->SetReading(23, 43);
+    MakeFleet();
+    ASSERT_EQ(fleet_->Links().size(), 1u);
+    TransferWorker worker(*fleet_->Links().front());
+    for (int turn = 0; turn < 3; ++turn)
+        worker.Turn();
+    EXPECT_EQ(timing_.Pauses, std::vector<int>(3, TransferWorker::kAskedSleepMs)) << "nothing was asked";
+
+    timing_.Pauses.clear();
+    fleet_->Tick(); // asks
+    while (fleet_->Snapshot().front().Readings == 0 && timing_.Pauses.size() < 20) {
+        worker.Turn();
+        fleet_->Tick();
+    }
+
+    EXPECT_EQ(fleet_->Snapshot().front().Readings, 1u);
+    ASSERT_FALSE(timing_.Pauses.empty());
+    for (const int pause : timing_.Pauses)
+        EXPECT_LE(pause, static_cast<int>(TransferWorker::kCycleSpacingMs));
+    timing_.Pauses.clear();
+    worker.Turn();
+    EXPECT_EQ(timing_.Pauses, std::vector<int>{TransferWorker::kAskedSleepMs}) << "answered: asleep again";
+}
+
 TEST_F(SensorFleetTest, UnplugDropsTheReadingAndTheSamePortGetsTheSameIdBack)
 {
     auto sensor = rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1.4"));
@@ -299,6 +330,66 @@ TEST(SensorFleetThreadedTest, FailingSensorsNeverMakeAHealthyOneStale)
             EXPECT_FALSE(shot.Last) << shot.Id;
         }
     }
+}
+
+// Real worker threads whose sleeps until asked end only when something wakes
+// them (every other pause passes at once, moving the clock on): each request
+// the fleet queues must wake its sensor's worker, and each worker is found
+// asleep again between requests.
+class WokenOnlyTiming final : public LinkTiming {
+public:
+    double Now() override { return static_cast<double>(nowUs_.load()); }
+    void Pause(int ms, const StopSignal* stop) override
+    {
+        nowUs_.fetch_add(std::int64_t{ms} * 1000);
+        if (ms < TransferWorker::kAskedSleepMs || !stop) {
+            std::this_thread::yield();
+            return;
+        }
+        ++asleep_;
+        ++sleeps_;
+        stop->WaitFor(std::chrono::minutes(1));
+        --asleep_;
+    }
+    int Asleep() const { return asleep_.load(); }
+    int Sleeps() const { return sleeps_.load(); }
+
+private:
+    std::atomic<std::int64_t> nowUs_{static_cast<std::int64_t>(kStartMs) * 1000};
+    std::atomic<int> asleep_{0};
+    std::atomic<int> sleeps_{0};
+};
+
+TEST(SensorFleetThreadedTest, SleepingWorkersWakeAtOnceWhenAsked)
+{
+    constexpr int kSensors = 3;
+    constexpr std::uint64_t kRounds = 3;
+    WokenOnlyTiming timing;
+    LinkRig rig(timing);
+    for (int i = 0; i < kSensors; ++i)
+        rig.PlugLookAlike(SensorAt("sim:" + std::to_string(i), "usb-3-" + std::to_string(i + 1)));
+    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return 1'700'000'000.0; });
+    rig.Run();
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto waitFor = [&](const auto& done) {
+        while (!done() && std::chrono::steady_clock::now() < guard)
+            std::this_thread::yield();
+        return done();
+    };
+    // Held and not yet asked: every worker sleeps.
+    ASSERT_TRUE(waitFor([&] { return timing.Asleep() == kSensors; })) << timing.Asleep() << " asleep";
+
+    const bool answered = waitFor([&] {
+        fleet->Tick();
+        const auto shots = fleet->Snapshot();
+        return std::all_of(shots.begin(), shots.end(), [](const SensorSnapshot& s) { return s.Readings >= kRounds; });
+    });
+    EXPECT_TRUE(answered) << "a request did not wake its worker";
+    EXPECT_GE(timing.Sleeps(), kSensors * static_cast<int>(kRounds)) << "workers should sleep between requests";
+
+    const auto stopping = std::chrono::steady_clock::now();
+    fleet.reset(); // Stopping wakes the sleepers too
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
 }
 
 TEST(SensorFleetThreadedTest, WorkersDeliverReadingsOnTheirOwnThreads)

@@ -1,6 +1,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -46,6 +49,14 @@ public:
     ~Client() { ::close(fd_); }
 
     bool Connected() const { return connected_; }
+    int Fd() const { return fd_; }
+    // Whether the server has ended the connection, without waiting.
+    bool ClosedByServer()
+    {
+        char byte;
+        const ssize_t n = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
     void Send(const std::string& data)
     {
         std::size_t sent = 0;
@@ -85,6 +96,16 @@ int StatusOf(const std::string& response)
     return std::stoi(response.substr(9, 3));
 }
 
+// Deadlines short enough for a test to wait them out.
+MetricsServer::Limits ShortDeadlines()
+{
+    MetricsServer::Limits limits;
+    limits.HeadDeadline = std::chrono::milliseconds(1000);
+    limits.IdleTimeout = std::chrono::milliseconds(1000);
+    limits.WriteDeadline = std::chrono::milliseconds(1000);
+    return limits;
+}
+
 class MetricsServerTest : public testing::Test {
 protected:
     void SetUp() override
@@ -109,7 +130,7 @@ protected:
                               ++renders_;
                               return RenderMetrics({}, "test");
                           },
-        1};
+        ShortDeadlines()};
     std::uint16_t port_ = 0;
 };
 
@@ -187,6 +208,46 @@ TEST_F(MetricsServerTest, SilentClientIsTimedOut)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
 }
 
+// Slowloris: each byte comes before any idle time would run out, and the
+// head still never ends; the deadline is for the head as a whole.
+TEST_F(MetricsServerTest, SlowHeadIsCutAtItsDeadlineWhateverItsPace)
+{
+    Client client(port_);
+    ASSERT_TRUE(client.Connected());
+    const auto start = std::chrono::steady_clock::now();
+    const std::string head = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'a');
+    bool closed = false;
+    for (const char byte : head) {
+        if (::send(client.Fd(), &byte, 1, MSG_NOSIGNAL) != 1 || client.ClosedByServer()) {
+            closed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    EXPECT_TRUE(closed) << "a head 50 ms a byte should not outlive its 1 s deadline";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Prometheus keeps its connection between scrapes; requests sent together
+// are answered in turn.
+TEST_F(MetricsServerTest, KeptAliveConnectionAnswersEachRequestInTurn)
+{
+    Client client(port_);
+    ASSERT_TRUE(client.Connected());
+    client.Send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\nHEAD / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                "GET /nope HTTP/1.1\r\n" +
+        kClose + "\r\n");
+
+    const std::string got = client.ReadAll();
+
+    std::vector<int> statuses;
+    for (std::size_t at = got.find("HTTP/1.1 "); at != std::string::npos; at = got.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(std::stoi(got.substr(at + 9, 3)));
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 404})) << got.substr(0, 300);
+    EXPECT_EQ(renders_.load(), 1);
+}
+
 TEST_F(MetricsServerTest, ConcurrentScrapesAreAllServed)
 {
     constexpr int kClients = 8;
@@ -209,16 +270,28 @@ TEST_F(MetricsServerTest, ConcurrentScrapesAreAllServed)
     EXPECT_EQ(renders_.load(), kClients * kScrapes);
 }
 
+// Deadlines no test waits out: only making room can let a scrape in.
+MetricsServer::Limits LongDeadlines(unsigned connections)
+{
+    MetricsServer::Limits limits;
+    limits.MaxConnections = connections;
+    limits.HeadDeadline = std::chrono::milliseconds(60'000);
+    limits.IdleTimeout = std::chrono::milliseconds(60'000);
+    limits.WriteDeadline = std::chrono::milliseconds(60'000);
+    return limits;
+}
+
 // One client opening as many connections as the server takes in all and
-// sending nothing must not lock out another client's scrape. The idle
-// timeout is far beyond the client's 10 s guard, so waiting it out fails.
+// sending nothing must not lock out another client's scrape. The deadlines
+// are far beyond the client's 10 s guard, so waiting them out fails.
 TEST(MetricsServerClients, OneHoldingManyIdleConnectionsDoesNotStarveAnother)
 {
-    MetricsServer server([] { return std::string("sotra_up 1\n"); }, 60);
+    MetricsServer server([] { return std::string("sotra_up 1\n"); }, LongDeadlines(16));
     std::string error;
     ASSERT_TRUE(server.Start({"127.0.0.1", 0, false}, error)) << error;
+    ASSERT_EQ(server.ConnectionLimit(), 16u);
     std::vector<std::unique_ptr<Client>> idle;
-    for (unsigned i = 0; i < MetricsServer::kMaxConnections; ++i) {
+    for (unsigned i = 0; i < server.ConnectionLimit(); ++i) {
         idle.push_back(std::make_unique<Client>(server.Port(), "127.0.0.1"));
         ASSERT_TRUE(idle.back()->Connected());
     }
@@ -229,6 +302,162 @@ TEST(MetricsServerClients, OneHoldingManyIdleConnectionsDoesNotStarveAnother)
 
     EXPECT_EQ(StatusOf(other.ReadAll()), 200);
 }
+
+// With every connection taken, the newcomer gets the place of the one that
+// has waited longest; the others stay, each a client that may yet speak.
+TEST(MetricsServerClients, WhenFullTheLongestWaitingConnectionGivesWay)
+{
+    MetricsServer server([] { return std::string("sotra_up 1\n"); }, LongDeadlines(4));
+    std::string error;
+    ASSERT_TRUE(server.Start({"127.0.0.1", 0, false}, error)) << error;
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(std::make_unique<Client>(server.Port()));
+        ASSERT_TRUE(idle.back()->Connected());
+        // Each accepted before the next comes, so their order is the server's.
+        idle.back()->Send("G");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    Client scrape(server.Port());
+    scrape.Send("GET /metrics HTTP/1.1\r\n" + kClose + "\r\n");
+    EXPECT_EQ(StatusOf(scrape.ReadAll()), 200);
+
+    bool timedOut = true;
+    EXPECT_EQ(idle.front()->ReadAll(&timedOut), "");
+    EXPECT_FALSE(timedOut) << "the oldest should have been closed";
+    // The youngest still holds its place: it finishes its request.
+    idle.back()->Send("ET /metrics HTTP/1.1\r\n" + kClose + "\r\n");
+    EXPECT_EQ(StatusOf(idle.back()->ReadAll()), 200);
+}
+
+// A scrape from the address Prometheus on the same box uses, beside 200
+// connections from that very address that send nothing and a slowloris from
+// 8 other loopback addresses (64 connections, a byte each per second), all
+// with the limits the exporter ships: the scrape is answered while the flood
+// holds. The latency is printed; bench/exporter-bench.sh measures it.
+TEST(MetricsServerClients, ScrapeIsAnsweredThroughAnIdleFloodAndASlowloris)
+{
+    MetricsServer server([] { return RenderMetrics({}, "test"); });
+    std::string error;
+    ASSERT_TRUE(server.Start({"127.0.0.1", 0, false}, error)) << error;
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<Client>(server.Port(), "127.0.0.1"));
+        ASSERT_TRUE(idle.back()->Connected());
+    }
+    std::vector<std::unique_ptr<Client>> slow;
+    for (int address = 2; address <= 9; ++address) {
+        const std::string from = "127.0.0." + std::to_string(address);
+        for (int i = 0; i < 8; ++i) {
+            slow.push_back(std::make_unique<Client>(server.Port(), from.c_str()));
+            ASSERT_TRUE(slow.back()->Connected());
+        }
+    }
+    const std::string head = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (std::size_t at = 0; at < 2; ++at) { // two bytes each, a second apart
+        for (auto& client : slow)
+            client->Send(head.substr(at, 1));
+        if (at == 0)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+
+    Client scrape(server.Port(), "127.0.0.1");
+    ASSERT_TRUE(scrape.Connected());
+    const auto start = std::chrono::steady_clock::now();
+    scrape.Send("GET /metrics HTTP/1.1\r\n" + kClose + "\r\n");
+    const std::string answer = scrape.ReadAll();
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(StatusOf(answer), 200) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("sotra_exporter_build_info"), std::string::npos);
+    // Generous for two busy cores: an answer kept waiting behind the flood
+    // would take the flood's deadlines, seconds.
+    EXPECT_LT(took, std::chrono::seconds(2));
+    std::printf("scrape answered in %.1f ms beside 200 idle connections and 64 slow ones\n",
+        std::chrono::duration<double, std::milli>(took).count());
+    // The flood still held while the scrape went through.
+    int held = 0;
+    for (auto& client : idle)
+        held += client->ClosedByServer() ? 0 : 1;
+    for (auto& client : slow)
+        held += client->ClosedByServer() ? 0 : 1;
+    EXPECT_EQ(held, 264);
+}
+
+// A client that asks and never reads keeps its answer only for the write
+// deadline, and nobody else waits for it meanwhile.
+TEST(MetricsServerClients, AnswerNotReadIsDroppedAtItsDeadline)
+{
+    const std::string big(8 * 1024 * 1024, 'x');
+    MetricsServer::Limits limits;
+    limits.WriteDeadline = std::chrono::milliseconds(500);
+    MetricsServer server([&big] { return big; }, limits);
+    std::string error;
+    ASSERT_TRUE(server.Start({"127.0.0.1", 0, false}, error)) << error;
+    Client stuck(server.Port());
+    stuck.Send("GET /metrics HTTP/1.1\r\n" + kClose + "\r\n");
+    const auto start = std::chrono::steady_clock::now();
+
+    Client other(server.Port());
+    other.Send("GET / HTTP/1.1\r\n" + kClose + "\r\n");
+    EXPECT_EQ(StatusOf(other.ReadAll()), 200);
+
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1500));
+    bool timedOut = true;
+    const std::string got = stuck.ReadAll(&timedOut);
+
+    EXPECT_FALSE(timedOut);
+    EXPECT_LT(got.size(), big.size()) << "the answer should have been cut off, not kept for the client";
+}
+
+struct FileLimitCase {
+    const char* Name;
+    rlim_t Soft;
+    rlim_t Hard; // 0: as the test runs with
+    unsigned Connections; // 0: Limits::MaxConnections
+    rlim_t SoftAfter; // 0: MaxConnections and the spare descriptors
+};
+
+void PrintTo(const FileLimitCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
+class MetricsServerFileLimitTest : public testing::TestWithParam<FileLimitCase> { };
+
+// A systemd service starts with a soft limit of 1024 open files: the server
+// raises it to hold its connections, and where the hard limit will not let
+// it, holds fewer. In a child process, as a lowered hard limit is for good.
+TEST_P(MetricsServerFileLimitTest, RaisesTheSoftLimitOrHoldsFewerConnections)
+{
+    const FileLimitCase& c = GetParam();
+    const MetricsServer::Limits defaults;
+    const unsigned connections = c.Connections ? c.Connections : defaults.MaxConnections;
+    const rlim_t softAfter = c.SoftAfter ? c.SoftAfter : defaults.MaxConnections + MetricsServer::kSpareDescriptors;
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    if (c.Hard == 0 && now.rlim_max != RLIM_INFINITY && now.rlim_max < softAfter)
+        GTEST_SKIP() << "the hard limit of open files here is " << now.rlim_max;
+    const auto child = [&] {
+        const rlimit set{c.Soft, c.Hard ? c.Hard : now.rlim_max};
+        if (::setrlimit(RLIMIT_NOFILE, &set) != 0)
+            std::_Exit(10);
+        MetricsServer server([] { return std::string(); });
+        std::string error;
+        if (!server.Start({"127.0.0.1", 0, false}, error))
+            std::_Exit(11);
+        rlimit after{};
+        ::getrlimit(RLIMIT_NOFILE, &after);
+        std::_Exit(server.ConnectionLimit() == connections && after.rlim_cur == softAfter ? 0 : 12);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(0), "") << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MetricsServerFileLimitTest,
+    testing::Values(FileLimitCase{"systemd_soft_limit", 1024, 0, 0, 0}, FileLimitCase{"low_soft_limit", 100, 0, 0, 0},
+        FileLimitCase{"hard_limit_below", 256, 512, 512 - MetricsServer::kSpareDescriptors, 512}),
+    [](const testing::TestParamInfo<FileLimitCase>& param) { return std::string(param.param.Name); });
 
 TEST(MetricsServerStart, PortInUseIsToldWithTheSystemsReason)
 {
