@@ -1,13 +1,10 @@
 #include "exporter_options.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include "command_line.h"
 #include "fleet_session.h"
+#include "mqtt_ca_file.h"
 
 bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOptions& options, std::string& error)
 {
@@ -37,11 +34,12 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
     app.add_option("--mqtt.discovery-prefix", options.Mqtt.DiscoveryPrefix);
     app.add_flag("--mqtt.no-discovery", noDiscovery);
     app.add_option("--mqtt.interval", interval);
+    app.add_option("--mqtt.client-id", options.Mqtt.ClientId);
     if (!ParseCommandLine(app, args, error))
         return false;
     const bool mqtt = app.count("--mqtt.broker") > 0;
     for (const char* name : {"--mqtt.ca-file", "--mqtt.credentials-file", "--mqtt.topic-prefix",
-             "--mqtt.discovery-prefix", "--mqtt.no-discovery", "--mqtt.interval"}) {
+             "--mqtt.discovery-prefix", "--mqtt.no-discovery", "--mqtt.interval", "--mqtt.client-id"}) {
         if (!mqtt && app.count(name) > 0) {
             error = std::string(name) + " needs --mqtt.broker";
             return false;
@@ -54,11 +52,12 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
             error = "--mqtt.ca-file needs an mqtts:// broker";
             return false;
         }
-        if (::access(caFile.c_str(), R_OK) != 0) {
-            error = "--mqtt.ca-file: cannot read '" + caFile + "': " + std::strerror(errno);
-            return false;
-        }
         options.Mqtt.CaFile = caFile;
+    }
+    if (app.count("--mqtt.client-id") > 0 && !IsClientId(options.Mqtt.ClientId)) {
+        error = "--mqtt.client-id takes 1 to " + std::to_string(kMaxClientIdBytes) +
+            " letters, digits, '-', '_', '.' or ':'";
+        return false;
     }
     if (!IsTopicPrefix(options.Mqtt.TopicPrefix)) {
         error = "--mqtt.topic-prefix takes topic levels joined by '/' with no wildcard, not '" +
@@ -106,10 +105,13 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
         }
         options.Simulate = static_cast<int>(count);
     }
-    // Last, so that a bad option is told before the file is touched; --help
+    // Last, so that a bad option is told before a file is touched; --help
     // and --version read nothing.
-    if (app.count("--mqtt.credentials-file") > 0 && !options.Help && !options.Version &&
-        !ReadMqttCredentials(credentials, options.Mqtt, error))
+    if (options.Help || options.Version)
+        return true;
+    if (!options.Mqtt.CaFile.empty() && !CheckMqttCaFile(options.Mqtt.CaFile, error))
+        return false;
+    if (app.count("--mqtt.credentials-file") > 0 && !ReadMqttCredentials(credentials, options.Mqtt, error))
         return false;
     return true;
 }
