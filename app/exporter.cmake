@@ -19,6 +19,7 @@ if(MICROHTTPD_FOUND AND MOSQUITTO_FOUND AND OPENSSL_FOUND)
     exporter/metrics_server.cpp
     exporter/metrics_text.cpp
     exporter/mqtt_ca_file.cpp
+    exporter/mqtt_errors.cpp
     exporter/mqtt_messages.cpp
     exporter/mqtt_options.cpp
     exporter/mqtt_publisher.cpp)
