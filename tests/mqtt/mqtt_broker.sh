@@ -183,7 +183,7 @@ start_broker
 head -c 100000000 /dev/zero | tr '\0' 'x' > "$work/big"
 mosquitto_pub -h 127.0.0.1 -p "$port" -r -t homeassistant/status -f "$work/big" || fail "could not retain 100 MB"
 rm -f "$work/big"
-"$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" 2> "$work/big.log" &
+"${locale_env[@]}" "$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" 2> "$work/big.log" &
 exporter_pid=$!
 sub -t sotra/sim-1/state -C 1 > /dev/null || fail "no state with 100 MB retained on homeassistant/status"
 sub -t homeassistant/sensor/sotra_sim-1/temperature_c/config -C 2 > "$work/birth.txt" &
