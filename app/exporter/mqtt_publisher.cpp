@@ -75,10 +75,10 @@ bool MqttPublisher::Start(std::string& error)
         error = "MQTT: cannot make a client: " + std::string(std::strerror(errno));
         return false;
     }
-    // MQTT 5, so the broker says why it ends a session (another client
-    // with our id) and so the birth topic can be taken without its retained
-    // message (see OnConnect).
-    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    // MQTT 5, so the broker may say why it ends a session and so the birth
+    // topic can be taken without its retained message (see OnConnect); 3.1.1
+    // with a broker that knows no other.
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
     mosquitto_connect_callback_set(client_, OnConnect);
     mosquitto_disconnect_callback_set(client_, OnDisconnect);
     mosquitto_message_callback_set(client_, OnMessage);
@@ -144,6 +144,7 @@ void MqttPublisher::Run()
     while (!stopping_) {
         if (!socketUp) {
             libraryError_.clear();
+            mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
             const int code = firstTry
                 ? mosquitto_connect_async(client_, options_.Host.c_str(), options_.Port, options_.KeepAliveSeconds)
                 : mosquitto_reconnect_async(client_);
@@ -266,9 +267,19 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int code)
 {
     auto& publisher = *static_cast<MqttPublisher*>(self);
     const std::string where = publisher.options_.Host + ":" + std::to_string(publisher.options_.Port);
+    if (code == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && publisher.protocol_ == MQTT_PROTOCOL_V5) {
+        publisher.refused_ = true;
+        publisher.protocol_ = MQTT_PROTOCOL_V311;
+        publisher.log_(false,
+            "MQTT: " + where + " speaks MQTT 3.1.1 only; connecting with it (such a broker says no reason "
+            "when it drops a session, and sends the birth topic's retained message)");
+        return;
+    }
     if (code != 0) {
         publisher.refused_ = true;
-        std::string reason = mosquitto_reason_string(code); // MQTT 5's CONNACK reason
+        // MQTT 5's CONNACK reasons are 0x80 and up; 3.1.1's return codes 1 to 5.
+        std::string reason = publisher.protocol_ == MQTT_PROTOCOL_V5 ? mosquitto_reason_string(code)
+                                                                     : mosquitto_connack_string(code);
         if (reason.ends_with('.'))
             reason.pop_back();
         publisher.Problem(reason, "MQTT: " + where + " refused the connection (" + reason + "); trying again");
@@ -284,8 +295,10 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int code)
     // Not the topic's retained message: Home Assistant's birth is sent
     // unretained, every config goes out on connecting anyway, and whatever
     // another client left retained there (of any size) is not ours to take.
-    if (publisher.options_.Discovery)
+    if (publisher.options_.Discovery && publisher.protocol_ == MQTT_PROTOCOL_V5)
         mosquitto_subscribe_v5(client, nullptr, birth.c_str(), 0, MQTT_SUB_OPT_SEND_RETAIN_NEVER, nullptr);
+    else if (publisher.options_.Discovery)
+        mosquitto_subscribe(client, nullptr, birth.c_str(), 0);
 }
 
 void MqttPublisher::OnDisconnect(mosquitto*, void* self, int code)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -26,11 +27,11 @@ struct mosquitto_message;
 // own "offline" is its last will. Subscribes only to Home Assistant's
 // status topic (its birth answered at most once per kBirthAnswerSeconds,
 // its retained message never taken), and what comes from the broker never
-// reaches a sensor. Speaks MQTT 5, so a broker's reason for ending the
-// session (another client with the same id) is named in the log; sessions
-// closed soon after they were taken, again and again, are named as that
-// too, as brokers that give no reason do it. The backoff starts again from
-// 1 s only after a session that lasted.
+// reaches a sensor. Speaks MQTT 5 (3.1.1 with a broker that refuses 5), so
+// a broker's reason for ending the session (another client with the same
+// id) is named in the log; sessions closed soon after they were taken,
+// again and again, are named as that too, as brokers that give no reason do
+// it. The backoff starts again from 1 s only after a session that lasted.
 class MqttPublisher {
 public:
     using SnapshotSource = std::function<std::vector<SensorSnapshot>()>;
@@ -96,6 +97,7 @@ private:
     std::condition_variable wake_;
 
     // The publisher's thread only (the callbacks run on it, inside the loop).
+    int protocol_ = 5; // MQTT_PROTOCOL_V5; 4 (3.1.1) once the broker refused 5
     bool connected_ = false;
     double connectedAt_ = 0.0;
     bool sessionWorked_ = false; // the broker took this attempt's session

@@ -2,7 +2,8 @@
 // on loopback, with a clock of the test's own: Home Assistant's birth
 // answered at most once per kBirthAnswerSeconds however many come, a broker
 // frozen mid-session and sessions taken over again and again by a second
-// client with the same id each named in the log. Skipped where mosquitto is missing.
+// client with the same id each named in the log; a broker of MQTT 3.1.1
+// alone spoken to in it. Skipped where mosquitto is missing.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <arpa/inet.h>
 #include <mosquitto.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,6 +169,117 @@ private:
     std::vector<std::string> topics_;
 };
 
+// A broker of MQTT 3.1.1 alone, as older ones are, scripted byte by byte
+// (no such broker is at hand): a CONNECT of MQTT 5 is answered with 3.1.1's
+// "unacceptable protocol version" and closed; one of 3.1.1 is taken, a
+// SUBSCRIBE answered, each PUBLISH counted.
+class OldBroker {
+public:
+    OldBroker()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~OldBroker()
+    {
+        stopping_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    int Port() const { return port_; }
+    int Refused() const { return refused_; }
+    int Published() const { return published_; }
+
+private:
+    bool Wait(int fd)
+    {
+        pollfd ready{fd, POLLIN, 0};
+        while (!stopping_) {
+            if (::poll(&ready, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+    bool Read(int fd, unsigned char* into, std::size_t size)
+    {
+        for (std::size_t got = 0; got < size;) {
+            if (!Wait(fd))
+                return false;
+            const ssize_t n = ::read(fd, into + got, size - got);
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    // One packet: its first byte and what follows the remaining length.
+    bool Packet(int fd, unsigned char& type, std::vector<unsigned char>& body)
+    {
+        if (!Read(fd, &type, 1))
+            return false;
+        std::size_t length = 0;
+        unsigned char byte = 0;
+        for (int shift = 0; shift < 28; shift += 7) {
+            if (!Read(fd, &byte, 1))
+                return false;
+            length |= static_cast<std::size_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0)
+                break;
+        }
+        body.resize(length);
+        return length == 0 || Read(fd, body.data(), length);
+    }
+    void Send(int fd, std::initializer_list<unsigned char> bytes)
+    {
+        const std::vector<unsigned char> data(bytes);
+        [[maybe_unused]] const ssize_t sent = ::write(fd, data.data(), data.size());
+    }
+    void Serve()
+    {
+        while (Wait(listener_)) {
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            unsigned char type = 0;
+            std::vector<unsigned char> body;
+            // CONNECT: "\0\4MQTT", then the protocol level.
+            if (fd >= 0 && Packet(fd, type, body) && type == 0x10 && body.size() > 6) {
+                if (body[6] != 4) {
+                    ++refused_;
+                    Send(fd, {0x20, 0x02, 0x00, 0x01});
+                } else {
+                    Send(fd, {0x20, 0x02, 0x00, 0x00});
+                    while (Packet(fd, type, body)) {
+                        if ((type & 0xf0) == 0x30)
+                            ++published_;
+                        else if (type == 0x82 && body.size() >= 2)
+                            Send(fd, {0x90, 0x03, body[0], body[1], 0x00});
+                        else if (type == 0xc0)
+                            Send(fd, {0xd0, 0x00});
+                        else if (type == 0xe0)
+                            break;
+                    }
+                }
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> refused_{0};
+    std::atomic<int> published_{0};
+};
+
 class MqttPublisherTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -308,6 +421,22 @@ TEST_F(MqttPublisherTest, ASessionTakenOverNamesTheClientId)
                        "--mqtt.client-id); trying again"),
         std::string::npos)
         << log;
+}
+
+TEST_F(MqttPublisherTest, ABrokerOfMqtt311AloneIsSpokenToInIt)
+{
+    OldBroker old;
+    options_.Port = static_cast<std::uint16_t>(old.Port());
+    auto publisher = Publisher("sotra-test-old");
+    ASSERT_TRUE(WaitLog("connected to", 8s)) << Log();
+    const std::string log = Log();
+    EXPECT_NE(log.find("speaks MQTT 3.1.1 only; connecting with it"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error: "), std::string::npos) << log;
+    EXPECT_EQ(old.Refused(), 1);
+    for (int i = 0; i < 100 && old.Published() < 12; ++i)
+        std::this_thread::sleep_for(50ms); // delivery, not a clock
+    EXPECT_GE(old.Published(), 12) << "the daemon's status, 10 configs, availability and state";
+    publisher.reset();
 }
 
 TEST(MqttClientIdTest, EachProcessHasItsOwn)
