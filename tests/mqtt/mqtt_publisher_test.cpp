@@ -22,6 +22,7 @@
 #include <mosquitto.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +75,10 @@ public:
     {
         port_ = FreePort();
         const std::string config = (dir / "mosquitto.conf").string();
-        std::ofstream(config) << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\npersistence false\n";
+        // As root it would switch to a user of its own, who may not read dir.
+        const passwd* user = ::getpwuid(::getuid());
+        std::ofstream(config) << "listener " << port_ << " 127.0.0.1\nallow_anonymous true\npersistence false\n"
+                              << "user " << (user != nullptr ? user->pw_name : "root") << "\n";
         const std::string log = (dir / "broker.log").string();
         pid_ = ::fork();
         if (pid_ == 0) {
