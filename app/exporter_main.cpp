@@ -99,7 +99,7 @@ int main(int argc, char** argv)
         std::unique_ptr<MqttPublisher> mqtt;
         if (status == 0 && options.Mqtt.Enabled()) {
             mqtt = std::make_unique<MqttPublisher>(
-                options.Mqtt, MqttClientId(), SOTRA_VERSION, [&fleet] { return fleet.Snapshot(); },
+                options.Mqtt, options.Mqtt.ClientId.empty() ? MqttClientId() : options.Mqtt.ClientId, SOTRA_VERSION, [&fleet] { return fleet.Snapshot(); },
                 [](bool failed, const std::string& text) {
                     std::cerr << (failed ? "<3>" : "<6>") << "sotra-exporter: " << text << std::endl;
                 });

@@ -36,7 +36,7 @@ if(SOTRA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6, libqt6charts6, libhidapi-hidraw0, libudev1, libmosquitto1, libsqlite3-0, fonts-liberation")
+      "libqt6widgets6, libqt6charts6, libhidapi-hidraw0, libudev1, libmosquitto1, libssl3, libsqlite3-0, fonts-liberation")
 endif()
 
 # Qt's own texts (standard buttons, context menus) in Russian; without it

@@ -14,7 +14,7 @@ set -euo pipefail
 # default, as the README's install without the package runs it.
 build_pkgs=(cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tools
             libhidapi-dev libudev-dev fonts-liberation qt6-charts-dev libqt6opengl6-dev
-            qt6-translations-l10n libcli11-dev libmosquitto-dev libsqlite3-dev)
+            qt6-translations-l10n libcli11-dev libmosquitto-dev libssl-dev libsqlite3-dev)
 # sqlite3: the store's tests check its files with the command-line tool users have.
 unit_test_pkgs=(libgtest-dev libbenchmark-dev sqlite3)
 fuzz_pkgs=(clang libclang-rt-14-dev)

@@ -1,13 +1,10 @@
 #include "exporter_options.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include <CLI/CLI.hpp>
-#include <unistd.h>
 
 #include "command_line.h"
 #include "fleet_session.h"
+#include "mqtt_ca_file.h"
 
 bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOptions& options, std::string& error)
 {
@@ -37,11 +34,12 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
     app.add_option("--mqtt.discovery-prefix", options.Mqtt.DiscoveryPrefix);
     app.add_flag("--mqtt.no-discovery", noDiscovery);
     app.add_option("--mqtt.interval", interval);
+    app.add_option("--mqtt.client-id", options.Mqtt.ClientId);
     if (!ParseCommandLine(app, args, error))
         return false;
     const bool mqtt = app.count("--mqtt.broker") > 0;
     for (const char* name : {"--mqtt.ca-file", "--mqtt.credentials-file", "--mqtt.topic-prefix",
-             "--mqtt.discovery-prefix", "--mqtt.no-discovery", "--mqtt.interval"}) {
+             "--mqtt.discovery-prefix", "--mqtt.no-discovery", "--mqtt.interval", "--mqtt.client-id"}) {
         if (!mqtt && app.count(name) > 0) {
             error = std::string(name) + " needs --mqtt.broker";
             return false;
@@ -54,11 +52,12 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
             error = "--mqtt.ca-file needs an mqtts:// broker";
             return false;
         }
-        if (::access(caFile.c_str(), R_OK) != 0) {
-            error = "--mqtt.ca-file: cannot read '" + caFile + "': " + std::strerror(errno);
-            return false;
-        }
         options.Mqtt.CaFile = caFile;
+    }
+    if (app.count("--mqtt.client-id") > 0 && !IsClientId(options.Mqtt.ClientId)) {
+        error = "--mqtt.client-id takes 1 to " + std::to_string(kMaxClientIdBytes) +
+            " letters, digits, '-', '_', '.' or ':'";
+        return false;
     }
     if (!IsTopicPrefix(options.Mqtt.TopicPrefix)) {
         error = "--mqtt.topic-prefix takes topic levels joined by '/' with no wildcard, not '" +
@@ -106,10 +105,13 @@ bool ParseExporterOptions(const std::vector<std::string_view>& args, ExporterOpt
         }
         options.Simulate = static_cast<int>(count);
     }
-    // Last, so that a bad option is told before the file is touched; --help
+    // Last, so that a bad option is told before a file is touched; --help
     // and --version read nothing.
-    if (app.count("--mqtt.credentials-file") > 0 && !options.Help && !options.Version &&
-        !ReadMqttCredentials(credentials, options.Mqtt, error))
+    if (options.Help || options.Version)
+        return true;
+    if (!options.Mqtt.CaFile.empty() && !CheckMqttCaFile(options.Mqtt.CaFile, error))
+        return false;
+    if (app.count("--mqtt.credentials-file") > 0 && !ReadMqttCredentials(credentials, options.Mqtt, error))
         return false;
     return true;
 }
@@ -151,11 +153,14 @@ MQTT options:
                           system's CA store). IPv6 in brackets:
                           mqtt://[::1]:1883. Never a user or password here.
   --mqtt.ca-file FILE     check an mqtts:// broker against the CA
-                          certificates in FILE (PEM) instead
+                          certificates in FILE (PEM) instead; read at start,
+                          and a file with no certificate, or one cut short,
+                          is a bad command line
   --mqtt.credentials-file FILE
                           the broker's user name on the first line of FILE,
-                          the password on the second; FILE must not be
-                          readable by other users. Without it: anonymous.
+                          the password on the second (at most 4096 bytes);
+                          FILE must not be readable by other users. Without
+                          it: anonymous.
   --mqtt.topic-prefix PREFIX
                           topics begin with PREFIX (default sotra):
                           PREFIX/<sensor>/state, PREFIX/<sensor>/availability
@@ -167,7 +172,13 @@ MQTT options:
   --mqtt.no-discovery     publish no Home Assistant configs
   --mqtt.interval SECONDS at most one state per sensor every SECONDS (1 to
                           3600, default 1)
-The client id is sotra-exporter-<host name>. Every message is retained.
+  --mqtt.client-id ID     the client id: 1 to 64 letters, digits, '-', '_',
+                          '.' or ':' (default sotra-exporter-<host>-<pid>,
+                          the host name and the process id, so no two
+                          exporters share one: the broker drops the older)
+Every message is retained. Home Assistant's announcement (online on
+<discovery prefix>/status) is answered with every config at most once in
+5 s; that topic's retained message is never taken.
 
 An option's value may follow it as the next argument or after "=":
 --simulate 8 and --simulate=8 are the same.
@@ -176,8 +187,9 @@ Log lines go to stderr (the journal, under systemd): sensors held and
 unplugged, and every error of the link and the HID layer.
 
 Exit status: 0 after SIGINT or SIGTERM, 1 when it cannot listen, 3 for a bad
-command line (a credentials file that cannot be read included). A broker
-that cannot be reached or refuses the credentials is logged and tried again,
-with /metrics served all the while.
+command line (a credentials or CA file that cannot be read or used
+included). A broker that cannot be reached, refuses the credentials, stops
+answering or keeps closing the session (another client with the same id) is
+logged and tried again, with /metrics served all the while.
 )";
 }

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "command_line.h"
 
@@ -53,12 +53,21 @@ bool ParseBrokerUrl(std::string_view url, MqttOptions& options, std::string& err
         error = "--mqtt.broker takes mqtt://HOST[:PORT] or mqtts://HOST[:PORT], not " + quoted;
         return false;
     }
-    if (rest.ends_with('/'))
-        rest.remove_suffix(1);
     if (rest.find('@') != std::string_view::npos) {
         error = "--mqtt.broker: no user or password in the URL (they would show in the process list); "
                 "name a file with --mqtt.credentials-file";
         return false;
+    }
+    // A path names no topic in an MQTT URL: say so rather than take it for a
+    // part of the port or the host. A lone "/" is harmless.
+    const auto slash = rest.find('/', rest.starts_with('[') ? rest.find(']') : 0);
+    if (slash != std::string_view::npos) {
+        if (slash + 1 != rest.size()) {
+            error = "--mqtt.broker: nothing may follow HOST[:PORT] but '/' in " + quoted +
+                "; the topics are set by --mqtt.topic-prefix";
+            return false;
+        }
+        rest.remove_suffix(1);
     }
     std::string_view host;
     std::string_view port;
@@ -115,10 +124,34 @@ bool IsTopicPrefix(std::string_view prefix)
     return true;
 }
 
+bool IsClientId(std::string_view id)
+{
+    if (id.empty() || id.size() > kMaxClientIdBytes)
+        return false;
+    for (const char c : id) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == ':';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 bool ReadMqttCredentials(const std::string& path, MqttOptions& options, std::string& error)
 {
+    // Opened first and checked through the descriptor, so the file checked is
+    // the file read; O_NONBLOCK keeps a FIFO from holding the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = "--mqtt.credentials-file: cannot read '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct Closer {
+        int Fd;
+        ~Closer() { ::close(Fd); }
+    } closer{fd};
     struct stat status { };
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::fstat(fd, &status) != 0) {
         error = "--mqtt.credentials-file: cannot read '" + path + "': " + std::strerror(errno);
         return false;
     }
@@ -131,22 +164,35 @@ bool ReadMqttCredentials(const std::string& path, MqttOptions& options, std::str
             "chmod o-r it first";
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "--mqtt.credentials-file: cannot read '" + path + "': " + std::strerror(errno);
+    const std::string tooLong =
+        "--mqtt.credentials-file: '" + path + "' is too long for a user name and a password";
+    if (status.st_size > kMaxCredentialsBytes) {
+        error = tooLong;
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = "--mqtt.credentials-file: cannot read '" + path + "'";
+    // Read at most one byte past the bound, whatever the size said: the
+    // file may grow between the two.
+    std::string all(kMaxCredentialsBytes + 1, '\0');
+    std::size_t got = 0;
+    while (got < all.size()) {
+        const ssize_t n = ::read(fd, all.data() + got, all.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "--mqtt.credentials-file: cannot read '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got > kMaxCredentialsBytes) {
+        error = tooLong;
         return false;
     }
-    std::string all = text.str();
-    if (all.size() > 4096) {
-        error = "--mqtt.credentials-file: '" + path + "' is too long for a user name and a password";
-        return false;
-    }
+    all.resize(got);
+    if (all.starts_with("\xEF\xBB\xBF"))
+        all.erase(0, 3); // the byte-order mark Windows editors put first
     const auto firstEnd = all.find('\n');
     if (firstEnd == std::string::npos) {
         error = "--mqtt.credentials-file: '" + path +

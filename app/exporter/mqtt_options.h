@@ -21,6 +21,8 @@ struct MqttOptions {
     bool Discovery = true;
     std::string DiscoveryPrefix = "homeassistant";
     int IntervalSeconds = 1; // at most one state per sensor this often
+    std::string ClientId; // empty: MqttClientId()'s, one of this process's own
+    int KeepAliveSeconds = 30; // the broker is pinged after this long quiet
 
     bool Enabled() const noexcept { return !Host.empty(); }
 };
@@ -35,9 +37,16 @@ bool ParseBrokerUrl(std::string_view url, MqttOptions& options, std::string& err
 // leading, trailing or double "/").
 bool IsTopicPrefix(std::string_view prefix);
 
+// A client id given with --mqtt.client-id: 1 to 64 letters, digits, '-',
+// '_', '.' or ':', which every broker takes and a log line shows as they are.
+inline constexpr std::size_t kMaxClientIdBytes = 64;
+bool IsClientId(std::string_view id);
+
 // Reads the broker's user name and password from path: the user name on the
 // first line, the password on the second (both whole lines, so a password
-// may hold spaces and colons; a final line break is optional). A file other
-// users may read is refused, as ssh refuses such a key. False with a
-// one-line reason.
+// may hold spaces and colons; a final line break and a UTF-8 byte-order
+// mark are optional). A file other users may read is refused, as ssh
+// refuses such a key, and so is one over kMaxCredentialsBytes, without
+// reading more of it than that. False with a one-line reason.
+inline constexpr long kMaxCredentialsBytes = 4096;
 bool ReadMqttCredentials(const std::string& path, MqttOptions& options, std::string& error);

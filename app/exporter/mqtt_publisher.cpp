@@ -5,27 +5,28 @@
 #include <cstring>
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 #include <unistd.h>
+
+#include "mqtt_errors.h"
 
 namespace {
 
-constexpr int kKeepAliveSeconds = 30;
 constexpr int kLoopTimeoutMs = 100;
 constexpr double kSnapshotSeconds = 0.2;
 // A server that takes the connection but never answers as a broker would
 // (another service on the port) is left after this long.
 constexpr double kAnswerSeconds = 10.0;
+// A connection that lasted this long was a working one: the backoff starts
+// again from 1 s. One dropped sooner (another client with our id, a broker
+// that takes and drops) keeps doubling it.
+constexpr double kSteadySeconds = 10.0;
+// So many such drops in a row are taken for a second client with our id.
+constexpr int kShortDropsSaid = 2;
 
-std::string ConnectError(int code)
+double SteadySeconds()
 {
-    if (code == MOSQ_ERR_ERRNO)
-        return std::strerror(errno);
-    if (code == MOSQ_ERR_EAI)
-        return "the host name does not resolve";
-    std::string text = mosquitto_strerror(code);
-    if (text.ends_with('.'))
-        text.pop_back(); // a clause of our line, not a sentence
-    return text;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -33,14 +34,22 @@ std::string ConnectError(int code)
 std::string MqttClientId()
 {
     char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0 || host[0] == '\0')
-        return "sotra-exporter";
-    return std::string("sotra-exporter-") + host;
+    std::string id = "sotra-exporter-";
+    if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
+        for (const char* c = host; *c != '\0' && id.size() < 48; ++c) {
+            const bool keep = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                *c == '-' || *c == '.';
+            id += keep ? *c : '_';
+        }
+        id += '-';
+    }
+    return id + std::to_string(::getpid());
 }
 
-MqttPublisher::MqttPublisher(
-    MqttOptions options, std::string clientId, std::string version, SnapshotSource source, LogLine log)
-    : options_(std::move(options)), clientId_(std::move(clientId)), source_(std::move(source)), log_(std::move(log))
+MqttPublisher::MqttPublisher(MqttOptions options, std::string clientId, std::string version, SnapshotSource source,
+    LogLine log, Clock clock)
+    : options_(std::move(options)), clientId_(std::move(clientId)), source_(std::move(source)), log_(std::move(log)),
+      clock_(clock ? std::move(clock) : Clock(SteadySeconds))
 {
     topics_.Prefix = options_.TopicPrefix;
     topics_.DiscoveryPrefix = options_.DiscoveryPrefix;
@@ -66,7 +75,10 @@ bool MqttPublisher::Start(std::string& error)
         error = "MQTT: cannot make a client: " + std::string(std::strerror(errno));
         return false;
     }
-    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // MQTT 5, so the broker may say why it ends a session and so the birth
+    // topic can be taken without its retained message (see OnConnect); 3.1.1
+    // with a broker that knows no other.
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
     mosquitto_connect_callback_set(client_, OnConnect);
     mosquitto_disconnect_callback_set(client_, OnDisconnect);
     mosquitto_message_callback_set(client_, OnMessage);
@@ -89,7 +101,7 @@ bool MqttPublisher::Start(std::string& error)
             error = "MQTT: cannot use " +
                 (options_.CaFile.empty() ? std::string("the system's CA store")
                                          : "the CA file '" + options_.CaFile + "'") +
-                ": " + ConnectError(code);
+                ": " + MqttErrorText(code);
             return false;
         }
     }
@@ -100,12 +112,12 @@ bool MqttPublisher::Start(std::string& error)
 std::string MqttPublisher::Reason(int code) const
 {
     // The library's own error line carries the detail (which TLS check failed).
-    return ConnectError(code) + (libraryError_.empty() ? "" : " (" + libraryError_ + ")");
+    return MqttErrorText(code) + (libraryError_.empty() ? "" : " (" + libraryError_ + ")");
 }
 
-double MqttPublisher::Now()
+double MqttPublisher::Now() const
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return clock_();
 }
 
 void MqttPublisher::Problem(const std::string& reason, const std::string& text)
@@ -132,14 +144,16 @@ void MqttPublisher::Run()
     while (!stopping_) {
         if (!socketUp) {
             libraryError_.clear();
+            mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
             const int code = firstTry
-                ? mosquitto_connect_async(client_, options_.Host.c_str(), options_.Port, kKeepAliveSeconds)
+                ? mosquitto_connect_async(client_, options_.Host.c_str(), options_.Port, options_.KeepAliveSeconds)
                 : mosquitto_reconnect_async(client_);
             if (code != MOSQ_ERR_SUCCESS) {
                 // A failed first try leaves the host set, so later ones reconnect.
                 firstTry = firstTry && code == MOSQ_ERR_INVAL;
                 const std::string reason = Reason(code);
                 Problem(reason, "MQTT: cannot connect to " + where + ": " + reason + "; trying again");
+                shortDrops_ = 0;
                 WaitSeconds(backoff);
                 backoff = backoff * 2 > kMaxBackoffSeconds ? kMaxBackoffSeconds : backoff * 2;
                 continue;
@@ -147,18 +161,40 @@ void MqttPublisher::Run()
             firstTry = false;
             socketUp = true;
             refused_ = false;
+            brokerReason_ = 0;
+            sessionWorked_ = false;
             triedAt = Now();
         }
         const int code = mosquitto_loop(client_, kLoopTimeoutMs, 1);
         const bool silent = code == MOSQ_ERR_SUCCESS && !connected_ && Now() - triedAt > kAnswerSeconds;
         if (code != MOSQ_ERR_SUCCESS || refused_ || silent) {
+            const bool steady = sessionWorked_ && Now() - connectedAt_ >= kSteadySeconds;
+            // A broker that takes every new session and closes each soon
+            // after without a word: what MQTT 3.1.1 brokers, and mosquitto
+            // 2.0 in MQTT 5 too, do to the older of two clients with one id.
+            const bool closedSoon = sessionWorked_ && !steady && brokerReason_ == 0 && code == MOSQ_ERR_CONN_LOST;
+            shortDrops_ = closedSoon ? shortDrops_ + 1 : 0;
             if (silent) {
                 Problem("no answer",
                     "MQTT: " + where + " takes the connection but does not answer as an MQTT broker; trying again");
+            } else if (brokerReason_ != 0) {
+                const std::string reason = MqttDisconnectText(brokerReason_);
+                const bool takenOver = brokerReason_ == MQTT_RC_SESSION_TAKEN_OVER;
+                Problem(reason,
+                    "MQTT: " + where + " ended the session: " + reason +
+                        (takenOver ? " '" + clientId_ + "' (give each exporter its own --mqtt.client-id)" : "") +
+                        "; trying again");
+            } else if (shortDrops_ >= kShortDropsSaid) {
+                Problem("closed soon",
+                    "MQTT: " + where + " closed the session soon after taking it, " + std::to_string(shortDrops_) +
+                        " times in a row: most likely another client connects with the same client id '" +
+                        clientId_ + "' (give each exporter its own --mqtt.client-id); trying again");
             } else if (!refused_) {
                 const std::string reason = Reason(code);
                 Problem(reason, "MQTT: connection to " + where + " lost: " + reason + "; trying again");
             }
+            if (steady)
+                backoff = 1;
             socketUp = false;
             connected_ = false;
             mosquitto_disconnect(client_);
@@ -166,10 +202,8 @@ void MqttPublisher::Run()
             backoff = backoff * 2 > kMaxBackoffSeconds ? kMaxBackoffSeconds : backoff * 2;
             continue;
         }
-        if (connected_) {
-            backoff = 1;
+        if (connected_)
             PublishDue(Now());
-        }
     }
     if (connected_) {
         // A clean disconnect sends no will: say it ourselves.
@@ -186,15 +220,20 @@ void MqttPublisher::Publish(const MqttMessage& message)
         static_cast<int>(message.Payload.size()), message.Payload.data(), 0, true);
     if (code != MOSQ_ERR_SUCCESS)
         Problem(
-            "publish " + ConnectError(code), "MQTT: cannot publish to " + message.Topic + ": " + ConnectError(code));
+            "publish " + MqttErrorText(code), "MQTT: cannot publish to " + message.Topic + ": " + MqttErrorText(code));
 }
 
 void MqttPublisher::PublishDue(double now)
 {
+    if (birthPending_ && now - lastAllSeconds_ >= kBirthAnswerSeconds)
+        sendAll_ = true;
     const bool all = sendAll_;
     sendAll_ = false;
-    if (all)
+    if (all) {
+        birthPending_ = false;
+        lastAllSeconds_ = now;
         Publish({topics_.DaemonStatus(), "online"});
+    }
     if (!all && now - lastSnapshot_ < kSnapshotSeconds)
         return;
     lastSnapshot_ = now;
@@ -228,37 +267,62 @@ void MqttPublisher::OnConnect(mosquitto* client, void* self, int code)
 {
     auto& publisher = *static_cast<MqttPublisher*>(self);
     const std::string where = publisher.options_.Host + ":" + std::to_string(publisher.options_.Port);
+    if (code == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && publisher.protocol_ == MQTT_PROTOCOL_V5) {
+        publisher.refused_ = true;
+        publisher.protocol_ = MQTT_PROTOCOL_V311;
+        publisher.log_(false,
+            "MQTT: " + where + " speaks MQTT 3.1.1 only; connecting with it (such a broker says no reason "
+            "when it drops a session, and sends the birth topic's retained message)");
+        return;
+    }
     if (code != 0) {
         publisher.refused_ = true;
-        std::string reason = mosquitto_connack_string(code);
+        // MQTT 5's CONNACK reasons are 0x80 and up; 3.1.1's return codes 1 to 5.
+        std::string reason = publisher.protocol_ == MQTT_PROTOCOL_V5 ? mosquitto_reason_string(code)
+                                                                     : mosquitto_connack_string(code);
         if (reason.ends_with('.'))
             reason.pop_back();
         publisher.Problem(reason, "MQTT: " + where + " refused the connection (" + reason + "); trying again");
         return;
     }
     publisher.connected_ = true;
+    publisher.connectedAt_ = publisher.Now();
+    publisher.sessionWorked_ = true;
     publisher.sendAll_ = true;
     publisher.lastProblem_.clear();
     publisher.log_(false, "MQTT: connected to " + where + " as " + publisher.clientId_);
     const std::string birth = publisher.topics_.DiscoveryPrefix + "/status";
-    if (publisher.options_.Discovery)
+    // Not the topic's retained message: Home Assistant's birth is sent
+    // unretained, every config goes out on connecting anyway, and whatever
+    // another client left retained there (of any size) is not ours to take.
+    if (publisher.options_.Discovery && publisher.protocol_ == MQTT_PROTOCOL_V5)
+        mosquitto_subscribe_v5(client, nullptr, birth.c_str(), 0, MQTT_SUB_OPT_SEND_RETAIN_NEVER, nullptr);
+    else if (publisher.options_.Discovery)
         mosquitto_subscribe(client, nullptr, birth.c_str(), 0);
 }
 
-void MqttPublisher::OnDisconnect(mosquitto*, void* self, int)
+void MqttPublisher::OnDisconnect(mosquitto*, void* self, int code)
 {
-    static_cast<MqttPublisher*>(self)->connected_ = false;
+    auto& publisher = *static_cast<MqttPublisher*>(self);
+    // The broker's own reason (its DISCONNECT packet) comes as an MQTT 5
+    // reason code, 0x80 and up; the library's own as a MOSQ_ERR_* below it.
+    if (code >= 0x80)
+        publisher.brokerReason_ = code;
+    publisher.connected_ = false;
 }
 
 void MqttPublisher::OnMessage(mosquitto*, void* self, const mosquitto_message* message)
 {
     auto& publisher = *static_cast<MqttPublisher*>(self);
     // Home Assistant's birth: it has (re)started and forgotten the configs
-    // it had not stored. Anything else that comes is ignored.
+    // it had not stored. Answered at most once per kBirthAnswerSeconds (see
+    // PublishDue), however many come: anyone who may publish there could
+    // otherwise have every config sent again for each message. Anything
+    // else that comes is ignored.
     const std::string birth = publisher.topics_.DiscoveryPrefix + "/status";
     if (message->topic != nullptr && birth == message->topic && message->payloadlen == 6 &&
         std::memcmp(message->payload, "online", 6) == 0)
-        publisher.sendAll_ = true;
+        publisher.birthPending_ = true;
 }
 
 void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text)

@@ -6,9 +6,11 @@
 # the broker restarts; the last will on SIGKILL; then a broker with a
 # password file: the right credentials, the wrong ones and a wrong port, each
 # one clear log line, with /metrics served all the while.
-#   mqtt_broker.sh EXPORTER anonymous|password|tls
-# runs one part: an anonymous broker, the password file, or a TLS listener
-# with a CA of the test's own (each a test of its own, to keep them short).
+#   mqtt_broker.sh EXPORTER anonymous|password|tls|limits
+# runs one part: an anonymous broker, the password file, a TLS listener
+# with a CA of the test's own, or what others on the broker may do to the
+# exporter (a 100 MB retained message where it listens, two exporters on
+# one machine) (each a test of its own, to keep them short).
 # The exporter runs in a comma locale and a zone away from UTC where the
 # system has them. Exits 77 when mosquitto, its clients or jq are missing.
 set -uo pipefail
@@ -173,6 +175,68 @@ stop_broker
 exit 0
 fi
 
+if [ "$part" = limits ]; then
+start_broker
+# A 100 MB message retained on Home Assistant's status topic: the exporter
+# is not made to take it (its peak memory stays that of a small daemon) and
+# still answers Home Assistant's birth.
+head -c 100000000 /dev/zero | tr '\0' 'x' > "$work/big"
+mosquitto_pub -h 127.0.0.1 -p "$port" -r -t homeassistant/status -f "$work/big" || fail "could not retain 100 MB"
+rm -f "$work/big"
+"${locale_env[@]}" "$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" 2> "$work/big.log" &
+exporter_pid=$!
+sub -t sotra/sim-1/state -C 1 > /dev/null || fail "no state with 100 MB retained on homeassistant/status"
+sub -t homeassistant/sensor/sotra_sim-1/temperature_c/config -C 2 > "$work/birth.txt" &
+birth_sub=$!
+wait_lines "$work/birth.txt" 1
+mosquitto_pub -h 127.0.0.1 -p "$port" -t homeassistant/status -m online
+wait "$birth_sub" || fail "no config again after homeassistant/status online"
+peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$exporter_pid/status")
+kill "$exporter_pid"; wait "$exporter_pid" 2>/dev/null; exporter_pid=
+[ "$peak_kb" -lt 40000 ] || fail "peak memory ${peak_kb} kB with 100 MB retained on homeassistant/status"
+ok "100 MB retained on homeassistant/status: not taken (peak ${peak_kb} kB), the birth still answered"
+mosquitto_pub -h 127.0.0.1 -p "$port" -r -t homeassistant/status -n || fail "could not clear the retained message"
+
+# Two exporters on one machine with the ids they choose: neither knocks
+# the other off.
+"$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" --mqtt.topic-prefix one \
+    2> "$work/one.log" &
+one_pid=$!
+"$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" --mqtt.topic-prefix two \
+    2> "$work/two.log" &
+two_pid=$!
+sub -t one/sim-1/state -C 1 > /dev/null || fail "no state of the first exporter"
+sub -t two/sim-1/state -C 1 > /dev/null || fail "no state of the second exporter"
+sleep 3 # a knock-off comes within a second of the other's connecting
+kill "$one_pid" "$two_pid"; wait "$one_pid" "$two_pid" 2>/dev/null
+for log in one two; do
+    [ "$(grep -c 'MQTT: connected' "$work/$log.log")" = 1 ] || fail "exporter $log connected more than once"
+    ! grep -q 'lost\|closed the session' "$work/$log.log" || fail "exporter $log was knocked off"
+done
+id_one=$(sed -n 's/.*MQTT: connected to .* as //p' "$work/one.log")
+id_two=$(sed -n 's/.*MQTT: connected to .* as //p' "$work/two.log")
+[ "$id_one" != "$id_two" ] || fail "both exporters used the client id $id_one"
+ok "two exporters, ids $id_one and $id_two: each connected once"
+
+# The same id given to both: the log names the cause.
+"$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" --mqtt.client-id cellar \
+    2> "$work/same-one.log" &
+one_pid=$!
+"$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" --mqtt.client-id cellar \
+    2> "$work/same-two.log" &
+two_pid=$!
+for _ in $(seq 100); do
+    grep -q 'same client id' "$work/same-one.log" "$work/same-two.log" && break
+    sleep 0.1
+done
+kill "$one_pid" "$two_pid"; wait "$one_pid" "$two_pid" 2>/dev/null
+grep -h 'same client id' "$work/same-one.log" "$work/same-two.log" | head -1 | grep "client id 'cellar'" ||
+    fail "the shared client id is not named: $(cat "$work/same-one.log" "$work/same-two.log")"
+ok "two exporters given one --mqtt.client-id: the cause named"
+stop_broker
+exit 0
+fi
+
 # run_exporter LOG ARGS...: the exporter on simulated sensors with /metrics
 # on a port of its own; sets metrics_port.
 run_exporter() {
@@ -219,6 +283,21 @@ mosquitto_sub -h 127.0.0.1 -p "$port" --cafile "$tls_dir/ca.crt" -W 8 -t sotra/s
     fail "no state over TLS"
 stop_exporter
 ok "mqtts:// with --mqtt.ca-file: states published"
+
+# A CA file TLS could not use is refused at start, status 3, not tried
+# again for ever: empty, not PEM, a key, a folder, a certificate cut short.
+: > "$tls_dir/empty.pem"
+printf 'not a certificate\n' > "$tls_dir/garbage.pem"
+head -c 300 "$tls_dir/ca.crt" > "$tls_dir/cut.pem"
+for bad in empty.pem garbage.pem ca.key cut.pem .; do
+    status=0
+    timeout 5 "$exporter" --simulate 1 --web.disable --mqtt.broker "mqtts://127.0.0.1:$port" \
+        --mqtt.ca-file "$tls_dir/$bad" 2> "$work/bad-ca.log" || status=$?
+    [ "$status" = 3 ] || fail "--mqtt.ca-file $bad: status $status, not 3: $(cat "$work/bad-ca.log")"
+    grep -q -- "--mqtt.ca-file: '$tls_dir/$bad'" "$work/bad-ca.log" ||
+        fail "--mqtt.ca-file $bad: the file is not named: $(cat "$work/bad-ca.log")"
+done
+ok "CA files TLS cannot use (empty, garbage, a key, cut, a folder): status 3 at start"
 
 # The system's CA store does not know the test's CA: the handshake fails.
 run_exporter untrusted.log --mqtt.broker "mqtts://127.0.0.1:$port"

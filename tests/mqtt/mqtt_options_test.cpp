@@ -6,13 +6,36 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "exporter_options.h"
 
 namespace {
+
+// A CA of the tests' own (P-256, self-signed) and a key: what a CA file
+// holds, and what is put there by mistake.
+const std::string kCertificate = R"(-----BEGIN CERTIFICATE-----
+MIIBhjCCASugAwIBAgIUIVA1W816vWwBBbnPf3C0dh2ad5cwCgYIKoZIzj0EAwIw
+GDEWMBQGA1UEAwwNc290cmEtdGVzdC1jYTAeFw0yNjEyMTcyMTMwNThaFw0zNjEy
+MTQyMTMwNThaMBgxFjAUBgNVBAMMDXNvdHJhLXRlc3QtY2EwWTATBgcqhkjOPQIB
+BggqhkjOPQMBBwNCAATspTrg7XkglAt6lt8wzVbA1DtF3+tU1AOM4H6DXjV591+B
+HGdUmmomuaYJXIUWg4WbrYQ7Dqvp7+b2dxmJNjuEo1MwUTAdBgNVHQ4EFgQUxcSO
+CxmW8B1U+xi1tmIOBiNMk/0wHwYDVR0jBBgwFoAUxcSOCxmW8B1U+xi1tmIOBiNM
+k/0wDwYDVR0TAQH/BAUwAwEB/zAKBggqhkjOPQQDAgNJADBGAiEArcrAofoAtH6s
+NdYsWNyH8ktuz3ysxfHsKtDk9UsdzOACIQDjV+2PH5UDSzxymAMQ6mbMFDGJhpf3
+53QJ6oO9LDBaDg==
+-----END CERTIFICATE-----
+)";
+const std::string kKey = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgls8ZJ+cmuWHC2UGK
+tQ3X/S8zxleR/gEEMlNhnyhVtbuhRANCAATspTrg7XkglAt6lt8wzVbA1DtF3+tU
+1AOM4H6DXjV591+BHGdUmmomuaYJXIUWg4WbrYQ7Dqvp7+b2dxmJNjuE
+-----END PRIVATE KEY-----
+)";
 
 class MqttOptionsTest : public ::testing::Test {
 protected:
@@ -53,6 +76,9 @@ TEST_F(MqttOptionsTest, BrokerUrlsGiveHostPortAndTls)
         {"mqtt://192.0.2.7:1884", "192.0.2.7", 1884, false},
         {"mqtts://broker.lan", "broker.lan", 8883, true},
         {"mqtts://broker.lan:443/", "broker.lan", 443, true},
+        {"mqtt://127.0.0.1:18830", "127.0.0.1", 18830, false},
+        {"mqtt://broker.lan/", "broker.lan", 1883, false},
+        {"mqtt://[::1]:1884/", "::1", 1884, false},
         {"mqtt://[::1]", "::1", 1883, false},
         {"mqtt://[fe80::1]:65535", "fe80::1", 65535, false},
     };
@@ -75,6 +101,18 @@ TEST_F(MqttOptionsTest, BadCommandLinesAreRefusedWithTheirReason)
     const std::string threeLines = File("three.cred", "user\npass\nmore\n", 0600);
     const std::string noUser = File("no-user.cred", "\npass\n", 0600);
     const std::string ca = File("ca.pem", "-----BEGIN CERTIFICATE-----\n", 0644);
+    const std::string emptyCa = File("empty.pem", "", 0644);
+    const std::string garbageCa = File("garbage.pem", "not a certificate\n\x01\x02\xff", 0644);
+    const std::string keyCa = File("key.pem", kKey, 0644);
+    const std::string cutCa = File("cut.pem", kCertificate.substr(0, kCertificate.size() / 2), 0644);
+    std::string damaged = kCertificate;
+    damaged.erase(damaged.find("\nBggq") + 1, 65); // a line of its base64 gone, its end line kept
+    const std::string damagedCa = File("damaged.pem", damaged, 0644);
+    const std::string secondCutCa =
+        File("second-cut.pem", kCertificate + kCertificate.substr(0, kCertificate.size() - 30), 0644);
+    const std::string caDir = (dir_ / "ca-folder").string();
+    std::filesystem::create_directories(caDir);
+    const std::string longCred = File("long.cred", "user\n" + std::string(5000, 'p') + "\n", 0600);
     struct Case {
         std::vector<std::string> Args;
         const char* Reason; // a part of the error
@@ -89,7 +127,11 @@ TEST_F(MqttOptionsTest, BadCommandLinesAreRefusedWithTheirReason)
         {{"--mqtt.broker", "mqtt://broker.lan:65536"}, "port must be a number from 1 to 65535"},
         {{"--mqtt.broker", "mqtt://broker.lan:"}, "port must be"},
         {{"--mqtt.broker", "mqtt://broker.lan:+1883"}, "port must be"},
-        {{"--mqtt.broker", "mqtt://broker.lan:1883/topic"}, "port must be"},
+        {{"--mqtt.broker", "mqtt://broker.lan:1883/topic"}, "nothing may follow HOST[:PORT] but '/'"},
+        {{"--mqtt.broker", "mqtt://127.0.0.1:18830/topic"}, "nothing may follow HOST[:PORT] but '/'"},
+        {{"--mqtt.broker", "mqtt://broker.lan/sotra/status"}, "nothing may follow HOST[:PORT] but '/'"},
+        {{"--mqtt.broker", "mqtts://[::1]:8883/x"}, "nothing may follow HOST[:PORT] but '/'"},
+        {{"--mqtt.broker", "mqtt://broker.lan//"}, "nothing may follow HOST[:PORT] but '/'"},
         {{"--mqtt.broker", "mqtt://[::1"}, "no ']'"},
         {{"--mqtt.broker", "mqtt://[broker]:1883"}, "not an IPv6 address"},
         {{"--mqtt.broker", "mqtt://[::1]x"}, "nothing but :PORT"},
@@ -103,8 +145,22 @@ TEST_F(MqttOptionsTest, BadCommandLinesAreRefusedWithTheirReason)
         {{"--mqtt.broker", "mqtt://b", "--mqtt.credentials-file", oneLine}, "first line"},
         {{"--mqtt.broker", "mqtt://b", "--mqtt.credentials-file", threeLines}, "nothing more"},
         {{"--mqtt.broker", "mqtt://b", "--mqtt.credentials-file", noUser}, "first line"},
+        {{"--mqtt.broker", "mqtt://b", "--mqtt.credentials-file", longCred}, "too long"},
         {{"--mqtt.broker", "mqtt://b", "--mqtt.ca-file", ca}, "needs an mqtts:// broker"},
         {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", missing}, "cannot read"},
+        {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", emptyCa}, "holds no PEM certificate"},
+        {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", garbageCa}, "holds no PEM certificate"},
+        {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", keyCa}, "holds no PEM certificate"},
+        {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", caDir}, "is not a file"},
+        {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", ca}, "cut or damaged"},
+        {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", cutCa}, "cut or damaged"},
+        {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", damagedCa}, "cut or damaged"},
+        {{"--mqtt.broker", "mqtts://b", "--mqtt.ca-file", secondCutCa}, "cut or damaged"},
+        {{"--mqtt.client-id", "cellar"}, "needs --mqtt.broker"},
+        {{"--mqtt.broker", "mqtt://b", "--mqtt.client-id", ""}, "--mqtt.client-id takes 1 to 64"},
+        {{"--mqtt.broker", "mqtt://b", "--mqtt.client-id", "cellar one"}, "--mqtt.client-id takes 1 to 64"},
+        {{"--mqtt.broker", "mqtt://b", "--mqtt.client-id", "cellar/#"}, "--mqtt.client-id takes 1 to 64"},
+        {{"--mqtt.broker", "mqtt://b", "--mqtt.client-id", std::string(65, 'c')}, "--mqtt.client-id takes 1 to 64"},
         {{"--mqtt.broker", "mqtt://b", "--mqtt.topic-prefix", "sotra/#"}, "no wildcard"},
         {{"--mqtt.broker", "mqtt://b", "--mqtt.topic-prefix", "/sotra"}, "no wildcard"},
         {{"--mqtt.broker", "mqtt://b", "--mqtt.topic-prefix", ""}, "no wildcard"},
@@ -142,6 +198,83 @@ TEST_F(MqttOptionsTest, CredentialsComeFromTheFileWholeLines)
     EXPECT_EQ(options.Mqtt.TopicPrefix, "home/cellar");
     EXPECT_FALSE(options.Mqtt.Discovery);
     EXPECT_FALSE(options.Web);
+}
+
+TEST_F(MqttOptionsTest, CredentialsFileForms)
+{
+    struct Case {
+        const char* Name;
+        std::string Text;
+        const char* User;
+        const char* Password;
+    };
+    const Case cases[] = {
+        {"plain", "cellar\nsecret", "cellar", "secret"},
+        {"final line break", "cellar\nsecret\n", "cellar", "secret"},
+        {"byte-order mark", "\xEF\xBB\xBF" "cellar\nsecret\n", "cellar", "secret"},
+        {"byte-order mark and Windows line ends", "\xEF\xBB\xBF" "k\xC3\xA4ller\r\nse cret\r\n", "k\xC3\xA4ller",
+            "se cret"},
+        {"a mark inside is kept", "cellar\n\xEF\xBB\xBFsecret\n", "cellar", "\xEF\xBB\xBFsecret"},
+        {"4096 bytes in all", "cellar\n" + std::string(4096 - 8, 'p') + "\n", "cellar", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string path = File("forms.cred", c.Text, 0600);
+        ExporterOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse({"--mqtt.broker=mqtt://b", "--mqtt.credentials-file", path}, options, error))
+            << c.Name << ": " << error;
+        EXPECT_EQ(options.Mqtt.Username, c.User) << c.Name;
+        if (c.Password != nullptr)
+            EXPECT_EQ(options.Mqtt.Password, c.Password) << c.Name;
+        else
+            EXPECT_EQ(options.Mqtt.Password.size(), 4096u - 8) << c.Name;
+    }
+}
+
+TEST_F(MqttOptionsTest, AHugeCredentialsFileIsNotReadWhole)
+{
+    // 1 GB, sparse: refused as too long without being read into memory. The
+    // check runs in a child held to 256 MB more address space than it has.
+    const std::string path = File("huge.cred", "cellar\nsecret\n", 0600);
+    std::filesystem::resize_file(path, 1L << 30);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bound = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (256L << 20);
+        const rlimit limit{bound, bound};
+        ::setrlimit(RLIMIT_AS, &limit);
+        int code = 2; // out of memory: the file was read whole
+        try {
+            ExporterOptions options;
+            std::string error;
+            const bool parsed = Parse({"--mqtt.broker=mqtt://b", "--mqtt.credentials-file", path}, options, error);
+            code = !parsed && error.find("too long") != std::string::npos ? 0 : 1;
+        } catch (...) {
+        }
+        ::_exit(code); // never back into the test runner
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_NE(WEXITSTATUS(status), 2) << "ran out of memory reading the file";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused as too long";
+}
+
+TEST_F(MqttOptionsTest, ACaFileOfCertificatesAndTheClientIdAreTaken)
+{
+    // A bundle with a key beside the certificates, as some tools write it.
+    const std::string ca = File("bundle.pem", kCertificate + kKey + kCertificate, 0644);
+    ExporterOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--mqtt.broker=mqtts://b", "--mqtt.ca-file", ca, "--mqtt.client-id=cellar-2.b:1"}, options,
+        error))
+        << error;
+    EXPECT_EQ(options.Mqtt.CaFile, ca);
+    EXPECT_EQ(options.Mqtt.ClientId, "cellar-2.b:1");
+    ASSERT_TRUE(Parse({"--mqtt.broker=mqtts://b"}, options, error)) << error;
+    EXPECT_EQ(options.Mqtt.ClientId, "");
 }
 
 TEST_F(MqttOptionsTest, HelpReadsNoCredentialsFile)
