@@ -61,10 +61,14 @@ struct DemoStore {
     DemoStore()
     {
         Options.Path = QDir(Folder.path()).filePath(QStringLiteral("demo-history.sqlite3")).toStdString();
-        Store = HistoryStore::Open(Options, [this] {
+        // The filling clock runs through the past in seconds and is never
+        // stepped: it is the store's elapsed clock too, so the past it fills
+        // is thinned as it goes.
+        const HistoryStore::Clock clock = [this] {
             const std::int64_t filling = FillNow.load();
             return filling != 0 ? filling : QDateTime::currentMSecsSinceEpoch();
-        });
+        };
+        Store = HistoryStore::Open(Options, clock, clock);
     }
 };
 } // namespace

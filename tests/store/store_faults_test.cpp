@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,7 +56,7 @@ protected:
     {
         HistoryStoreOptions options = TestOptions(path);
         options.BusyTimeoutMs = busyTimeoutMs;
-        return HistoryStore::Open(options, clock.Get());
+        return HistoryStore::Open(options, clock.Get(), clock.Elapsed());
     }
     // Writes a little through a store of its own and closes it.
     void MakeStoreWithRows(int rows)
@@ -120,6 +121,129 @@ TEST_F(StoreFaults, AFileMadeByANewerVersionIsLeftUntouched)
     }
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+// What stands at the path when the store opens it, and what it must find.
+struct PathCase {
+    const char* name;
+    // Makes what stands at path; false if this system cannot.
+    bool (*make)(const std::string& path);
+    State state;
+    const char* said; // in the reason; empty for Keeping
+};
+void PrintTo(const PathCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+bool MakeOtherDatabase(const std::string& path, const char* sql)
+{
+    OtherProgram other(path);
+    return other.Exec(sql) == SQLITE_OK;
+}
+
+// Every name in the folder, for "nothing was added beside it".
+std::vector<std::string> Names(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class StorePaths : public StoreFaults, public ::testing::WithParamInterface<PathCase> { };
+
+// A file that is not ours is left as it is, byte for byte, with nothing
+// beside it, and said; one that is empty or not there yet is made ours.
+TEST_P(StorePaths, AreTakenOnlyWhenOurs)
+{
+    const PathCase& c = GetParam();
+    if (!c.make(path))
+        GTEST_SKIP() << "not on this system";
+    const std::string before = std::filesystem::is_regular_file(path) ? ReadBytes(path) : std::string();
+    const auto namesBefore = Names(folder.Path());
+    {
+        auto store = Open();
+        store->Append("usb-1-3", kBaseMs, MakeReport(23, 41, true));
+        store->Flush();
+        const StoreStatus status = store->Status();
+        EXPECT_EQ(status.Now, c.state) << status.Reason;
+        EXPECT_NE(status.Reason.find(c.said), std::string::npos) << status.Reason;
+        EXPECT_EQ(status.Reason.find("not an error"), std::string::npos) << status.Reason;
+        store->Flush(); // and so on the next batch
+        EXPECT_EQ(store->Status().Now, c.state);
+        EXPECT_EQ(store->Readings("", 0, kBaseMs * 2).size(), c.state == State::Keeping ? 1U : 0U);
+    }
+    if (c.state == State::Keeping)
+        return;
+    EXPECT_EQ(Names(folder.Path()), namesBefore);
+    if (std::filesystem::is_regular_file(path)) {
+        EXPECT_TRUE(ReadBytes(path) == before) << "the file was changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StorePaths,
+    ::testing::Values(PathCase{"nothing_yet", [](const std::string&) { return true; }, State::Keeping, ""},
+        PathCase{"an_empty_file",
+            [](const std::string& path) {
+                WriteBytes(path, "");
+                return true;
+            },
+            State::Keeping, ""},
+        // An empty database another program has set up, at version 0: it
+        // holds nothing yet, so nothing of anyone's is lost.
+        PathCase{"an_empty_database",
+            [](const std::string& path) { return MakeOtherDatabase(path, "PRAGMA page_size=8192; VACUUM"); },
+            State::Keeping, ""},
+        PathCase{"another_programs_database",
+            [](const std::string& path) {
+                return MakeOtherDatabase(path, "CREATE TABLE recipe(name TEXT, grams INTEGER);"
+                                               "INSERT INTO recipe VALUES('rye', 420)");
+            },
+            State::NotOurs, "другой программы"},
+        PathCase{"another_programs_database_at_our_version",
+            [](const std::string& path) {
+                return MakeOtherDatabase(path, "CREATE TABLE reading(t, v); INSERT INTO reading VALUES(1, 2);"
+                                               "PRAGMA user_version=1");
+            },
+            State::NotOurs, "другой программы"},
+        PathCase{"another_programs_empty_database_by_its_id",
+            [](const std::string& path) { return MakeOtherDatabase(path, "PRAGMA application_id=1886352244"); },
+            State::NotOurs, "другой программы"},
+        PathCase{"a_folder",
+            [](const std::string& path) { return std::filesystem::create_directory(path); }, State::NotOurs,
+            "папка"},
+        // A device as the file: SQLite would put its journal beside it.
+        PathCase{"a_device",
+            [](const std::string& path) {
+                std::error_code ec;
+                if (!std::filesystem::exists("/dev/null", ec))
+                    return false;
+                std::filesystem::create_symlink("/dev/null", path, ec);
+                return !ec;
+            },
+            State::NotOurs, "не обычный файл"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A failure SQLite names is said in its own words, also when the batch was
+// rolled back after it (which resets SQLite's message to "not an error").
+TEST_F(StoreFaults, AFailureIsSaidInSqlitesWords)
+{
+    MakeStoreWithRows(2);
+    {
+        OtherProgram other(path);
+        ASSERT_EQ(other.Exec("CREATE TRIGGER archive_only BEFORE INSERT ON reading "
+                             "BEGIN SELECT RAISE(ABORT, 'kept by the archive only'); END"),
+            SQLITE_OK);
+    }
+    auto store = Open();
+    store->Append("usb-1-3", kBaseMs + 60'000, MakeReport(25, 40, false));
+    store->Flush();
+    const StoreStatus status = store->Status();
+    EXPECT_EQ(status.Now, State::Failed);
+    EXPECT_NE(status.Reason.find("ошибка базы данных (kept by the archive only)"), std::string::npos)
+        << status.Reason;
 }
 
 void WriteTextNotDatabase(const std::string& path)
@@ -243,7 +367,7 @@ TEST_F(StoreFaults, TheCommandLineBackupCopiesALiveStore)
     EXPECT_EQ(store->Status().Now, State::Keeping);
 
     HistoryStoreOptions options = TestOptions(copy);
-    auto restored = HistoryStore::Open(options, clock.Get());
+    auto restored = HistoryStore::Open(options, clock.Get(), clock.Elapsed());
     EXPECT_EQ(restored->Readings("a", 0, kBaseMs * 2).size(), 100U);
 }
 
