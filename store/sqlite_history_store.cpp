@@ -65,6 +65,12 @@ SqliteHistoryStore::SqliteHistoryStore(const HistoryStoreOptions& options, Clock
 SqliteHistoryStore::~SqliteHistoryStore()
 {
     {
+        // Readers never move the WAL into the file; the writer, closing
+        // last, does.
+        std::lock_guard lock(readLock_);
+        reader_.reset();
+    }
+    {
         std::lock_guard lock(queueLock_);
         stopping_ = true;
     }
@@ -159,6 +165,10 @@ StoreStatus SqliteHistoryStore::Cycle(StoreBatch& batch, bool& thinMore, bool& r
         start_.emplace(nowMs, elapsed_());
     if (untouchable_)
         return *untouchable_;
+    // Another program (a second monitor) has set the file aside, or it was
+    // removed: what this connection writes would go into the file set aside.
+    if (db_ && opened_ && IdentityOf(options_.Path) != opened_)
+        CloseFile(true);
     if (!db_ && !OpenFile(status)) {
         requeue = status.Now == StoreStatus::State::Locked;
         return status;
@@ -229,6 +239,7 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
         const SchemaOutcome schema = PrepareSchema(raw, checkIntegrity_);
         switch (schema.Is) {
         case SchemaOutcome::Kind::Ready:
+            opened_ = IdentityOf(options_.Path);
             writer_ = std::make_unique<StoreWriter>(raw);
             if ((rc = writer_->Prepare()) != SQLITE_OK) {
                 status = Fault(writer_->Failure());
@@ -253,7 +264,7 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
             CloseFile();
             return false;
         case SchemaOutcome::Kind::Corrupt: {
-            CloseFile();
+            CloseFile(true); // set aside whole, as it was found
             std::string error;
             const std::string aside = SetAsideCorrupt(options_.Path, clock_(), error);
             if (aside.empty()) {
@@ -269,10 +280,13 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
     return false;
 }
 
-void SqliteHistoryStore::CloseFile()
+void SqliteHistoryStore::CloseFile(bool asIs)
 {
     writer_.reset();
+    if (asIs && db_)
+        sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     db_.reset();
+    opened_.reset();
 }
 
 StoreStatus SqliteHistoryStore::Fault(const SqliteError& error)
@@ -283,7 +297,7 @@ StoreStatus SqliteHistoryStore::Fault(const SqliteError& error)
         // Found damaged while writing: the next cycle opens it again, checks
         // it, and sets it aside.
         checkIntegrity_ = true;
-        CloseFile();
+        CloseFile(true);
     } else if (primary != SQLITE_BUSY && primary != SQLITE_FULL && primary != SQLITE_LOCKED) {
         CloseFile(); // opened afresh on the next cycle, once the cause is gone
     }

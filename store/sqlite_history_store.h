@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "file_identity.h"
 #include "history_store.h"
 #include "sqlite_handle.h"
 #include "store_batch.h"
@@ -44,7 +45,9 @@ private:
     void Run();
     StoreStatus Cycle(StoreBatch& batch, bool& thinMore, bool& requeue);
     bool OpenFile(StoreStatus& status);
-    void CloseFile();
+    // asIs: leave the file and its WAL as they are (no checkpoint on
+    // closing), for a file found corrupt or moved away by another program.
+    void CloseFile(bool asIs = false);
     StoreStatus Fault(const SqliteError& error);
     // Thinning's bound for this cycle; sets aheadNotice when the clock is
     // found far ahead of the time kept for the first time.
@@ -77,6 +80,7 @@ private:
 
     // Writer thread only.
     SqliteDb db_;
+    std::optional<FileIdentity> opened_; // the file db_ holds, as its path named it then
     std::unique_ptr<StoreWriter> writer_;
     bool checkIntegrity_ = true; // at the first open, and after SQLite found damage
     std::optional<StoreStatus> untouchable_; // a newer program's file, or not ours: never tried again in this run

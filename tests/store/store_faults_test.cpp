@@ -304,6 +304,65 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreCorrupt,
             }}),
     [](const auto& row) { return std::string(row.param.name); });
 
+void OverwritePages(const std::string& path, std::size_t first, std::size_t count)
+{
+    // In place, as a failing disk would: the file stays the same inode.
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(first * 4096));
+    std::string garbage(count * 4096, '\0');
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>(0x5A ^ (i & 0xFF));
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+// Found corrupt while another connection holds the file: a program of its
+// own with transactions still in the WAL, or a second monitor writing.
+// The file is set aside whole, its WAL with it, as they were; the store
+// starts a new file, and a second store follows it there.
+TEST_F(StoreFaults, ACorruptFileHeldByAnotherIsSetAsideWithItsWal)
+{
+    MakeStoreWithRows(3000);
+    auto first = Open(); // a second monitor, its file checked and found sound
+    first->Append("usb-1-7", kBaseMs + 4'000'000, MakeReport(26, 39, false));
+    first->Flush();
+    ASSERT_EQ(first->Status().Now, State::Keeping);
+    OtherProgram other(path); // and another program with a transaction in the WAL
+    ASSERT_EQ(other.Exec("PRAGMA wal_autocheckpoint=0; INSERT INTO alarm VALUES(1773480360000, 1, 'sensor_lost', 1, 0)"),
+        SQLITE_OK);
+    OverwritePages(path, 3, 6); // six, so that some are not in the WAL, which would stand in for them
+    const std::string damaged = ReadBytes(path);
+    const std::string wal = ReadBytes(path + "-wal");
+    ASSERT_FALSE(wal.empty());
+
+    clock.Set(kBaseMs + 3'723'000); // 10:28:03 UTC
+    const std::string aside = folder.File("history.sqlite.corrupt-20260314-102803");
+    {
+        auto second = Open();
+        second->Append("usb-1-3", kBaseMs + 3'700'000, MakeReport(22, 44, true));
+        second->Flush();
+        EXPECT_EQ(second->Status().Now, State::Keeping) << second->Status().Reason;
+        EXPECT_NE(second->Status().Notice.find("history.sqlite.corrupt-20260314-102803"), std::string::npos);
+        EXPECT_TRUE(ReadBytes(aside) == damaged) << "the file was changed as it was set aside";
+        EXPECT_TRUE(ReadBytes(aside + "-wal") == wal) << "its WAL was not set aside with it as it was";
+
+        // The first store writes into the new file, not into the one set aside.
+        first->Append("usb-1-7", kBaseMs + 3'710'000, MakeReport(27, 38, false));
+        first->Flush();
+        EXPECT_EQ(first->Status().Now, State::Keeping) << first->Status().Reason;
+        const auto rows = second->Readings("", 0, kBaseMs * 2);
+        ASSERT_EQ(rows.size(), 2U);
+        EXPECT_EQ(rows[1].Sensor, "usb-1-7");
+        EXPECT_EQ(first->Readings("", 0, kBaseMs * 2).size(), 2U);
+    }
+    first.reset();
+    EXPECT_TRUE(ReadBytes(aside) == damaged) << "the file set aside was written after";
+    EXPECT_TRUE(ReadBytes(aside + "-wal") == wal) << "the WAL set aside was written or merged after";
+    auto again = Open();
+    again->Flush();
+    EXPECT_EQ(again->Status().Now, State::Keeping);
+    EXPECT_EQ(again->Readings("", 0, kBaseMs * 2).size(), 2U);
+}
+
 // Another program holds the write lock longer than a batch waits: the batch
 // waits for the next one, and is written once the lock is let go.
 TEST_F(StoreFaults, LockedBeyondTheWaitThenReleased)

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -566,6 +569,51 @@ TEST_F(StoreAsShipped, AClockStepKeepsTheWeekAndItsMinutes)
     EXPECT_EQ(store->Readings("usb-2-1", now - 7 * kDayMs, now + 3000).size(), weekBefore + 1);
     EXPECT_EQ(store->Status().Notice, notice); // once: the same notice, not a new one
     EXPECT_EQ(store->Status().Now, StoreStatus::State::Keeping);
+}
+
+} // namespace
+
+namespace {
+
+// Rows on disk as another program sees them: a connection of its own.
+std::int64_t CountRows(const std::string& path, const char* table)
+{
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql = std::string("SELECT count(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// The exit path as the programs take it: the writer has written its batch
+// and waits for the next (5 s away, as shipped) when the last readings and
+// alarms come; the store is closed, and they are in the file.
+TEST_F(StoreAsShipped, TheLastRowsBeforeClosingAreOnDisk)
+{
+    {
+        auto store = OpenAsShipped();
+        store->Append("usb-3-2", kBaseMs, MakeReport(24, 43, false));
+        store->Flush(); // the writer is idle now, its next batch 5 s away
+        ASSERT_EQ(CountRows(path, "reading"), 1);
+        ASSERT_EQ(store->Readings("usb-3-2", kBaseMs, kBaseMs).size(), 1U); // a reader open too, as the window's
+        for (int i = 1; i <= 3; ++i)
+            store->Append("usb-3-2", kBaseMs + i * 1000, MakeReport(24 + i, 43, i == 3));
+        store->AppendAlarm({"usb-3-2", kBaseMs + 3000, "temperature_above", true, 27});
+        store->AppendAlarm({"usb-3-2", kBaseMs + 3500, "output_not_working", false, 1});
+    }
+    // Closed, not left for the next start to recover (looked at first: a
+    // read-only connection leaves a WAL of its own).
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(CountRows(path, "reading"), 4);
+    EXPECT_EQ(CountRows(path, "alarm"), 2);
+    EXPECT_EQ(CountRows(path, "minute"), 1);
 }
 
 } // namespace
