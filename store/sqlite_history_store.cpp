@@ -176,13 +176,16 @@ StoreStatus SqliteHistoryStore::Cycle(StoreBatch& batch, bool& thinMore, bool& r
     int rc = writer_->Write(batch);
     std::optional<std::int64_t> newest;
     if (rc == SQLITE_OK)
-        rc = writer_->Newest(std::nullopt, newest);
+        rc = writer_->Newest(newest);
+    std::string aheadNotice;
     if (rc == SQLITE_OK && newest)
-        rc = writer_->Thin(KeptUntil(nowMs, *newest, status.Notice) - options_.RawKeepMs, kThinStepRows, thinMore);
+        rc = writer_->Thin(KeptUntil(nowMs, *newest, aheadNotice) - options_.RawKeepMs, kThinStepRows, thinMore);
     if (rc != SQLITE_OK) {
         status = Fault(writer_->Failure());
         requeue = status.Now == StoreStatus::State::Locked;
     }
+    if (!aheadNotice.empty())
+        status.Notice = std::move(aheadNotice); // said also when the batch failed: it is said once
     return status;
 }
 

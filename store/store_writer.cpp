@@ -100,7 +100,6 @@ int StoreWriter::Prepare()
         {&thinBound_, "SELECT t FROM reading WHERE t < ?1 ORDER BY t LIMIT 1 OFFSET ?2"},
         {&thinBefore_, "DELETE FROM reading WHERE t < ?1"},
         {&newest_, "SELECT max(t) FROM reading"},
-        {&newestAtMost_, "SELECT max(t) FROM reading WHERE t <= ?1"},
     };
     for (const auto& [statement, sql] : statements) {
         *statement = SqliteStatement(db_, sql, rc);
@@ -272,16 +271,13 @@ int StoreWriter::Thin(std::int64_t beforeMs, int maxRows, bool& more)
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-int StoreWriter::Newest(std::optional<std::int64_t> atMostMs, std::optional<std::int64_t>& newest)
+int StoreWriter::Newest(std::optional<std::int64_t>& newest)
 {
-    SqliteStatement& query = atMostMs ? newestAtMost_ : newest_;
-    query.Reset();
-    if (atMostMs)
-        query.Bind(1, *atMostMs);
-    const int rc = query.Step();
+    newest_.Reset();
+    const int rc = newest_.Step();
     if (rc != SQLITE_ROW)
         return Fail(rc);
-    newest = query.IsNull(0) ? std::nullopt : std::optional<std::int64_t>(query.Int(0));
-    query.Reset();
+    newest = newest_.IsNull(0) ? std::nullopt : std::optional<std::int64_t>(newest_.Int(0));
+    newest_.Reset();
     return SQLITE_OK;
 }

@@ -33,9 +33,8 @@ public:
     // Deletes at most maxRows raw rows older than beforeMs; more says whether
     // some are left.
     int Thin(std::int64_t beforeMs, int maxRows, bool& more);
-    // The time of the newest raw row, none in an empty file; with atMostMs,
-    // of the newest not after it.
-    int Newest(std::optional<std::int64_t> atMostMs, std::optional<std::int64_t>& newest);
+    // The time of the newest raw row; none in a file without one.
+    int Newest(std::optional<std::int64_t>& newest);
 
     const SqliteError& Failure() const noexcept { return failure_; }
 
@@ -48,7 +47,7 @@ private:
 
     sqlite3* db_;
     SqliteStatement findSensor_, addSensor_, addReading_, mergeMinute_, mergeHour_, lastSettings_, addChange_,
-        addAlarm_, thinBound_, thinBefore_, newest_, newestAtMost_;
+        addAlarm_, thinBound_, thinBefore_, newest_;
     SqliteError failure_;
     std::map<std::string, std::int64_t, std::less<>> sensorIds_;
     std::map<std::int64_t, std::optional<Settings>> settings_; // the last kept per sensor id
