@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "store_schema.h"
 
 namespace {
 
@@ -244,6 +245,33 @@ TEST_F(StoreFaults, AFailureIsSaidInSqlitesWords)
     EXPECT_EQ(status.Now, State::Failed);
     EXPECT_NE(status.Reason.find("ошибка базы данных (kept by the archive only)"), std::string::npos)
         << status.Reason;
+}
+
+// Making the tables fails: the outcome carries SQLite's words for it, taken
+// before the ROLLBACK that replaces them with "not an error", and the file
+// is left as empty as it was.
+TEST_F(StoreFaults, AFailedMakingOfTheTablesKeepsSqlitesWords)
+{
+    WriteBytes(path, "");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_set_authorizer(
+        db,
+        [](void*, int action, const char*, const char*, const char*, const char*) {
+            return action == SQLITE_CREATE_TABLE ? SQLITE_DENY : SQLITE_OK;
+        },
+        nullptr);
+    const SchemaOutcome outcome = PrepareSchema(db, true);
+    EXPECT_EQ(outcome.Is, SchemaOutcome::Kind::Fault);
+    EXPECT_EQ(outcome.Error.Rc, SQLITE_AUTH);
+    EXPECT_EQ(outcome.Error.Message, "not authorized");
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    sqlite3_stmt* tables = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_schema", -1, &tables, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(tables), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(tables, 0), 0);
+    sqlite3_finalize(tables);
+    sqlite3_close(db);
 }
 
 void WriteTextNotDatabase(const std::string& path)
