@@ -61,9 +61,8 @@ struct DemoStore {
     // path: a file the user named, kept; empty: the demo's own.
     explicit DemoStore(const std::string& path = {})
     {
-        Options.Path = !path.empty()
-            ? path
-            : QDir(Folder.path()).filePath(QStringLiteral("demo-history.sqlite3")).toStdString();
+        Options.Path =
+            !path.empty() ? path : QDir(Folder.path()).filePath(QStringLiteral("demo-history.sqlite3")).toStdString();
         // The filling clock runs through the past in seconds and is never
         // stepped: it is the store's elapsed clock too, so the past it fills
         // is thinned as it goes.

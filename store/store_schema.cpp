@@ -100,8 +100,8 @@ int Contents(sqlite3* db, int& objects, bool& ourTables)
     }
     if (rc != SQLITE_DONE)
         return rc;
-    ourTables = std::all_of(std::begin(kOurTables), std::end(kOurTables),
-        [&](const char* name) { return tables.count(name) > 0; });
+    ourTables = std::all_of(
+        std::begin(kOurTables), std::end(kOurTables), [&](const char* name) { return tables.count(name) > 0; });
     return SQLITE_OK;
 }
 

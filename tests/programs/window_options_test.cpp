@@ -102,7 +102,8 @@ TEST(DemoOptions, TakesEveryValueFormAndRefusesWhatItCannotUse)
 TEST(DemoOptions, HelpLeavesTheHiddenOptionsOut)
 {
     const std::string_view usage = DemoUsage();
-    for (const std::string_view option : {"--flaky", "--history-minutes", "--history-file", "--verbose", "--help", "--version"})
+    for (const std::string_view option :
+        {"--flaky", "--history-minutes", "--history-file", "--verbose", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string_view::npos) << option;
     for (const std::string_view hidden : {"--bench-report", "--quit-after", "--steady"})
         EXPECT_EQ(usage.find(hidden), std::string_view::npos) << hidden;

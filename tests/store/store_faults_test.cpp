@@ -153,6 +153,21 @@ std::vector<std::string> Names(const std::filesystem::path& folder)
     return names;
 }
 
+// A device at the path, by a link to one (making a device node needs root).
+bool MakeDeviceLink(const std::string& path)
+{
+#ifdef _WIN32
+    (void)path;
+    return false; // no device to name
+#else
+    std::error_code ec;
+    if (!std::filesystem::exists("/dev/null", ec))
+        return false;
+    std::filesystem::create_symlink("/dev/null", path, ec);
+    return !ec;
+#endif
+}
+
 class StorePaths : public StoreFaults, public ::testing::WithParamInterface<PathCase> { };
 
 // A file that is not ours is left as it is, byte for byte, with nothing
@@ -199,32 +214,25 @@ INSTANTIATE_TEST_SUITE_P(Table, StorePaths,
             State::Keeping, ""},
         PathCase{"another_programs_database",
             [](const std::string& path) {
-                return MakeOtherDatabase(path, "CREATE TABLE recipe(name TEXT, grams INTEGER);"
-                                               "INSERT INTO recipe VALUES('rye', 420)");
+                return MakeOtherDatabase(path,
+                    "CREATE TABLE recipe(name TEXT, grams INTEGER);"
+                    "INSERT INTO recipe VALUES('rye', 420)");
             },
             State::NotOurs, "другой программы"},
         PathCase{"another_programs_database_at_our_version",
             [](const std::string& path) {
-                return MakeOtherDatabase(path, "CREATE TABLE reading(t, v); INSERT INTO reading VALUES(1, 2);"
-                                               "PRAGMA user_version=1");
+                return MakeOtherDatabase(path,
+                    "CREATE TABLE reading(t, v); INSERT INTO reading VALUES(1, 2);"
+                    "PRAGMA user_version=1");
             },
             State::NotOurs, "другой программы"},
         PathCase{"another_programs_empty_database_by_its_id",
             [](const std::string& path) { return MakeOtherDatabase(path, "PRAGMA application_id=1886352244"); },
             State::NotOurs, "другой программы"},
-        PathCase{"a_folder",
-            [](const std::string& path) { return std::filesystem::create_directory(path); }, State::NotOurs,
-            "папка"},
+        PathCase{"a_folder", [](const std::string& path) { return std::filesystem::create_directory(path); },
+            State::NotOurs, "папка"},
         // A device as the file: SQLite would put its journal beside it.
-        PathCase{"a_device",
-            [](const std::string& path) {
-                std::error_code ec;
-                if (!std::filesystem::exists("/dev/null", ec))
-                    return false;
-                std::filesystem::create_symlink("/dev/null", path, ec);
-                return !ec;
-            },
-            State::NotOurs, "не обычный файл"}),
+        PathCase{"a_device", MakeDeviceLink, State::NotOurs, "не обычный файл"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A failure SQLite names is said in its own words, also when the batch was
@@ -243,8 +251,7 @@ TEST_F(StoreFaults, AFailureIsSaidInSqlitesWords)
     store->Flush();
     const StoreStatus status = store->Status();
     EXPECT_EQ(status.Now, State::Failed);
-    EXPECT_NE(status.Reason.find("ошибка базы данных (kept by the archive only)"), std::string::npos)
-        << status.Reason;
+    EXPECT_NE(status.Reason.find("ошибка базы данных (kept by the archive only)"), std::string::npos) << status.Reason;
 }
 
 // Making the tables fails: the outcome carries SQLite's words for it, taken
@@ -349,13 +356,17 @@ void OverwritePages(const std::string& path, std::size_t first, std::size_t coun
 // starts a new file, and a second store follows it there.
 TEST_F(StoreFaults, ACorruptFileHeldByAnotherIsSetAsideWithItsWal)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file held open cannot be moved on Windows: it is set aside once the other lets it go";
+#endif
     MakeStoreWithRows(3000);
     auto first = Open(); // a second monitor, its file checked and found sound
     first->Append("usb-1-7", kBaseMs + 4'000'000, MakeReport(26, 39, false));
     first->Flush();
     ASSERT_EQ(first->Status().Now, State::Keeping);
     OtherProgram other(path); // and another program with a transaction in the WAL
-    ASSERT_EQ(other.Exec("PRAGMA wal_autocheckpoint=0; INSERT INTO alarm VALUES(1773480360000, 1, 'sensor_lost', 1, 0)"),
+    ASSERT_EQ(
+        other.Exec("PRAGMA wal_autocheckpoint=0; INSERT INTO alarm VALUES(1773480360000, 1, 'sensor_lost', 1, 0)"),
         SQLITE_OK);
     OverwritePages(path, 3, 6); // six, so that some are not in the WAL, which would stand in for them
     const std::string damaged = ReadBytes(path);

@@ -12,7 +12,8 @@
 
 inline void PrintTo(StoreStatus::State state, std::ostream* out)
 {
-    constexpr const char* kNames[] = {"Keeping", "NotWritable", "DiskFull", "Locked", "FutureVersion", "NotOurs", "Failed"};
+    constexpr const char* kNames[] = {
+        "Keeping", "NotWritable", "DiskFull", "Locked", "FutureVersion", "NotOurs", "Failed"};
     *out << kNames[static_cast<int>(state)];
 }
 
