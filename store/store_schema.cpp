@@ -131,12 +131,17 @@ SchemaOutcome Owner(sqlite3* db)
 
 SchemaOutcome PrepareSchema(sqlite3* db, bool checkIntegrity)
 {
+    // One read transaction, so that the version and the tables are read from
+    // the same state: a second monitor may be making the file meanwhile.
+    int rc = SqliteExec(db, "BEGIN");
+    if (rc != SQLITE_OK)
+        return Fault(db, rc);
     const SchemaOutcome owner = Owner(db);
+    SqliteExec(db, "COMMIT"); // after the error was taken: it resets SQLite's message
     if (owner.Is != SchemaOutcome::Kind::Ready)
         return owner;
     const int found = owner.FoundVersion;
 
-    int rc = SQLITE_OK;
     if (checkIntegrity && found > 0) {
         SqliteStatement check(db, "PRAGMA quick_check(1)", rc);
         if (rc != SQLITE_OK)
