@@ -58,13 +58,19 @@ struct DemoStore {
     std::unique_ptr<HistoryStore> Store;
     HistoryStoreOptions Options;
 
-    DemoStore()
+    // path: a file the user named, kept; empty: the demo's own.
+    explicit DemoStore(const std::string& path = {})
     {
-        Options.Path = QDir(Folder.path()).filePath(QStringLiteral("demo-history.sqlite3")).toStdString();
-        Store = HistoryStore::Open(Options, [this] {
+        Options.Path =
+            !path.empty() ? path : QDir(Folder.path()).filePath(QStringLiteral("demo-history.sqlite3")).toStdString();
+        // The filling clock runs through the past in seconds and is never
+        // stepped: it is the store's elapsed clock too, so the past it fills
+        // is thinned as it goes.
+        const HistoryStore::Clock clock = [this] {
             const std::int64_t filling = FillNow.load();
             return filling != 0 ? filling : QDateTime::currentMSecsSinceEpoch();
-        });
+        };
+        Store = HistoryStore::Open(Options, clock, clock);
     }
 };
 } // namespace
@@ -122,11 +128,11 @@ int main(int argc, char** argv)
             [&](TMainForm& form) {
             if (options.BenchReport)
                 report.Watch(form);
-            if (options.BenchStore) {
+            if (options.BenchStore || !options.HistoryFile.empty()) {
                 // As the monitor does: opened once the window is up, since
                 // opening starts the store's writer and SQLite.
-                QTimer::singleShot(0, &form, [&form, &demoStore] {
-                    demoStore = std::make_unique<DemoStore>();
+                QTimer::singleShot(0, &form, [&form, &demoStore, &options] {
+                    demoStore = std::make_unique<DemoStore>(options.HistoryFile);
                     form.SetHistoryStore(demoStore->Store.get());
                 });
             }
@@ -142,7 +148,7 @@ int main(int argc, char** argv)
                     << "Filled" << options.HistoryMinutes << "minutes of history into"
                     << QString::fromStdString(demoStore->Options.Path) << "in" << ms.count() << "ms";
                 QTimer::singleShot(0, &form, [&form] { form.ShowHistory(); });
-            } else if (!options.BenchStore) {
+            } else if (!options.BenchStore && options.HistoryFile.empty()) {
                 form.SetHistoryStore(nullptr, QStringLiteral("демонстрация хранит историю только с --history-minutes"));
             }
             if (options.QuitAfterMs) {

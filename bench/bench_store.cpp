@@ -93,7 +93,8 @@ void WriteHour(benchmark::State& state)
         options.Path = path;
         options.BatchMs = kDayMs;
         std::int64_t now = kStartMs;
-        auto store = HistoryStore::Open(options, [&now] { return now; });
+        const HistoryStore::Clock clock = [&now] { return now; };
+        auto store = HistoryStore::Open(options, clock, clock); // a clock never stepped: its own elapsed clock
         store->Flush();
         const double before = ProcessCpuMs();
         for (std::int64_t s = 0; s < kHourSeconds; ++s) {
@@ -143,7 +144,8 @@ void Fill(const std::string& path, int sparseDays, int sparseEveryS, int rawDays
     options.Path = path;
     options.BatchMs = kDayMs;
     std::int64_t now = kStartMs;
-    auto store = HistoryStore::Open(options, [&now] { return now; });
+    const HistoryStore::Clock clock = [&now] { return now; };
+    auto store = HistoryStore::Open(options, clock, clock); // a clock never stepped: its own elapsed clock
     std::int64_t n = 0;
     auto span = [&](int days, int everyS) {
         for (std::int64_t s = 0; s < days * 24 * kHourSeconds; s += everyS, ++n) {

@@ -63,6 +63,7 @@ struct StoreStatus {
         DiskFull,
         Locked, // another program holds the file longer than we wait
         FutureVersion, // made by a newer version: left untouched
+        NotOurs, // the path holds another program's database, a folder or a device: left untouched
         Failed, // anything else SQLite says; Reason has its words
     };
     State Now = State::Keeping;
@@ -72,7 +73,9 @@ struct StoreStatus {
 
 struct HistoryStoreOptions {
     std::string Path; // the database file; its folder is made if missing
-    std::int64_t RawKeepMs = 7LL * 24 * 60 * 60 * 1000; // raw rows older than this are thinned to minutes
+    // Raw rows older than this, counted back from the newest kept, are
+    // thinned to their minutes.
+    std::int64_t RawKeepMs = 7LL * 24 * 60 * 60 * 1000;
     std::int64_t BatchMs = 5000; // one transaction at most this often
     // How long a batch waits for another program (a second monitor) writing
     // the same file before it counts as Locked and is tried again later.
@@ -93,7 +96,13 @@ public:
     static constexpr std::size_t kQueueBound = 100'000;
 
     using Clock = std::function<std::int64_t()>; // UTC, ms since the epoch; tests inject theirs
-    static std::unique_ptr<HistoryStore> Open(const HistoryStoreOptions& options, Clock clock = nullptr);
+    // elapsed: ms since any start, a clock that is never set and counts the
+    // time asleep (by default the system's time since boot). Thinning
+    // follows it, not clock, from the time the store first looked: a clock
+    // stepped ahead while running thins nothing. Give the same as clock for
+    // a clock that is known never to step.
+    static std::unique_ptr<HistoryStore> Open(
+        const HistoryStoreOptions& options, Clock clock = nullptr, Clock elapsed = nullptr);
     virtual ~HistoryStore() = default;
 
     virtual void Append(std::string_view sensor, std::int64_t timeMs, const StatusReport& report) = 0;

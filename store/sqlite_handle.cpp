@@ -51,3 +51,15 @@ int SqliteExec(sqlite3* db, const char* sql) noexcept
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
+
+SqliteError SqliteErrorOf(sqlite3* db, int rc)
+{
+    SqliteError error{rc, 0, {}};
+    if (db != nullptr && rc != SQLITE_OK) {
+        error.SystemErrno = sqlite3_system_errno(db);
+        // Only a message of this failure: "not an error" would be a later call's.
+        if (sqlite3_errcode(db) != SQLITE_OK)
+            error.Message = sqlite3_errmsg(db);
+    }
+    return error;
+}

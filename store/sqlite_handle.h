@@ -48,3 +48,12 @@ private:
 
 // Runs statements that return no rows; SQLITE_OK or the first failure.
 int SqliteExec(sqlite3* db, const char* sql) noexcept;
+
+// A failure as SQLite told it, taken at once: the next call on the
+// connection (a ROLLBACK, say) replaces its message with its own.
+struct SqliteError {
+    int Rc = SQLITE_OK;
+    int SystemErrno = 0; // what the system said under it, 0 if nothing
+    std::string Message; // SQLite's words, empty if none
+};
+SqliteError SqliteErrorOf(sqlite3* db, int rc);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <time.h>
 #include <utility>
 
 #include "corrupt_file.h"
@@ -17,25 +18,58 @@ constexpr int kThinStepRows = 2000;
 // The pause between thinning steps while old rows remain.
 constexpr auto kThinPause = std::chrono::milliseconds(20);
 
+// The clock ahead of the time kept by more than this is said: beyond the
+// drift and the slews of a clock kept right, short of any step that matters.
+constexpr std::int64_t kFarAheadMs = 60 * 60 * 1000;
+
 std::int64_t SystemNowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-} // namespace
-
-std::unique_ptr<HistoryStore> HistoryStore::Open(const HistoryStoreOptions& options, Clock clock)
+// Time since boot, the time asleep counted: a laptop woken after a night has
+// not had its clock stepped.
+std::int64_t ElapsedMs()
 {
-    return std::make_unique<SqliteHistoryStore>(options, clock ? std::move(clock) : Clock(SystemNowMs));
+#ifdef CLOCK_BOOTTIME
+    timespec now{};
+    if (clock_gettime(CLOCK_BOOTTIME, &now) == 0)
+        return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+#endif
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-SqliteHistoryStore::SqliteHistoryStore(const HistoryStoreOptions& options, Clock clock)
-    : options_(options), clock_(std::move(clock)), thread_([this] { Run(); })
+std::string AheadNotice(std::int64_t aheadMs)
+{
+    constexpr std::int64_t kHour = 60 * 60 * 1000;
+    const std::string by = aheadMs >= 48 * kHour ? std::to_string(aheadMs / (24 * kHour)) + " сут."
+                                                 : std::to_string(aheadMs / kHour) + " ч";
+    return "Часы компьютера переведены вперёд на " + by +
+        ": старые показания по ним не удаляются до перезапуска программы";
+}
+
+} // namespace
+
+std::unique_ptr<HistoryStore> HistoryStore::Open(const HistoryStoreOptions& options, Clock clock, Clock elapsed)
+{
+    return std::make_unique<SqliteHistoryStore>(
+        options, clock ? std::move(clock) : Clock(SystemNowMs), elapsed ? std::move(elapsed) : Clock(ElapsedMs));
+}
+
+SqliteHistoryStore::SqliteHistoryStore(const HistoryStoreOptions& options, Clock clock, Clock elapsed)
+    : options_(options), clock_(std::move(clock)), elapsed_(std::move(elapsed)), thread_([this] { Run(); })
 { }
 
 SqliteHistoryStore::~SqliteHistoryStore()
 {
+    {
+        // Readers never move the WAL into the file; the writer, closing
+        // last, does.
+        std::lock_guard lock(readLock_);
+        reader_.reset();
+    }
     {
         std::lock_guard lock(queueLock_);
         stopping_ = true;
@@ -126,21 +160,48 @@ StoreStatus SqliteHistoryStore::Cycle(StoreBatch& batch, bool& thinMore, bool& r
 {
     StoreStatus status;
     thinMore = false;
-    if (futureVersion_)
-        return *futureVersion_;
+    const std::int64_t nowMs = clock_();
+    if (!start_)
+        start_.emplace(nowMs, elapsed_());
+    if (untouchable_)
+        return *untouchable_;
+    // Another program (a second monitor) has set the file aside, or it was
+    // removed: what this connection writes would go into the file set aside.
+    if (db_ && opened_ && IdentityOf(options_.Path) != opened_)
+        CloseFile(true);
     if (!db_ && !OpenFile(status)) {
         requeue = status.Now == StoreStatus::State::Locked;
         return status;
     }
-    const std::int64_t keepFromMs = clock_() - options_.RawKeepMs;
-    int rc = writer_->Write(batch, keepFromMs);
+    int rc = writer_->Write(batch);
+    std::optional<std::int64_t> newest;
     if (rc == SQLITE_OK)
-        rc = writer_->Thin(keepFromMs, kThinStepRows, thinMore);
+        rc = writer_->Newest(newest);
+    std::string aheadNotice;
+    if (rc == SQLITE_OK && newest)
+        rc = writer_->Thin(KeptUntil(nowMs, *newest, aheadNotice) - options_.RawKeepMs, kThinStepRows, thinMore);
     if (rc != SQLITE_OK) {
-        status = Fault(rc);
+        status = Fault(writer_->Failure());
         requeue = status.Now == StoreStatus::State::Locked;
     }
+    if (!aheadNotice.empty())
+        status.Notice = std::move(aheadNotice); // said also when the batch failed: it is said once
     return status;
+}
+
+std::int64_t SqliteHistoryStore::KeptUntil(std::int64_t nowMs, std::int64_t newestMs, std::string& aheadNotice)
+{
+    // Age counts back from the newest row kept, not from the clock: a clock
+    // stepped back leaves the rows ahead of it as they are. Nor may the time
+    // kept run ahead of the clock as it stood at the first cycle plus the
+    // time elapsed since: rows a clock stepped ahead has written are not the
+    // newest kept time, however many batches it stays ahead.
+    const std::int64_t run = start_->first + (elapsed_() - start_->second);
+    if (nowMs - run > kFarAheadMs && !aheadSaid_) {
+        aheadSaid_ = true;
+        aheadNotice = AheadNotice(nowMs - run);
+    }
+    return std::min(newestMs, run);
 }
 
 bool SqliteHistoryStore::OpenFile(StoreStatus& status)
@@ -152,6 +213,14 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
         status = StatusOfFault(SQLITE_CANTOPEN, 0, {});
         return false;
     }
+    // Only a regular file (or none yet) is opened: SQLite would put its
+    // journal beside a device and take a folder for a file it may not write.
+    const fs::file_status kind = fs::status(path, ec);
+    if (!ec && fs::exists(kind) && !fs::is_regular_file(kind)) {
+        status = StatusOfNotOurs(fs::is_directory(kind) ? NotOursKind::Folder : NotOursKind::NotAFile);
+        return false; // looked at again next cycle: a look changes nothing
+    }
+    ec.clear();
     if (path.has_parent_path())
         fs::create_directories(path.parent_path(), ec);
     if (ec) {
@@ -165,7 +234,7 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
             options_.Path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         db_.reset(raw);
         if (rc != SQLITE_OK) {
-            status = Fault(rc);
+            status = Fault(SqliteErrorOf(raw, rc));
             CloseFile();
             return false;
         }
@@ -173,9 +242,10 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
         const SchemaOutcome schema = PrepareSchema(raw, checkIntegrity_);
         switch (schema.Is) {
         case SchemaOutcome::Kind::Ready:
+            opened_ = IdentityOf(options_.Path);
             writer_ = std::make_unique<StoreWriter>(raw);
             if ((rc = writer_->Prepare()) != SQLITE_OK) {
-                status = Fault(rc);
+                status = Fault(writer_->Failure());
                 CloseFile();
                 return false;
             }
@@ -184,15 +254,20 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
             return true;
         case SchemaOutcome::Kind::FutureVersion:
             status = StatusOfFutureVersion(schema.FoundVersion);
-            futureVersion_ = status;
+            untouchable_ = status;
+            CloseFile();
+            return false;
+        case SchemaOutcome::Kind::NotOurs:
+            status = StatusOfNotOurs(NotOursKind::Database);
+            untouchable_ = status;
             CloseFile();
             return false;
         case SchemaOutcome::Kind::Fault:
-            status = Fault(schema.Rc);
+            status = Fault(schema.Error);
             CloseFile();
             return false;
         case SchemaOutcome::Kind::Corrupt: {
-            CloseFile();
+            CloseFile(true); // set aside whole, as it was found
             std::string error;
             const std::string aside = SetAsideCorrupt(options_.Path, clock_(), error);
             if (aside.empty()) {
@@ -208,22 +283,24 @@ bool SqliteHistoryStore::OpenFile(StoreStatus& status)
     return false;
 }
 
-void SqliteHistoryStore::CloseFile()
+void SqliteHistoryStore::CloseFile(bool asIs)
 {
     writer_.reset();
+    if (asIs && db_)
+        sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     db_.reset();
+    opened_.reset();
 }
 
-StoreStatus SqliteHistoryStore::Fault(int rc)
+StoreStatus SqliteHistoryStore::Fault(const SqliteError& error)
 {
-    sqlite3* db = db_.get();
-    StoreStatus status = StatusOfFault(rc, db ? sqlite3_system_errno(db) : 0, db ? sqlite3_errmsg(db) : "");
-    const int primary = rc & 0xFF;
+    StoreStatus status = StatusOfFault(error.Rc, error.SystemErrno, error.Message);
+    const int primary = error.Rc & 0xFF;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         // Found damaged while writing: the next cycle opens it again, checks
         // it, and sets it aside.
         checkIntegrity_ = true;
-        CloseFile();
+        CloseFile(true);
     } else if (primary != SQLITE_BUSY && primary != SQLITE_FULL && primary != SQLITE_LOCKED) {
         CloseFile(); // opened afresh on the next cycle, once the cause is gone
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "file_identity.h"
 #include "history_store.h"
 #include "sqlite_handle.h"
 #include "store_batch.h"
@@ -21,7 +22,7 @@
 // connection under readLock_. See THREADS.md.
 class SqliteHistoryStore final : public HistoryStore {
 public:
-    SqliteHistoryStore(const HistoryStoreOptions& options, Clock clock);
+    SqliteHistoryStore(const HistoryStoreOptions& options, Clock clock, Clock elapsed);
     ~SqliteHistoryStore() override;
     SqliteHistoryStore(const SqliteHistoryStore&) = delete;
     SqliteHistoryStore& operator=(const SqliteHistoryStore&) = delete;
@@ -44,14 +45,20 @@ private:
     void Run();
     StoreStatus Cycle(StoreBatch& batch, bool& thinMore, bool& requeue);
     bool OpenFile(StoreStatus& status);
-    void CloseFile();
-    StoreStatus Fault(int rc);
+    // asIs: leave the file and its WAL as they are (no checkpoint on
+    // closing), for a file found corrupt or moved away by another program.
+    void CloseFile(bool asIs = false);
+    StoreStatus Fault(const SqliteError& error);
+    // Thinning's bound for this cycle; sets aheadNotice when the clock is
+    // found far ahead of the time kept for the first time.
+    std::int64_t KeptUntil(std::int64_t nowMs, std::int64_t newestMs, std::string& aheadNotice);
 
     // Reads: the reader for the file as it is now, opened on first use.
     StoreReader* Reader();
 
     const HistoryStoreOptions options_;
     const Clock clock_;
+    const Clock elapsed_;
 
     mutable std::mutex queueLock_;
     std::condition_variable wake_; // the writer: a flush, the end
@@ -73,9 +80,14 @@ private:
 
     // Writer thread only.
     SqliteDb db_;
+    std::optional<FileIdentity> opened_; // the file db_ holds, as its path named it then
     std::unique_ptr<StoreWriter> writer_;
     bool checkIntegrity_ = true; // at the first open, and after SQLite found damage
-    std::optional<StoreStatus> futureVersion_; // a newer program's file: never tried again in this run
+    std::optional<StoreStatus> untouchable_; // a newer program's file, or not ours: never tried again in this run
+    // The clock and the elapsed clock at the first cycle: the time kept
+    // runs on from there at the elapsed clock's pace.
+    std::optional<std::pair<std::int64_t, std::int64_t>> start_;
+    bool aheadSaid_ = false;
 
     std::thread thread_; // last: starts when everything above is made
 };

@@ -29,6 +29,22 @@ StoreStatus StatusOfFault(int rc, int systemErrno, const std::string& detail)
     return status;
 }
 
+StoreStatus StatusOfNotOurs(NotOursKind kind)
+{
+    StoreStatus status;
+    status.Now = StoreStatus::State::NotOurs;
+    switch (kind) {
+    case NotOursKind::Database:
+        status.Reason = std::string(kNotKept) + "файл истории — база данных другой программы; он оставлен как есть";
+        break;
+    case NotOursKind::Folder: status.Reason = std::string(kNotKept) + "путь к файлу истории — папка, а не файл"; break;
+    case NotOursKind::NotAFile:
+        status.Reason = std::string(kNotKept) + "путь к файлу истории — не обычный файл (устройство или канал)";
+        break;
+    }
+    return status;
+}
+
 StoreStatus StatusOfFutureVersion(int foundVersion)
 {
     StoreStatus status;

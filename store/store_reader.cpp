@@ -44,6 +44,9 @@ StoreReader::StoreReader(const std::string& path)
     if (rc_ == SQLITE_OK) {
         // A reader waits briefly only while another program recovers the WAL.
         sqlite3_busy_timeout(raw, 500);
+        // Nor does it move the WAL into the file as it closes: the writer
+        // does, and a file set aside is kept as it was.
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         rc_ = SqliteExec(raw, "PRAGMA query_only=1");
     }
     if (rc_ != SQLITE_OK)

@@ -5,9 +5,48 @@
 
 namespace {
 
-std::int64_t MinuteStart(std::int64_t timeMs)
+std::int64_t Start(std::int64_t timeMs, std::int64_t spanMs)
 {
-    return timeMs - timeMs % StoreWriter::kMinuteMs;
+    return timeMs - timeMs % spanMs;
+}
+
+// A minute's or an hour's figures as the tables keep them.
+struct Figures {
+    std::int64_t Samples = 0, TempMin = 255, TempSum = 0, TempMax = 0, HumMin = 255, HumSum = 0, HumMax = 0,
+                 LevelOn = 0;
+
+    void Add(const StatusReport& r)
+    {
+        Add(Figures{1, r.Temp, r.Temp, r.Temp, r.Hum, r.Hum, r.Hum, r.LevelOut ? 1 : 0});
+    }
+    void Add(const Figures& f)
+    {
+        Samples += f.Samples;
+        TempMin = std::min(TempMin, f.TempMin);
+        TempSum += f.TempSum;
+        TempMax = std::max(TempMax, f.TempMax);
+        HumMin = std::min(HumMin, f.HumMin);
+        HumSum += f.HumSum;
+        HumMax = std::max(HumMax, f.HumMax);
+        LevelOn += f.LevelOn;
+    }
+};
+
+int Merge(SqliteStatement& merge, std::int64_t start, std::int64_t sensor, const Figures& f)
+{
+    merge.Reset()
+        .Bind(1, start)
+        .Bind(2, sensor)
+        .Bind(3, f.Samples)
+        .Bind(4, f.TempMin)
+        .Bind(5, f.TempSum)
+        .Bind(6, f.TempMax)
+        .Bind(7, f.HumMin)
+        .Bind(8, f.HumSum)
+        .Bind(9, f.HumMax)
+        .Bind(10, f.LevelOn);
+    const int rc = merge.Step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 void BindSettings(SqliteStatement& statement, int first, const Settings& s)
@@ -32,21 +71,24 @@ int StoreWriter::Prepare()
         {&findSensor_, "SELECT id FROM sensor WHERE name = ?1"},
         {&addSensor_, "INSERT INTO sensor(name) VALUES(?1)"},
         {&addReading_, "INSERT OR IGNORE INTO reading(t, sensor, temp, hum, level_on) VALUES(?1, ?2, ?3, ?4, ?5)"},
-        // A minute's figures from its raw rows, made again each batch for the
-        // minutes the batch touched, so the one still filling is up to date.
-        {&makeMinutes_,
-            "INSERT OR REPLACE INTO minute(start, sensor, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, "
-            "hum_max, level_on) "
-            "SELECT t - t % 60000, sensor, count(*), min(temp), sum(temp), max(temp), min(hum), sum(hum), max(hum), "
-            "sum(level_on) FROM reading WHERE t >= ?1 AND t < ?2 AND sensor = ?3 GROUP BY t - t % 60000"},
-        // An hour's figures from its minutes, the same way: a year's chart
-        // reads 8760 rows, not 525 600.
-        {&makeHours_,
-            "INSERT OR REPLACE INTO hour(start, sensor, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, "
-            "hum_max, level_on) "
-            "SELECT start - start % 3600000, sensor, sum(samples), min(temp_min), sum(temp_sum), max(temp_max), "
-            "min(hum_min), sum(hum_sum), max(hum_max), sum(level_on) FROM minute "
-            "WHERE start >= ?1 AND start < ?2 AND sensor = ?3 GROUP BY start - start % 3600000"},
+        // A minute's and an hour's figures are added to, never made again:
+        // the raw rows of a minute a stepped-back clock writes into again
+        // were thinned long ago. Unqualified names are the kept row's.
+        {&mergeMinute_,
+            "INSERT INTO minute(start, sensor, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, hum_max, "
+            "level_on) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(start, sensor) DO UPDATE SET "
+            "samples = samples + excluded.samples, temp_min = min(temp_min, excluded.temp_min), "
+            "temp_sum = temp_sum + excluded.temp_sum, temp_max = max(temp_max, excluded.temp_max), "
+            "hum_min = min(hum_min, excluded.hum_min), hum_sum = hum_sum + excluded.hum_sum, "
+            "hum_max = max(hum_max, excluded.hum_max), level_on = level_on + excluded.level_on"},
+        // Hours beside the minutes: a year's chart reads 8760 rows, not 525 600.
+        {&mergeHour_,
+            "INSERT INTO hour(start, sensor, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, hum_max, "
+            "level_on) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(start, sensor) DO UPDATE SET "
+            "samples = samples + excluded.samples, temp_min = min(temp_min, excluded.temp_min), "
+            "temp_sum = temp_sum + excluded.temp_sum, temp_max = max(temp_max, excluded.temp_max), "
+            "hum_min = min(hum_min, excluded.hum_min), hum_sum = hum_sum + excluded.hum_sum, "
+            "hum_max = max(hum_max, excluded.hum_max), level_on = level_on + excluded.level_on"},
         {&lastSettings_,
             "SELECT toffs, disp_time, ton, toff, hon, hoff, active_high FROM settings_change WHERE sensor = ?1 "
             "ORDER BY t DESC, rowid DESC LIMIT 1"},
@@ -57,13 +99,20 @@ int StoreWriter::Prepare()
         {&addAlarm_, "INSERT INTO alarm(t, sensor, kind, raised, value) VALUES(?1, ?2, ?3, ?4, ?5)"},
         {&thinBound_, "SELECT t FROM reading WHERE t < ?1 ORDER BY t LIMIT 1 OFFSET ?2"},
         {&thinBefore_, "DELETE FROM reading WHERE t < ?1"},
+        {&newest_, "SELECT max(t) FROM reading"},
     };
     for (const auto& [statement, sql] : statements) {
         *statement = SqliteStatement(db_, sql, rc);
         if (rc != SQLITE_OK)
-            return rc;
+            return Fail(rc);
     }
     return SQLITE_OK;
+}
+
+int StoreWriter::Fail(int rc)
+{
+    failure_ = SqliteErrorOf(db_, rc);
+    return rc;
 }
 
 int StoreWriter::Forget(int rc)
@@ -73,7 +122,7 @@ int StoreWriter::Forget(int rc)
     return rc;
 }
 
-int StoreWriter::Write(const StoreBatch& batch, std::int64_t keepFromMs)
+int StoreWriter::Write(const StoreBatch& batch)
 {
     if (batch.Empty())
         return SQLITE_OK;
@@ -82,26 +131,26 @@ int StoreWriter::Write(const StoreBatch& batch, std::int64_t keepFromMs)
     // half-way through.
     int rc = SqliteExec(db_, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK)
-        return Forget(rc);
-    rc = WriteInTransaction(batch, keepFromMs);
+        return Forget(Fail(rc));
+    rc = WriteInTransaction(batch);
     if (rc == SQLITE_OK)
         rc = SqliteExec(db_, "COMMIT");
     if (rc != SQLITE_OK) {
+        Fail(rc);
         SqliteExec(db_, "ROLLBACK");
         return Forget(rc);
     }
     return SQLITE_OK;
 }
 
-int StoreWriter::WriteInTransaction(const StoreBatch& batch, std::int64_t keepFromMs)
+int StoreWriter::WriteInTransaction(const StoreBatch& batch)
 {
-    struct Span {
-        std::int64_t From, To;
-    };
-    std::map<std::int64_t, Span> touched; // per sensor id: the minutes to make again
+    // The batch's new readings summed per sensor id and minute, then per
+    // hour: one statement per minute and per hour touched.
+    std::map<std::pair<std::int64_t, std::int64_t>, Figures> minutes, hours;
     int rc = SQLITE_OK;
     for (const StoredReading& reading : batch.Readings) {
-        if (reading.TimeMs < keepFromMs || reading.TimeMs < 0)
+        if (reading.TimeMs < 0)
             continue;
         std::int64_t sensor = 0;
         if ((rc = SensorId(reading.Sensor, sensor)) != SQLITE_OK)
@@ -115,6 +164,8 @@ int StoreWriter::WriteInTransaction(const StoreBatch& batch, std::int64_t keepFr
             .Bind(5, std::int64_t{r.LevelOut ? 1 : 0});
         if ((rc = addReading_.Step()) != SQLITE_DONE)
             return rc;
+        if (sqlite3_changes(db_) == 0)
+            continue; // kept already (the same time and sensor): counted once
 
         std::optional<Settings> last;
         if ((rc = LastSettings(sensor, last)) != SQLITE_OK)
@@ -129,24 +180,16 @@ int StoreWriter::WriteInTransaction(const StoreBatch& batch, std::int64_t keepFr
                 return rc;
             settings_[sensor] = now;
         }
-
-        const std::int64_t start = MinuteStart(reading.TimeMs);
-        auto [span, fresh] = touched.try_emplace(sensor, Span{start, start + kMinuteMs});
-        if (!fresh) {
-            span->second.From = std::min(span->second.From, start);
-            span->second.To = std::max(span->second.To, start + kMinuteMs);
-        }
+        minutes[{sensor, Start(reading.TimeMs, kMinuteMs)}].Add(r);
     }
-    for (const auto& [sensor, span] : touched) {
-        makeMinutes_.Reset().Bind(1, span.From).Bind(2, span.To).Bind(3, sensor);
-        if ((rc = makeMinutes_.Step()) != SQLITE_DONE)
+    for (const auto& [key, figures] : minutes) {
+        if ((rc = Merge(mergeMinute_, key.second, key.first, figures)) != SQLITE_OK)
             return rc;
-        const std::int64_t hoursFrom = span.From - span.From % kHourMs;
-        const std::int64_t hoursTo = (span.To - 1) - (span.To - 1) % kHourMs + kHourMs;
-        makeHours_.Reset().Bind(1, hoursFrom).Bind(2, hoursTo).Bind(3, sensor);
-        if ((rc = makeHours_.Step()) != SQLITE_DONE)
-            return rc;
+        hours[{key.first, Start(key.second, kHourMs)}].Add(figures);
     }
+    for (const auto& [key, figures] : hours)
+        if ((rc = Merge(mergeHour_, key.second, key.first, figures)) != SQLITE_OK)
+            return rc;
     for (const StoredAlarm& alarm : batch.Alarms) {
         std::int64_t sensor = 0;
         if ((rc = SensorId(alarm.Sensor, sensor)) != SQLITE_OK)
@@ -217,11 +260,24 @@ int StoreWriter::Thin(std::int64_t beforeMs, int maxRows, bool& more)
         bound = thinBound_.Int(0);
         more = true;
     } else if (rc != SQLITE_DONE) {
-        return rc;
+        return Fail(rc);
     }
     thinBound_.Reset();
     thinBefore_.Reset().Bind(1, bound);
     rc = thinBefore_.Step();
+    if (rc != SQLITE_DONE)
+        Fail(rc);
     thinBefore_.Reset();
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int StoreWriter::Newest(std::optional<std::int64_t>& newest)
+{
+    newest_.Reset();
+    const int rc = newest_.Step();
+    if (rc != SQLITE_ROW)
+        return Fail(rc);
+    newest = newest_.IsNull(0) ? std::nullopt : std::optional<std::int64_t>(newest_.Int(0));
+    newest_.Reset();
+    return SQLITE_OK;
 }

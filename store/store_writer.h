@@ -15,7 +15,8 @@
 // The writing side of an open store, used only on the store's writer thread:
 // one transaction per batch (the readings, their minutes, the settings that
 // changed, the alarms) and the thinning of old raw rows in small steps.
-// Results are SQLite's codes; on any failure nothing of the batch is kept.
+// Results are SQLite's codes, and Failure() the last failure as SQLite told
+// it; on any failure nothing of the batch is kept.
 class StoreWriter {
 public:
     static constexpr std::int64_t kMinuteMs = 60'000;
@@ -25,22 +26,29 @@ public:
     // SQLITE_OK once every statement is prepared.
     int Prepare();
 
-    // Writes the batch; readings older than keepFromMs are not written (their
-    // minute may already have lost its raw rows).
-    int Write(const StoreBatch& batch, std::int64_t keepFromMs);
+    // Writes the batch. Each reading not kept before is added into its
+    // minute and its hour (counts and sums added, extremes widened): a minute
+    // is never made again from raw rows, which may have been thinned.
+    int Write(const StoreBatch& batch);
     // Deletes at most maxRows raw rows older than beforeMs; more says whether
     // some are left.
     int Thin(std::int64_t beforeMs, int maxRows, bool& more);
+    // The time of the newest raw row; none in a file without one.
+    int Newest(std::optional<std::int64_t>& newest);
+
+    const SqliteError& Failure() const noexcept { return failure_; }
 
 private:
-    int WriteInTransaction(const StoreBatch& batch, std::int64_t keepFromMs);
+    int WriteInTransaction(const StoreBatch& batch);
+    int Fail(int rc); // takes SQLite's words for rc before anything resets them
     int SensorId(std::string_view name, std::int64_t& id);
     int LastSettings(std::int64_t sensor, std::optional<Settings>& settings);
     int Forget(int rc); // a failed transaction leaves the caches unsure
 
     sqlite3* db_;
-    SqliteStatement findSensor_, addSensor_, addReading_, makeMinutes_, makeHours_, lastSettings_, addChange_,
-        addAlarm_, thinBound_, thinBefore_;
+    SqliteStatement findSensor_, addSensor_, addReading_, mergeMinute_, mergeHour_, lastSettings_, addChange_,
+        addAlarm_, thinBound_, thinBefore_, newest_;
+    SqliteError failure_;
     std::map<std::string, std::int64_t, std::less<>> sensorIds_;
     std::map<std::int64_t, std::optional<Settings>> settings_; // the last kept per sensor id
 };

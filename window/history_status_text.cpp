@@ -12,6 +12,7 @@ QString StateText(StoreStatus::State state)
     case StoreStatus::State::DiskFull: return QStringLiteral("диск заполнен");
     case StoreStatus::State::Locked: return QStringLiteral("файл истории занят другой программой");
     case StoreStatus::State::FutureVersion: return QStringLiteral("файл истории от более новой версии программы");
+    case StoreStatus::State::NotOurs: return QStringLiteral("по пути файла истории — чужой файл");
     case StoreStatus::State::Failed: return QStringLiteral("ошибка базы данных");
     }
     return {};

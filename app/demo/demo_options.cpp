@@ -17,6 +17,7 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
     app.add_flag("--verbose", options.Verbose);
     app.add_flag("--tray", options.Tray);
     app.add_option("--history-minutes", historyMinutes)->type_name("N");
+    app.add_option("--history-file", options.HistoryFile)->type_name("PATH");
     app.add_flag("--bench-report", options.BenchReport);
     app.add_option("--quit-after", quitAfter)->type_name("MS");
     app.add_flag("--steady", options.Steady);
@@ -32,6 +33,17 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
         }
         options.HistoryMinutes = static_cast<int>(value);
     }
+    if (app.count("--history-file") > 0) {
+        if (options.HistoryFile.empty()) {
+            error = "--history-file takes a file name";
+            return false;
+        }
+        // Made-up readings never go into a file a user named.
+        if (options.HistoryMinutes > 0) {
+            error = "--history-minutes fills a file of the demo's own and cannot go with --history-file";
+            return false;
+        }
+    }
     if (app.count("--quit-after") > 0) {
         if (!ParseWholeNumber(quitAfter, 0, 24L * 60 * 60 * 1000, value)) {
             error = "--quit-after takes milliseconds up to a day, not '" + quitAfter + "'";
@@ -44,7 +56,8 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
 
 std::string_view DemoUsage()
 {
-    return R"(Usage: sotra-monitor-demo [--flaky] [--history-minutes N] [--verbose] [Qt options]
+    return R"(Usage: sotra-monitor-demo [--flaky] [--history-minutes N | --history-file PATH] [--verbose]
+                          [Qt options]
        sotra-monitor-demo --help | --version
 
 Sotra Monitor on a simulated Sotra Sens sensor: readings drift slowly, the
@@ -57,7 +70,11 @@ Options:
   --history-minutes N    start with N minutes (0 to 525600, a year) of
                          made-up history, kept in a file of the demo's own
                          that is removed at exit, and open the chart;
-                         without it the demo keeps no history on disk
+                         without it (or --history-file) the demo keeps
+                         no history on disk
+  --history-file PATH    keep the simulated sensor's readings in this
+                         history file, as sotra-monitor does; the file
+                         stays after the demo ends
   --verbose              also show the link's information messages
                          (sotra.*.info)
   --tray                 start with the window hidden behind the tray icon;

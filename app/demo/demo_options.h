@@ -15,6 +15,7 @@ struct DemoOptions {
     bool Verbose = false; // the link's information messages too
     static constexpr int kMaxHistoryMinutes = 365 * 24 * 60;
     int HistoryMinutes = 0; // made-up history to start with, 0..kMaxHistoryMinutes
+    std::string HistoryFile; // keep the history in this file, kept after the demo ends; empty: none
     // For bench/app-bench.sh and screenshots, so kept out of --help:
     bool BenchReport = false; // timestamps of start, first frame, first reading, close
     std::optional<int> QuitAfterMs; // close the window after this long

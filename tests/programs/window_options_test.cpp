@@ -72,6 +72,9 @@ TEST(DemoOptions, TakesEveryValueFormAndRefusesWhatItCannotUse)
         {{"--history-minutes=-1"}, false},
         {{"--history-minutes=1,5"}, false},
         {{"--history-minutes="}, false},
+        {{"--history-file", "/tmp/kept.sqlite3"}, true},
+        {{"--history-file="}, false},
+        {{"--history-file=kept.sqlite3", "--history-minutes=5"}, false}, // no made-up rows in a named file
         {{"--quit-after=soon"}, false},
         {{"--flakey"}, false},
         {{"-platform=offscreen"}, false},
@@ -86,6 +89,8 @@ TEST(DemoOptions, TakesEveryValueFormAndRefusesWhatItCannotUse)
             continue;
         }
         EXPECT_EQ(options.HistoryMinutes, c.HistoryMinutes) << Joined(c.Args);
+        EXPECT_EQ(options.HistoryFile, c.Args.size() == 2 && c.Args[0] == "--history-file" ? c.Args[1] : "")
+            << Joined(c.Args);
         EXPECT_EQ(options.QuitAfterMs.value_or(-1), c.QuitAfterMs) << Joined(c.Args);
         EXPECT_EQ(options.Flaky, c.Flaky) << Joined(c.Args);
         EXPECT_EQ(options.Verbose, c.Verbose) << Joined(c.Args);
@@ -97,7 +102,8 @@ TEST(DemoOptions, TakesEveryValueFormAndRefusesWhatItCannotUse)
 TEST(DemoOptions, HelpLeavesTheHiddenOptionsOut)
 {
     const std::string_view usage = DemoUsage();
-    for (const std::string_view option : {"--flaky", "--history-minutes", "--verbose", "--help", "--version"})
+    for (const std::string_view option :
+        {"--flaky", "--history-minutes", "--history-file", "--verbose", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string_view::npos) << option;
     for (const std::string_view hidden : {"--bench-report", "--quit-after", "--steady"})
         EXPECT_EQ(usage.find(hidden), std::string_view::npos) << hidden;

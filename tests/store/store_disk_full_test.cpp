@@ -65,7 +65,7 @@ protected:
 
 TEST_F(StoreDiskFull, WhileWritingThenFreed)
 {
-    auto store = HistoryStore::Open(TestOptions(path), clock.Get());
+    auto store = HistoryStore::Open(TestOptions(path), clock.Get(), clock.Elapsed());
     for (int i = 0; i < 100; ++i)
         store->Append("usb-1-4", kBaseMs + i * 1000, MakeReport(21, 41, false));
     store->Flush();
@@ -91,7 +91,7 @@ TEST_F(StoreDiskFull, WhileWritingThenFreed)
 TEST_F(StoreDiskFull, BeforeTheFileIsMadeThenFreed)
 {
     FillTheDisk();
-    auto store = HistoryStore::Open(TestOptions(path), clock.Get());
+    auto store = HistoryStore::Open(TestOptions(path), clock.Get(), clock.Elapsed());
     std::int64_t timeMs = kBaseMs;
     AppendUntilFull(*store, timeMs);
     EXPECT_EQ(store->Status().Now, State::DiskFull) << store->Status().Reason;

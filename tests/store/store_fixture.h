@@ -12,7 +12,8 @@
 
 inline void PrintTo(StoreStatus::State state, std::ostream* out)
 {
-    constexpr const char* kNames[] = {"Keeping", "NotWritable", "DiskFull", "Locked", "FutureVersion", "Failed"};
+    constexpr const char* kNames[] = {
+        "Keeping", "NotWritable", "DiskFull", "Locked", "FutureVersion", "NotOurs", "Failed"};
     *out << kNames[static_cast<int>(state)];
 }
 
@@ -51,14 +52,28 @@ private:
 inline constexpr std::int64_t kBaseMs = 1'773'480'360'000;
 inline constexpr std::int64_t kMinuteMs = 60'000;
 
-// A clock the test moves by hand.
+// The clocks the test moves by hand: the store's clock and its elapsed
+// clock (never set, away from zero). Set is time passing: both move on, the
+// elapsed one never back. Step is the clock set by hand, the elapsed one
+// standing.
 struct TestClock {
     std::shared_ptr<std::atomic<std::int64_t>> Now = std::make_shared<std::atomic<std::int64_t>>(kBaseMs);
+    std::shared_ptr<std::atomic<std::int64_t>> Uptime = std::make_shared<std::atomic<std::int64_t>>(86'417'250);
     HistoryStore::Clock Get() const
     {
         return [now = Now] { return now->load(); };
     }
-    void Set(std::int64_t ms) const { Now->store(ms); }
+    HistoryStore::Clock Elapsed() const
+    {
+        return [elapsed = Uptime] { return elapsed->load(); };
+    }
+    void Set(std::int64_t ms) const
+    {
+        const std::int64_t passed = ms - Now->exchange(ms);
+        if (passed > 0)
+            Uptime->fetch_add(passed);
+    }
+    void Step(std::int64_t ms) const { Now->store(ms); }
 };
 
 // A report with a distinct value in every field.

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -21,7 +24,7 @@ protected:
     {
         HistoryStoreOptions options = TestOptions(path);
         options.RawKeepMs = rawKeepMs;
-        return HistoryStore::Open(options, clock.Get());
+        return HistoryStore::Open(options, clock.Get(), clock.Elapsed());
     }
 
     TempFolder folder;
@@ -229,8 +232,11 @@ TEST_F(StoreRules, SettingsAreKeptOnlyWhenTheyChange)
 
 struct RetentionCase {
     const char* name;
-    std::int64_t clockMinutes; // the clock, minutes after the first reading
+    std::int64_t clockMinutes; // time passes to this, minutes after the first reading
+    std::int64_t stepMinutes; // then the clock is set by this much, the time elapsed standing
+    bool readingNow; // and a reading is kept at the clock's time
     std::int64_t oldestRawMinute; // the oldest raw row left, -1 for none
+    bool aheadSaid; // the clock was said to be far ahead
 };
 
 void PrintTo(const RetentionCase& c, std::ostream* out)
@@ -240,7 +246,8 @@ void PrintTo(const RetentionCase& c, std::ostream* out)
 
 class StoreRetention : public StoreRules, public ::testing::WithParamInterface<RetentionCase> { };
 
-// Raw rows are kept RawKeepMs (here 30 minutes), their minutes for good.
+// Raw rows are kept RawKeepMs (here 30 minutes) back from the newest kept,
+// their minutes for good; a clock set by hand moves neither.
 TEST_P(StoreRetention, ThinsRawRowsButKeepsMinutes)
 {
     const RetentionCase& c = GetParam();
@@ -249,22 +256,44 @@ TEST_P(StoreRetention, ThinsRawRowsButKeepsMinutes)
         store->Append("a", kBaseMs + m * kMinuteMs + 500, MakeReport(20 + m % 7, 50, m % 2 == 0));
     store->Flush();
     clock.Set(kBaseMs + c.clockMinutes * kMinuteMs + 500);
+    clock.Step(clock.Now->load() + c.stepMinutes * kMinuteMs);
+    if (c.readingNow)
+        store->Append("a", clock.Now->load(), MakeReport(30, 60, true));
     store->Flush();
+    store->Flush(); // a batch more with the clock where it is
     const auto rows = store->Readings("a", 0, kBaseMs + 100 * kMinuteMs);
+    const bool readingKept = c.readingNow && clock.Now->load() <= kBaseMs + 100 * kMinuteMs &&
+        clock.Now->load() >= kBaseMs + c.oldestRawMinute * kMinuteMs;
     if (c.oldestRawMinute < 0) {
-        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(rows.size(), readingKept ? 1U : 0U);
     } else {
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(rows.front().TimeMs, kBaseMs + c.oldestRawMinute * kMinuteMs + 500);
-        EXPECT_EQ(rows.back().TimeMs, kBaseMs + 59 * kMinuteMs + 500);
+        EXPECT_EQ(rows.back().TimeMs, readingKept ? clock.Now->load() : kBaseMs + 59 * kMinuteMs + 500);
     }
-    EXPECT_EQ(store->Minutes("a", 0, kBaseMs + 100 * kMinuteMs).size(), 60U);
+    const auto minutes = store->Minutes("a", 0, kBaseMs + 2000 * kMinuteMs);
+    EXPECT_EQ(minutes.size(), c.readingNow ? 61U : 60U);
+    EXPECT_EQ(store->Status().Notice.find("Часы компьютера переведены вперёд") != std::string::npos, c.aheadSaid)
+        << store->Status().Notice;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoreRetention,
-    ::testing::Values(RetentionCase{"all_young", 59, 29}, RetentionCase{"exactly_the_keep", 30, 0},
-        RetentionCase{"half_old", 60, 30}, RetentionCase{"all_old", 90, -1},
-        RetentionCase{"clock_behind_the_rows", -120, 0}),
+    ::testing::Values(RetentionCase{"all_young", 59, 0, false, 29, false},
+        RetentionCase{"exactly_the_keep", 30, 0, false, 0, false},
+        // No reading since: the newest kept is the last minute's, however
+        // late the clock.
+        RetentionCase{"half_old", 60, 0, false, 29, false}, RetentionCase{"all_old", 90, 0, false, 29, false},
+        RetentionCase{"half_old_read_now", 60, 0, true, 30, false},
+        RetentionCase{"all_old_read_now", 90, 0, true, -1, false},
+        RetentionCase{"clock_behind_the_rows", -120, 0, false, 0, false},
+        // Set back: the new reading counts in its minute, its raw row is
+        // older than the newest kept by more than the keep.
+        RetentionCase{"stepped_back_read_then", 59, -120, true, 29, false},
+        // Set ahead: the rows it writes are not the newest kept time, and
+        // it is said.
+        RetentionCase{"stepped_ahead_a_day", 59, 24 * 60, true, 29, true},
+        RetentionCase{"stepped_ahead_an_hour_and_more", 59, 61, true, 29, true},
+        RetentionCase{"stepped_ahead_within_the_drift", 59, 50, true, 29, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Thinning runs in steps of a few thousand rows, so a batch never waits
@@ -277,12 +306,14 @@ TEST_F(StoreRules, ThinningRunsInSteps)
         store->Append("a", kBaseMs + s * 100, MakeReport(20, 50, false));
     store->Flush();
     clock.Set(kBaseMs + kRows * 100 + 10 * kMinuteMs);
+    store->Append("a", clock.Now->load(), MakeReport(21, 51, false)); // the newest kept: the old rows are old
     store->Flush();
-    EXPECT_LE(store->Readings("a", 0, clock.Now->load()).size(), static_cast<std::size_t>(kRows - 2000));
+    const std::int64_t before = clock.Now->load() - 1;
+    EXPECT_LE(store->Readings("a", 0, before).size(), static_cast<std::size_t>(kRows - 2000));
     for (int i = 0; i < 3; ++i)
         store->Flush();
-    EXPECT_TRUE(store->Readings("a", 0, clock.Now->load()).empty());
-    EXPECT_EQ(store->Minutes("a", 0, clock.Now->load()).size(), 9U); // 500 s of rows
+    EXPECT_TRUE(store->Readings("a", 0, before).empty());
+    EXPECT_EQ(store->Minutes("a", 0, kBaseMs + kRows * 100).size(), 9U); // 500 s of rows
 }
 
 // A reading older than the raw window is not written: its minute may have
@@ -307,14 +338,15 @@ TEST_F(StoreRules, MinutesSpanTheRawAndTheThinnedRange)
         store->Append("a", kBaseMs + s * 1000, MakeReport(20 + (s / 600) % 5, 50, false));
     store->Flush();
     clock.Set(kBaseMs + 3 * 60 * kMinuteMs);
+    store->Append("a", kBaseMs + 3 * 60 * kMinuteMs, MakeReport(20, 50, false)); // the newest kept
     store->Flush();
-    const auto minutes = store->Minutes("a", kBaseMs, kBaseMs + 3 * 60 * kMinuteMs);
+    const auto minutes = store->Minutes("a", kBaseMs, kBaseMs + 3 * 60 * kMinuteMs - 1);
     ASSERT_EQ(minutes.size(), 180U);
     for (std::size_t i = 0; i < minutes.size(); ++i) {
         EXPECT_EQ(minutes[i].StartMs, kBaseMs + static_cast<std::int64_t>(i) * kMinuteMs);
         EXPECT_EQ(minutes[i].Samples, 6);
     }
-    const auto rows = store->Readings("a", kBaseMs, kBaseMs + 3 * 60 * kMinuteMs);
+    const auto rows = store->Readings("a", kBaseMs, kBaseMs + 3 * 60 * kMinuteMs - 1);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front().TimeMs, kBaseMs + 2 * 60 * kMinuteMs);
     EXPECT_EQ(rows.size(), 360U);
@@ -354,7 +386,7 @@ TEST_F(StoreRules, ABatchGoesOutOnItsOwn)
 {
     HistoryStoreOptions options = TestOptions(path);
     options.BatchMs = 50;
-    auto store = HistoryStore::Open(options, clock.Get());
+    auto store = HistoryStore::Open(options, clock.Get(), clock.Elapsed());
     store->Append("a", kBaseMs, MakeReport(20, 50, false));
     for (int i = 0; i < 200 && store->Readings("a", kBaseMs, kBaseMs).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -439,6 +471,149 @@ TEST_F(StoreRules, RowsPastTheQueueBoundAreDropped)
     const auto rows = store->Readings("a", kBaseMs, kBaseMs + (bound + 50) * 10);
     ASSERT_EQ(rows.size(), HistoryStore::kQueueBound);
     EXPECT_EQ(rows.back().TimeMs, kBaseMs + (bound - 1) * 10);
+}
+
+} // namespace
+
+namespace {
+
+// The store as the programs open it: the options' defaults (raw rows kept 7
+// days, a batch every 5 s), the system's elapsed clock left to the store
+// where the test does not step the clock itself.
+class StoreAsShipped : public StoreRules {
+protected:
+    std::unique_ptr<HistoryStore> OpenAsShipped()
+    {
+        HistoryStoreOptions options;
+        options.Path = path;
+        return HistoryStore::Open(options, clock.Get(), clock.Elapsed());
+    }
+    static constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
+};
+
+// The README's promise: raw readings 7 days, minutes and hours for good.
+TEST_F(StoreAsShipped, KeepsRawReadingsSevenDaysAndMinutesForGood)
+{
+    auto store = OpenAsShipped();
+    for (std::int64_t t = kBaseMs; t <= kBaseMs + 9 * kDayMs; t += 30 * kMinuteMs) {
+        clock.Set(t);
+        store->Append("usb-1-4", t, MakeReport(19, 48, false));
+        if ((t - kBaseMs) % kDayMs == 0)
+            store->Flush();
+    }
+    store->Flush();
+    const std::int64_t now = kBaseMs + 9 * kDayMs;
+    const auto rows = store->Readings("usb-1-4", 0, now);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().TimeMs, now - 7 * kDayMs);
+    EXPECT_EQ(rows.size(), 7U * 48 + 1);
+    EXPECT_EQ(store->Minutes("usb-1-4", 0, now).size(), 9U * 48 + 1);
+    EXPECT_EQ(store->MinuteSpans("usb-1-4", kBaseMs, now, 60 * kMinuteMs).size(), 9U * 24 + 1);
+}
+
+// A clock set back past the raw keep adds its readings to the minutes it
+// lands in, which keep what they held; set ahead for a few seconds, and for
+// more than a batch, it thins none of the week's raw rows, and says so once.
+TEST_F(StoreAsShipped, AClockStepKeepsTheWeekAndItsMinutes)
+{
+    auto store = OpenAsShipped();
+    const std::int64_t minute = kBaseMs + 34 * kMinuteMs; // 10:00, an hour's first minute
+    for (int i = 0; i < 200; ++i) // 200 samples, 300 ms apart
+        store->Append("usb-2-1", minute + i * 300, MakeReport(22 + i % 3, 45 + i % 5, i < 50));
+    std::int64_t now = minute;
+    for (int day = 0; day < 8; ++day) {
+        for (int i = 1; i <= 144; ++i) { // a reading every 10 minutes
+            now += 10 * kMinuteMs;
+            clock.Set(now);
+            store->Append("usb-2-1", now, MakeReport(20, 50, false));
+        }
+        store->Flush();
+    }
+    store->Flush();
+    ASSERT_TRUE(store->Readings("usb-2-1", minute, minute + kMinuteMs - 1).empty()); // thinned to its minute
+    const auto weekBefore = store->Readings("usb-2-1", now - 7 * kDayMs, now).size();
+    ASSERT_EQ(weekBefore, 7U * 144 + 1);
+    const auto hourBefore = store->MinuteSpans("usb-2-1", minute, minute, 60 * kMinuteMs).at(0).Samples;
+
+    // Back by 8 days: 30 readings into the minute, colder and more humid.
+    clock.Step(minute + 10'000);
+    for (int i = 0; i < 30; ++i)
+        store->Append("usb-2-1", minute + 10'000 + i * 1000, MakeReport(17, 70, true));
+    store->Flush();
+    store->Flush();
+    const auto kept = store->Minutes("usb-2-1", minute, minute);
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].Samples, 230);
+    EXPECT_EQ(kept[0].TempMin, 17);
+    EXPECT_EQ(kept[0].TempMax, 24);
+    EXPECT_EQ(kept[0].HumMax, 70);
+    EXPECT_DOUBLE_EQ(kept[0].LevelOnShare, 80.0 / 230);
+    EXPECT_EQ(store->MinuteSpans("usb-2-1", minute, minute, 60 * kMinuteMs).at(0).Samples, hourBefore + 30);
+    EXPECT_EQ(store->Readings("usb-2-1", now - 7 * kDayMs, now).size(), weekBefore);
+
+    // Ahead by 8 days for 3 s, in a batch, then for two batches more.
+    clock.Step(now + 8 * kDayMs);
+    for (int i = 0; i < 3; ++i)
+        store->Append("usb-2-1", now + 8 * kDayMs + i * 1000, MakeReport(21, 49, false));
+    store->Flush();
+    const std::string notice = store->Status().Notice;
+    EXPECT_NE(notice.find("вперёд на 8 сут."), std::string::npos) << notice;
+    for (int batch = 0; batch < 2; ++batch) {
+        store->Append("usb-2-1", now + 8 * kDayMs + 5000 + batch * 5000, MakeReport(21, 49, false));
+        store->Flush();
+    }
+    clock.Step(now + 3000);
+    store->Append("usb-2-1", now + 3000, MakeReport(20, 50, false));
+    store->Flush();
+    store->Flush();
+    EXPECT_EQ(store->Readings("usb-2-1", now - 7 * kDayMs, now + 3000).size(), weekBefore + 1);
+    EXPECT_EQ(store->Status().Notice, notice); // once: the same notice, not a new one
+    EXPECT_EQ(store->Status().Now, StoreStatus::State::Keeping);
+}
+
+} // namespace
+
+namespace {
+
+// Rows on disk as another program sees them: a connection of its own.
+std::int64_t CountRows(const std::string& path, const char* table)
+{
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql = std::string("SELECT count(*) FROM ") + table;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// The exit path as the programs take it: the writer has written its batch
+// and waits for the next (5 s away, as shipped) when the last readings and
+// alarms come; the store is closed, and they are in the file.
+TEST_F(StoreAsShipped, TheLastRowsBeforeClosingAreOnDisk)
+{
+    {
+        auto store = OpenAsShipped();
+        store->Append("usb-3-2", kBaseMs, MakeReport(24, 43, false));
+        store->Flush(); // the writer is idle now, its next batch 5 s away
+        ASSERT_EQ(CountRows(path, "reading"), 1);
+        ASSERT_EQ(store->Readings("usb-3-2", kBaseMs, kBaseMs).size(), 1U); // a reader open too, as the window's
+        for (int i = 1; i <= 3; ++i)
+            store->Append("usb-3-2", kBaseMs + i * 1000, MakeReport(24 + i, 43, i == 3));
+        store->AppendAlarm({"usb-3-2", kBaseMs + 3000, "temperature_above", true, 27});
+        store->AppendAlarm({"usb-3-2", kBaseMs + 3500, "output_not_working", false, 1});
+    }
+    // Closed, not left for the next start to recover (looked at first: a
+    // read-only connection leaves a WAL of its own).
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_EQ(CountRows(path, "reading"), 4);
+    EXPECT_EQ(CountRows(path, "alarm"), 2);
+    EXPECT_EQ(CountRows(path, "minute"), 1);
 }
 
 } // namespace
