@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     DemoOptions options;
     std::string error;
     if (!ParseDemoOptions(SortOutQtArguments(ArgumentViews(args)).Own, options, error)) {
-        std::cerr << "sotra-monitor-demo: " << error << "\n\n" << DemoUsage();
+        std::cerr << BadCommandLineText("sotra-monitor-demo", error);
         return kWindowBadCommandLine;
     }
     if (options.Help) {

@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     MonitorOptions options;
     std::string error;
     if (!ParseMonitorOptions(SortOutQtArguments(ArgumentViews(args)).Own, options, error)) {
-        std::cerr << "sotra-monitor: " << error << "\n\n" << MonitorUsage();
+        std::cerr << BadCommandLineText("sotra-monitor", error);
         return kWindowBadCommandLine;
     }
     if (options.Help) {

@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     ProbeOptions options;
     std::string error;
     if (!ParseProbeOptions(ArgumentViews(args), options, error)) {
-        std::cerr << "sotra-probe: " << error << "\n\n" << ProbeUsage();
+        std::cerr << BadCommandLineText("sotra-probe", error);
         return kProbeBadCommandLine;
     }
     if (options.Help) {

@@ -44,7 +44,8 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
 
 std::string_view DemoUsage()
 {
-    return R"(Usage: sotra-monitor-demo [--flaky] [--history-minutes N] [--verbose] [Qt options]
+    return R"(Usage: sotra-monitor-demo [--flaky] [--history-minutes N] [--verbose] [--tray]
+                          [Qt options]
        sotra-monitor-demo --help | --version
 
 Sotra Monitor on a simulated Sotra Sens sensor: readings drift slowly, the
