@@ -6,7 +6,8 @@
 # option is said with one line naming --help, not the whole help over it.
 #   command_lines.sh PROGRAM...
 failed=0
-no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+# XDG_SESSION_TYPE=wayland would have Qt look for a Wayland socket of its own.
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$@"; }
 
 # expect STATUS PROGRAM ARGS...: runs it with no display and no input.
 expect() {
@@ -87,6 +88,35 @@ for program in "$@"; do
             grep -q '^<3>sotra-exporter: cannot listen on 192.0.2.1:9873: ' "$err" ||
                 { echo "FAIL: no priority before the error in the journal"; sed 's/^/  stderr: /' "$err"; failed=1; }
             ;;
+    esac
+
+    case $name in
+        sotra-monitor|sotra-monitor-demo)
+            # Where it needs a display and has none: said in the window's
+            # language with how to give one, status 1, never Qt's abort (134).
+            # An X display nobody serves: one that has no socket here.
+            x=97; while [ -e "/tmp/.X11-unix/X$x" ]; do x=$((x + 1)); done
+            for how in "" "-platform nonexistent" "QT_QPA_PLATFORM=nonexistent" "DISPLAY=:$x"; do
+                case $how in
+                    -*) expect 1 timeout 20 "$program" $how ;;
+                    ?*) expect 1 timeout 20 env "$how" "$program" ;;
+                    *) expect 1 timeout 20 "$program" ;;
+                esac
+                if ! grep -q "^$name: нет дисплея, окну негде открыться: .*\.$" "$err" ||
+                        ! grep -q -- '-platform offscreen' "$err" || grep -q 'Reinstalling' "$err"; then
+                    echo "FAIL: $name ${how:-with no display} does not say in words that there is no display"
+                    failed=1
+                fi
+            done
+            # A Qt option that would swallow the next one as its value.
+            expect 2 "$program" -platform --tray
+            grep -q -- "-platform takes a value, not the option '--tray'" "$err" ||
+                { echo "FAIL: $name -platform --tray: $(cat "$err")"; failed=1; }
+            expect 2 "$program" --tray -platform
+            ;;
+    esac
+
+    case $name in
         sotra-monitor-demo)
             expect 0 "$program" --history-minutes=60 --flaky --help
             expect 0 "$program" -platform offscreen -style=Fusion --help
