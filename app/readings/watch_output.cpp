@@ -1,6 +1,7 @@
 #include "watch_output.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <sys/stat.h>
 #ifdef _WIN32
