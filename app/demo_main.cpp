@@ -81,9 +81,10 @@ int main(int argc, char** argv)
     // Ours before Qt starts, so that --help needs no display; Qt reads its
     // own from argv.
     DemoOptions options;
-    std::string error;
-    if (!ParseDemoOptions(SortOutQtArguments(ArgumentViews(args)).Own, options, error)) {
-        std::cerr << "sotra-monitor-demo: " << error << "\n\n" << DemoUsage();
+    const SortedArguments sorted = SortOutQtArguments(ArgumentViews(args));
+    std::string error = sorted.Error;
+    if (!error.empty() || !ParseDemoOptions(sorted.Own, options, error)) {
+        std::cerr << BadCommandLineText("sotra-monitor-demo", error);
         return kWindowBadCommandLine;
     }
     if (options.Help) {

@@ -1,5 +1,7 @@
 // sotra-exporter: the sensors' readings for Prometheus.
+#include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -15,11 +17,46 @@
 #include "mqtt_publisher.h"
 #include "program_entry.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 volatile std::sig_atomic_t g_unplug = 0;
 bool g_verbose = false; // set before the sink is installed
+bool g_journal = false; // stderr is the journal: lines carry their priority
+
+// systemd names the journal stream it gives a service as stderr in
+// JOURNAL_STREAM ("device:inode"); only there do "<3>" and "<6>" mean a
+// priority. On a terminal or in a file they are noise, and a program started
+// from a service's shell inherits the variable with another stderr.
+bool StderrIsTheJournal()
+{
+    const char* named = std::getenv("JOURNAL_STREAM");
+    if (named == nullptr)
+        return false;
+    const auto number = [](std::string_view digits, unsigned long long& value) {
+        const auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return !digits.empty() && failure == std::errc{} && end == digits.data() + digits.size();
+    };
+    const std::string_view text(named);
+    const std::size_t colon = text.find(':');
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    if (colon == std::string_view::npos || !number(text.substr(0, colon), device) ||
+        !number(text.substr(colon + 1), inode))
+        return false;
+    struct stat status { };
+    return ::fstat(2, &status) == 0 && status.st_dev == device && status.st_ino == inode;
+}
+
+// The journal's priority before a line: error, information or detail.
+const char* Priority(std::uint8_t level)
+{
+    if (!g_journal)
+        return "";
+    return level == kLogError ? "<3>" : (level == kLogDetail ? "<7>" : "<6>");
+}
 
 void RequestStop(int)
 {
@@ -46,8 +83,7 @@ void LogToStderr(const MString& message, std::uint8_t level, LogSource source)
             c = ' '; // one event, one line in the journal
     }
     std::lock_guard guard(lock);
-    std::cerr << (level == kLogError ? "<3>" : (level == kLogDetail ? "<7>" : "<6>")) << from << ": " << text
-              << std::endl;
+    std::cerr << Priority(level) << from << ": " << text << std::endl;
 }
 
 } // namespace
@@ -58,7 +94,7 @@ int main(int argc, char** argv)
     ExporterOptions options;
     std::string error;
     if (!ParseExporterOptions(ArgumentViews(args), options, error)) {
-        std::cerr << "sotra-exporter: " << error << "\n\n" << ExporterUsage();
+        std::cerr << BadCommandLineText("sotra-exporter", error);
         return kExporterBadCommandLine;
     }
     if (options.Help) {
@@ -73,6 +109,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, RequestStop);
     std::signal(SIGPIPE, SIG_IGN);
     g_verbose = options.Verbose;
+    g_journal = StderrIsTheJournal();
     SetLogSink(LogToStderr);
 
     if (options.Simulate > 0)
@@ -87,12 +124,12 @@ int main(int argc, char** argv)
             server =
                 std::make_unique<MetricsServer>([&fleet] { return RenderMetrics(fleet.Snapshot(), SOTRA_VERSION); });
             if (!server->Start(options.Listen, error)) {
-                std::cerr << "<3>sotra-exporter: " << error << std::endl;
+                std::cerr << Priority(kLogError) << "sotra-exporter: " << error << std::endl;
                 status = kExporterCannotListen;
             } else {
                 ListenAddress bound = options.Listen;
                 bound.Port = server->Port();
-                std::cerr << "<6>sotra-exporter: listening on " << bound.Text()
+                std::cerr << Priority(kLogInfo) << "sotra-exporter: listening on " << bound.Text()
                           << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
             }
         }
@@ -101,15 +138,15 @@ int main(int argc, char** argv)
             mqtt = std::make_unique<MqttPublisher>(
                 options.Mqtt, options.Mqtt.ClientId.empty() ? MqttClientId() : options.Mqtt.ClientId, SOTRA_VERSION, [&fleet] { return fleet.Snapshot(); },
                 [](bool failed, const std::string& text) {
-                    std::cerr << (failed ? "<3>" : "<6>") << "sotra-exporter: " << text << std::endl;
+                    std::cerr << Priority(failed ? kLogError : kLogInfo) << "sotra-exporter: " << text << std::endl;
                 });
             if (!mqtt->Start(error)) {
-                std::cerr << "<3>sotra-exporter: " << error << std::endl;
+                std::cerr << Priority(kLogError) << "sotra-exporter: " << error << std::endl;
                 status = kExporterBadCommandLine;
             } else {
-                std::cerr << "<6>sotra-exporter: publishing to " << (options.Mqtt.Tls ? "mqtts://" : "mqtt://")
-                          << options.Mqtt.Host << ":" << options.Mqtt.Port
-                          << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
+                std::cerr << Priority(kLogInfo) << "sotra-exporter: publishing to "
+                          << (options.Mqtt.Tls ? "mqtts://" : "mqtt://") << options.Mqtt.Host << ":"
+                          << options.Mqtt.Port << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
             }
         }
         if (status == 0) {

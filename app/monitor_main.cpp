@@ -27,9 +27,10 @@ int main(int argc, char** argv)
     // Ours before Qt starts, so that --help needs no display; Qt reads its
     // own from argv.
     MonitorOptions options;
-    std::string error;
-    if (!ParseMonitorOptions(SortOutQtArguments(ArgumentViews(args)).Own, options, error)) {
-        std::cerr << "sotra-monitor: " << error << "\n\n" << MonitorUsage();
+    const SortedArguments sorted = SortOutQtArguments(ArgumentViews(args));
+    std::string error = sorted.Error;
+    if (!error.empty() || !ParseMonitorOptions(sorted.Own, options, error)) {
+        std::cerr << BadCommandLineText("sotra-monitor", error);
         return kWindowBadCommandLine;
     }
     if (options.Help) {

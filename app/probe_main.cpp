@@ -22,6 +22,24 @@ void RequestStop(int)
     g_stop = 1;
 }
 
+// Ctrl-C and SIGTERM end --watch. Without SA_RESTART, which std::signal
+// sets, so that a write waiting on a full pipe returns EINTR and sees the
+// stop instead of waiting on.
+void CatchStopSignals()
+{
+#ifdef _WIN32
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+#else
+    struct sigaction action { };
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -30,7 +48,7 @@ int main(int argc, char** argv)
     ProbeOptions options;
     std::string error;
     if (!ParseProbeOptions(ArgumentViews(args), options, error)) {
-        std::cerr << "sotra-probe: " << error << "\n\n" << ProbeUsage();
+        std::cerr << BadCommandLineText("sotra-probe", error);
         return kProbeBadCommandLine;
     }
     if (options.Help) {
@@ -43,10 +61,10 @@ int main(int argc, char** argv)
     }
 
     if (options.Watch) {
-        std::signal(SIGINT, RequestStop);
-        std::signal(SIGTERM, RequestStop);
+        CatchStopSignals();
         constexpr int kSimulatedSensors = 3;
-        FdWatchOutput out(1); // stdout, unbuffered: each line leaves whole at once
+        // stdout, unbuffered: each line leaves whole at once.
+        FdWatchOutput out(1, [] { return g_stop != 0; });
         const bool written = RunWatch(options.Simulate ? kSimulatedSensors : 0, options.IntervalSeconds,
             options.Format == ProbeOptions::WatchFormat::Csv ? ReadingFormat::Csv : ReadingFormat::JsonLines, out,
             std::cerr, [] { return g_stop != 0; });

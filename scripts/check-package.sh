@@ -1,12 +1,13 @@
 #!/bin/bash
-# Builds the Debian package, checks it with lintian, installs it on this
-# machine, checks that what it installs is where a desktop expects it and
-# works (the exporter too, as its service's user, and the unit's sandbox
-# rating), removes it (the service stopped and disabled), purges it and checks
-# that nothing of it is left; last, that `cmake --install` creates the
-# exporter's user and group as the package does.
+# Builds the Debian package by the README's own lines (read from it, so the
+# package checked is the one a user builds), checks it with lintian, installs
+# it on this machine, checks that what it installs is where a desktop expects
+# it and works (the exporter too, as its service's user, and the unit's
+# sandbox rating), removes it (the service stopped and disabled), purges it
+# and checks that nothing of it is left; last, that `cmake --install` creates
+# the exporter's user and group as the package does.
 #
-#   scripts/check-package.sh [--source DIR] [--build DIR]
+#   scripts/check-package.sh [--source DIR]
 #
 # Needs root (it runs apt-get) and a machine one may install packages on.
 # Exits 0 when every check passes, 77 when it cannot run here, 1 otherwise.
@@ -14,18 +15,16 @@ set -euo pipefail
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source_dir=$repo_root
-build_dir=$repo_root/build/package
 
 while [ $# -gt 0 ]; do
     case "$1" in
         --source) source_dir=$(cd "$2" && pwd); shift 2 ;;
-        --build) build_dir=$2; shift 2 ;;
-        -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "check-package: unknown argument: $1" >&2; exit 1 ;;
     esac
 done
-mkdir -p "$build_dir"
-build_dir=$(cd "$build_dir" && pwd)
+# Where the README's lines build it: the release preset's folder.
+build_dir=$source_dir/build/release
 
 package=sotra-monitor
 monitor_pid=
@@ -49,6 +48,11 @@ cleanup() {
     fi
     [ -n "${exporter_pid:-}" ] && kill -KILL "$exporter_pid" 2>/dev/null || true
     [ "$(type -t drop_user)" = function ] && drop_user
+    # cmake --install (as root) leaves its list of files in the user's build folder.
+    if [ -n "${SUDO_UID:-}" ] && [ -d "${build_dir:-}" ]; then
+        find "$build_dir" -maxdepth 1 -name 'install_manifest*.txt' -user 0 \
+            -exec chown "$SUDO_UID:$SUDO_GID" {} + 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -79,26 +83,41 @@ if [ "$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)" 
     fail "$package is already installed; remove it first (apt-get remove --purge $package)"
 fi
 
-step "configure and build ($build_dir)"
-fresh=()  # a folder an older checkout configured for Make
-if [ -f "$build_dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build_dir/CMakeCache.txt"; then
-    fresh=(--fresh)
-fi
-# -O2, as Debian builds its own packages (CMake's Release is -O3).
-cmake -G Ninja "${fresh[@]}" -S "$source_dir" -B "$build_dir" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-      -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=OFF \
-      -DSOTRA_MAN_PAGES=ON ||
-    fail "configuring the release build failed"
-cmake --build "$build_dir" -j2 || fail "the release build failed"
+# Run through sudo, the README's build lines run as the user who ran it, as
+# they do for a user, and the checkout's build folder stays theirs; only the
+# install is root's.
+as_user() {
+    if [ -n "${SUDO_UID:-}" ] && [ "$SUDO_UID" != 0 ]; then
+        setpriv --reuid="$SUDO_UID" --regid="$SUDO_GID" --init-groups \
+            env HOME="$(getent passwd "$SUDO_UID" | cut -d: -f6)" "$@"
+    else
+        "$@"
+    fi
+}
 
-step "make the .deb"
-rm -f "$build_dir"/"$package"_*.deb
-(cd "$build_dir" && cpack -G DEB) || fail "cpack -G DEB failed"
-shopt -s nullglob
-debs=("$build_dir"/"$package"_*.deb)
-shopt -u nullglob
-[ ${#debs[@]} -eq 1 ] || fail "expected one ${package}_*.deb in $build_dir, found ${#debs[@]}"
+step "build the .deb by the README's lines ($build_dir)"
+# The block of shell lines under "Debian package" in the README, each run in
+# the source folder as written; its `sudo apt-get install` line is the
+# install step further down.
+mapfile -t recipe < <(awk '
+    /^- \*\*Debian package\*\*/ { found = 1 }
+    found && /^ *```sh *$/ { inside = 1; next }
+    inside && /^ *```/ { exit }
+    inside { sub(/^ +/, ""); print }' "$source_dir/README.md")
+[ ${#recipe[@]} -gt 0 ] || fail "README.md has no block of shell lines under \"Debian package\""
+installs=0
+touch "$work/before-build"
+for line in "${recipe[@]}"; do
+    case $line in
+        "sudo apt-get install ./build/release/${package}_*.deb"*) installs=1; continue ;;
+        sudo\ *) fail "the README's package lines ask for root beyond installing the .deb: $line" ;;
+    esac
+    echo "+ $line"
+    (cd "$source_dir" && as_user bash -euo pipefail -c "$line") || fail "the README's line failed: $line"
+done
+[ "$installs" = 1 ] || fail "the README's package lines do not install ./build/release/${package}_*.deb"
+mapfile -t debs < <(find "$build_dir" -maxdepth 1 -name "${package}_*.deb" -newer "$work/before-build")
+[ ${#debs[@]} -eq 1 ] || fail "expected one new ${package}_*.deb in $build_dir, found ${#debs[@]}"
 deb=${debs[0]}
 dpkg-deb --info "$deb"
 
@@ -261,7 +280,10 @@ probe_out=$(timeout 10 sotra-probe --help 2>&1) ||
 printf '%s\n' "$probe_out"
 
 step "sotra-monitor starts and keeps running"
-QT_QPA_PLATFORM=offscreen sotra-monitor > "$work/monitor.log" 2>&1 &
+# In a home of its own, so that its history and settings stay in $work.
+mkdir -p "$work/home"
+HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config \
+    XDG_CACHE_HOME=$work/home/.cache QT_QPA_PLATFORM=offscreen sotra-monitor > "$work/monitor.log" 2>&1 &
 monitor_pid=$!
 sleep 2
 if ! kill -0 "$monitor_pid" 2>/dev/null; then

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, only those missing.
 #   scripts/install-deps.sh          what building and running the monitor needs
+#   scripts/install-deps.sh --package  also what the README's Debian package
+#                                    needs (the manual pages, its dependencies)
 #   scripts/install-deps.sh --quick  also what the unit and window tests need
 #                                    (scripts/test.sh --quick)
 #   scripts/install-deps.sh --test   also what the whole test suite and the
@@ -19,9 +21,12 @@ build_pkgs=(cmake ninja-build make g++ pkg-config qt6-base-dev qt6-base-dev-tool
 unit_test_pkgs=(libgtest-dev libbenchmark-dev sqlite3)
 fuzz_pkgs=(clang libclang-rt-14-dev)
 package_check_pkgs=(desktop-file-utils appstream dpkg-dev file librsvg2-bin)
-# The package stage: lintian checks the .deb; help2man writes its manual
-# pages from each program's --help.
-deb_pkgs=(lintian help2man)
+# The Debian package (the release preset, cpack -G DEB): help2man writes its
+# manual pages from each program's --help; dpkg-shlibdeps (dpkg-dev, which
+# needs file) names the libraries it depends on.
+deb_build_pkgs=(help2man dpkg-dev file)
+# The package stage: lintian checks the .deb.
+deb_pkgs=("${deb_build_pkgs[@]}" lintian)
 e2e_pkgs=(qemu-system-x86 busybox-static cpio kmod)
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 fonts-wine x11-utils imagemagick nsis)
 bench_pkgs=(time xvfb xauth)
@@ -46,10 +51,11 @@ quick_test_pkgs=("${unit_test_pkgs[@]}" "${package_check_pkgs[@]}" "${readings_p
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in
   "") ;;
+  --package) pkgs+=("${deb_build_pkgs[@]}") ;;
   --quick) pkgs+=("${quick_test_pkgs[@]}") ;;
   --test) pkgs+=("${quick_test_pkgs[@]}" "${fuzz_pkgs[@]}" "${e2e_pkgs[@]}" "${windows_pkgs[@]}"
                  "${bench_pkgs[@]}" "${deb_pkgs[@]}" "${newcomer_pkgs[@]}") ;;
-  *) echo "usage: $0 [--quick | --test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--package | --quick | --test]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 program=sotra-monitor
 if [[ "${1:-}" == "--demo" ]]; then program=sotra-monitor-demo; shift; fi
 scripts/install-deps.sh
-scripts/configure.sh release >/dev/null
+# The release build without its manual pages: one program needs neither them
+# nor help2man, which writes them for the package.
+scripts/configure.sh release -DSOTRA_MAN_PAGES=OFF >/dev/null
 cmake --build --preset release -j"$(nproc)" --target "$program"
 exec "build/release/app/$program" "$@"

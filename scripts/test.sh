@@ -117,16 +117,16 @@ sanitized() {  # sanitized PRESET: the link and HID tests, without the window
   ctest --preset "$preset" -j"$jobs" --label-exclude "e2e|fuzz"
 }
 
-# The programs' output checks again in users' comma locales (the scrape also
-# runs promtool on the exporter's page), and the readings and window tests in
-# a zone away from UTC; on the default build of the first stage.
+# The whole unit stage once more as the window's users run it, in a Russian
+# locale (comma decimals, the system's texts in Russian) and a zone away from
+# UTC, and the programs' output checks in a German one (the scrape also runs
+# promtool on the exporter's page); on the default build of the first stage.
 elsewhere() {
-  local failed=0 l
-  for l in ru_RU.UTF-8 de_DE.UTF-8; do
-    run_script tests/readings/watch_simulated.sh build/default/app/sotra-probe "$l" || failed=1
-    run_script tests/readings/prometheus_scrape.sh build/default/app/sotra-exporter "$l" || failed=1
-  done
-  TZ=Europe/Moscow QT_QPA_PLATFORM=offscreen ctest --preset default -L 'readings|window' -LE prometheus || failed=1
+  local failed=0
+  run_script tests/readings/watch_simulated.sh build/default/app/sotra-probe de_DE.UTF-8 || failed=1
+  run_script tests/readings/prometheus_scrape.sh build/default/app/sotra-exporter de_DE.UTF-8 || failed=1
+  LC_ALL=ru_RU.UTF-8 TZ=Europe/Moscow QT_QPA_PLATFORM=offscreen \
+    ctest --preset default -j"$jobs" --label-exclude e2e || failed=1
   return $failed
 }
 fuzzing() { run_script tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"; }
@@ -145,7 +145,7 @@ address_sanitized() {  # every test but the end-to-end rig, the window's offscre
 # are split on spaces; a command that needs quoting is a function above.
 stages=(
   "quick|unit and window tests|unit_tests"
-  "full|readings under ru_RU and de_DE locales and TZ=Europe/Moscow|elsewhere"
+  "full|unit and window tests under ru_RU and TZ=Europe/Moscow, output checks under de_DE|elsewhere"
   "full|link and hid tests under ThreadSanitizer|sanitized tsan"
   "full|link, hid, window and widget tests under AddressSanitizer+UBSan+LSan|address_sanitized"
   "full|fuzzing the descriptor parser and the sensor decoders|fuzzing"

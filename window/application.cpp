@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include "platform_start.h"
 #include "qt_translations.h"
 
 // The icons live in the sotra_window library; a static library's resources
@@ -93,8 +94,12 @@ private:
 };
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+// Watched from before QApplication's constructor starts the platform: where
+// none starts, the program says so and ends with status 1 instead of Qt's
+// abort().
+Application::Application(int& argc, char** argv) : QApplication(WatchPlatformStart(argc, argv), argv)
 {
+    EndPlatformStartWatch();
     RegisterResources();
     InstallQtTranslations(*this);
     // QSettings (the sensors' names, the alarms, the tray) and the data

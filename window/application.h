@@ -7,7 +7,8 @@
 
 // The application object. An exception that escapes an event handler while
 // the event loop runs (a tick, a click, a device event) is shown in the error
-// box and the loop goes on. It gives the program its icon (each size read
+// box and the loop goes on. Where no display can be had, the program says so
+// and ends with status 1 (platform_start.h). It gives the program its icon (each size read
 // when first shown) and makes the window's font every widget's default.
 class Application : public QApplication {
     Q_OBJECT

@@ -16,6 +16,8 @@ add_library(sotra_window STATIC
   main_form.h
   main_form.ui
   main_form_poll.cpp
+  platform_start.cpp
+  platform_start.h
   qt_hid_event_loop.cpp
   qt_hid_event_loop.h
   qt_translations.cpp

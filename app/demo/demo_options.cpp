@@ -56,7 +56,7 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
 
 std::string_view DemoUsage()
 {
-    return R"(Usage: sotra-monitor-demo [--flaky] [--history-minutes N | --history-file PATH] [--verbose]
+    return R"(Usage: sotra-monitor-demo [--flaky] [--history-minutes N | --history-file PATH] [--verbose] [--tray]
                           [Qt options]
        sotra-monitor-demo --help | --version
 

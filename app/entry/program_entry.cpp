@@ -19,3 +19,9 @@ std::string VersionLine(std::string_view program)
 {
     return std::string(program) + " " + SOTRA_VERSION;
 }
+
+std::string BadCommandLineText(std::string_view program, std::string_view reason)
+{
+    const std::string name(program);
+    return name + ": " + std::string(reason) + "\nTry '" + name + " --help' for more information.\n";
+}

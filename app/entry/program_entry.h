@@ -14,3 +14,8 @@ std::vector<std::string_view> ArgumentViews(const std::vector<std::string>& args
 
 // "sotra-probe 1.2.0": what --version prints, one line.
 std::string VersionLine(std::string_view program);
+
+// What a bad command line prints on stderr: the reason, then one line naming
+// --help, as command-line tools do; the whole help would scroll the reason
+// out of view.
+std::string BadCommandLineText(std::string_view program, std::string_view reason);

@@ -13,6 +13,9 @@ constexpr std::array<std::string_view, 5> kFlags = {"reverse", "widgetcount", "n
 // The only ones Qt also reads as "-name=value"; for the others Qt would
 // ignore that form, so it is left to the program's parser to refuse.
 constexpr std::array<std::string_view, 3> kInlineValue = {"style", "stylesheet", "qmljsdebugger"};
+// Values that are free text, so may begin with a dash; every other value is a
+// name, a path or a number, and a dash there is the next option.
+constexpr std::array<std::string_view, 2> kFreeText = {"qwindowtitle", "title"};
 
 bool Contains(const auto& names, std::string_view name)
 {
@@ -43,8 +46,15 @@ SortedArguments SortOutQtArguments(const std::vector<std::string_view>& args)
             name = name.substr(0, equals);
         if (!name.empty() && Contains(kWithValue, name) && (!inlineValue || Contains(kInlineValue, name))) {
             sorted.Qt.push_back(arg);
-            if (!inlineValue && i + 1 < args.size())
+            if (!inlineValue) {
+                const bool last = i + 1 == args.size();
+                if (last || (args[i + 1].starts_with("-") && !Contains(kFreeText, name))) {
+                    sorted.Error = std::string(arg) + " takes a value" +
+                        (last ? std::string() : ", not the option '" + std::string(args[i + 1]) + "'");
+                    return sorted;
+                }
                 sorted.Qt.push_back(args[++i]);
+            }
         } else if (!name.empty() && !inlineValue && Contains(kFlags, name)) {
             sorted.Qt.push_back(arg);
         } else {

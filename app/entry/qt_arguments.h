@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,10 @@
 struct SortedArguments {
     std::vector<std::string_view> Own; // for the program's option parser
     std::vector<std::string_view> Qt; // left for QApplication, which reads them from argv
+    // A Qt argument without its value (last, or followed by an option, which
+    // Qt would swallow as the value: "-platform --tray"); then the sorting
+    // stopped there, and the command line is bad.
+    std::string Error;
 };
 
 // Exit status of the window programs for a bad command line (the window's own
@@ -17,5 +22,5 @@ inline constexpr int kWindowBadCommandLine = 2;
 
 // Qt's documented arguments, with one or two dashes; those taking a value
 // take it as the next argument (-style and -stylesheet also after "=", as in
-// Qt).
+// Qt), which begins with a dash only for a window title.
 SortedArguments SortOutQtArguments(const std::vector<std::string_view>& args);

@@ -24,7 +24,7 @@ bool ParseMonitorOptions(const std::vector<std::string_view>& args, MonitorOptio
 
 std::string_view MonitorUsage()
 {
-    return R"(Usage: sotra-monitor [--history-file PATH] [Qt options]
+    return R"(Usage: sotra-monitor [--history-file PATH] [--tray] [Qt options]
        sotra-monitor --help | --version
 
 Shows the temperature and humidity of a Sotra Sens sensor on a USB port,

@@ -135,9 +135,11 @@ plugged into (the same after unplugging and plugging it back into the same
 port); level_out and active_high are 0 or 1. A sensor pulled out is noted
 on stderr and its lines resume when it is back. Ctrl-C or SIGTERM ends it
 with status 0. The CSV header is written only when stdout is empty or not
-a file, so `>> file` keeps one. A line that cannot be written (a full disk,
-a closed stdout, a pipe whose reader is gone) is said once on stderr with
-the system's reason and ends it with status 4.
+a file, so `>> file` keeps one, and again when the file is emptied under
+it (logrotate's copytruncate). A line goes out whole or not at all: one
+that cannot be written (a full disk, a file size limit, a closed stdout, a
+pipe whose reader is gone) leaves no part of it in a file, is said once on
+stderr with the system's reason and ends it with status 4.
 
 Exit status:
   0  a sensor was found and is usable (with --read: its status was read)

@@ -15,9 +15,14 @@ WatchPrinter::WatchPrinter(std::ostream& out, std::ostream& err, ReadingFormat f
 
 bool WatchPrinter::Write(std::string_view text)
 {
-    if (failed_)
+    if (failed_ || stopped_)
         return false;
-    if (const std::error_code error = out_.Write(text)) {
+    const std::error_code error = out_.Write(text);
+    if (error == std::errc::interrupted) {
+        stopped_ = true; // asked to stop while the line waited: no failure, and nothing more to write
+        return false;
+    }
+    if (error) {
         failed_ = true;
         err_ << "sotra-probe: cannot write the readings: " << error.message() << std::endl;
     }
@@ -52,11 +57,17 @@ bool WatchPrinter::Observe(const std::vector<SensorSnapshot>& shots)
         seen.Held = shot.Held;
         if (shot.Last && shot.Readings != seen.Written) {
             seen.Written = shot.Readings;
-            if (!Write(format_ == ReadingFormat::Csv ? CsvLine(shot.Id, *shot.Last) : JsonLine(shot.Id, *shot.Last)))
+            std::string line =
+                format_ == ReadingFormat::Csv ? CsvLine(shot.Id, *shot.Last) : JsonLine(shot.Id, *shot.Last);
+            // Emptied by logrotate's copytruncate: the header in front, in
+            // the same write.
+            if (out_.Emptied() && format_ == ReadingFormat::Csv)
+                line.insert(0, CsvHeader());
+            if (!Write(line))
                 return false;
         }
     }
-    return !failed_;
+    return !failed_ && !stopped_;
 }
 
 bool RunWatch(int simulated, double intervalSeconds, ReadingFormat format, WatchOutput& out, std::ostream& err,
@@ -67,11 +78,16 @@ bool RunWatch(int simulated, double intervalSeconds, ReadingFormat format, Watch
     // process without a word: write() then fails with EPIPE instead.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+#ifdef SIGXFSZ
+    // The same for a file at its size limit (ulimit -f): write() then fails
+    // with EFBIG.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     WatchPrinter printer(out, err, format);
     // Before any device is opened: with stdout closed, the next descriptor
     // opened would take its number and get our lines.
     if (!printer.Observe({}))
-        return false;
+        return !printer.Failed(); // or stopped while the header waited
     FleetSession session(simulated);
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));

@@ -26,7 +26,9 @@ public:
 
     // Writes the CSV header the first time (where the output wants one),
     // then one line for each sensor whose newest reading has not been
-    // written yet. False once a write has failed.
+    // written yet, with the header again in front where the output was
+    // emptied. False once a write has failed, or a stop was asked while one
+    // waited.
     bool Observe(const std::vector<SensorSnapshot>& shots);
     bool Failed() const noexcept { return failed_; }
 
@@ -45,6 +47,7 @@ private:
     ReadingFormat format_;
     bool started_ = false;
     bool failed_ = false;
+    bool stopped_ = false; // a stop was asked while a line waited to be written
     std::map<std::string, Seen> seen_;
 };
 

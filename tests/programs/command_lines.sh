@@ -1,10 +1,13 @@
 #!/bin/sh
 # Every program run with good and bad arguments: the exit status each one
 # documents, --help on stdout, --version as one line "NAME VERSION". The
-# window programs answer --help and --version with no display at all.
+# window programs answer --help and --version with no display at all, and
+# end with status 1 and a word on how to give one where they need it. A bad
+# option is said with one line naming --help, not the whole help over it.
 #   command_lines.sh PROGRAM...
 failed=0
-no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
+# XDG_SESSION_TYPE=wayland would have Qt look for a Wayland socket of its own.
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$@"; }
 
 # expect STATUS PROGRAM ARGS...: runs it with no display and no input.
 expect() {
@@ -19,14 +22,22 @@ expect() {
     fi
 }
 
-out=$(mktemp); err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+out=$(mktemp); err=$(mktemp); help=$(mktemp)
+trap 'rm -f "$out" "$err" "$help"' EXIT
 
 for program in "$@"; do
     name=$(basename "$program")
     expect 0 "$program" --help
     grep -q '^Usage: ' "$out" || { echo "FAIL: $name --help prints no usage on stdout"; failed=1; }
     [ -s "$err" ] && { echo "FAIL: $name --help writes to stderr"; failed=1; }
+    cp "$out" "$help"
+    # Every option of the help's "Options:" list is in its usage lines.
+    usage=$(sed -n '/^Usage: /,/^$/p' "$help")
+    for option in $(sed -n '/^Options:/,/^$/p' "$help" | grep -oE '^  (-[a-zA-Z], )?--[a-z][a-z.-]*' |
+                    grep -oE -- '--[a-z][a-z.-]*'); do
+        printf '%s\n' "$usage" | grep -qwF -- "$option" ||
+            { echo "FAIL: $name: $option is in the options but not in the usage lines"; failed=1; }
+    done
     expect 0 "$program" --version
     grep -Eqx "$name [0-9]+\.[0-9]+\.[0-9]+" "$out" || { echo "FAIL: $name --version: $(cat "$out")"; failed=1; }
     case $name in
@@ -36,6 +47,11 @@ for program in "$@"; do
     esac
     expect "$bad" "$program" --no-such-option
     grep -q 'no-such-option' "$err" || { echo "FAIL: $name does not name the unknown option"; failed=1; }
+    # The reason, then one line naming --help, so the reason stays in view.
+    if [ "$(wc -l < "$err")" -ne 2 ] || [ "$(sed -n 2p "$err")" != "Try '$name --help' for more information." ]; then
+        echo "FAIL: $name: a bad option gives $(wc -l < "$err") lines on stderr, not the reason and a line naming --help"
+        failed=1
+    fi
     expect "$bad" "$program" stray-word
 
     case $name in
@@ -62,7 +78,45 @@ for program in "$@"; do
             # A TEST-NET address is on no interface of this machine.
             expect 1 "$program" --web.listen-address=192.0.2.1:9873 --simulate=1
             grep -q 'cannot listen on 192.0.2.1:9873: ' "$err" || { echo "FAIL: no reason for the failed listen"; failed=1; }
+            # Journal priorities only where stderr is the journal: JOURNAL_STREAM
+            # naming this very stderr, not another file (a variable inherited
+            # from a service that started a shell) nor none (a terminal, a file).
+            grep -q '^<[0-9]>' "$err" && { echo "FAIL: priorities before lines outside the journal"; failed=1; }
+            expect 1 env "JOURNAL_STREAM=$(stat -c '%d:%i' "$out")" "$program" --web.listen-address=192.0.2.1:9873 --simulate=1
+            grep -q '^<[0-9]>' "$err" && { echo "FAIL: priorities for another file's JOURNAL_STREAM"; failed=1; }
+            expect 1 env "JOURNAL_STREAM=$(stat -c '%d:%i' "$err")" "$program" --web.listen-address=192.0.2.1:9873 --simulate=1
+            grep -q '^<3>sotra-exporter: cannot listen on 192.0.2.1:9873: ' "$err" ||
+                { echo "FAIL: no priority before the error in the journal"; sed 's/^/  stderr: /' "$err"; failed=1; }
             ;;
+    esac
+
+    case $name in
+        sotra-monitor|sotra-monitor-demo)
+            # Where it needs a display and has none: said in the window's
+            # language with how to give one, status 1, never Qt's abort (134).
+            # An X display nobody serves: one that has no socket here.
+            x=97; while [ -e "/tmp/.X11-unix/X$x" ]; do x=$((x + 1)); done
+            for how in "" "-platform nonexistent" "QT_QPA_PLATFORM=nonexistent" "DISPLAY=:$x"; do
+                case $how in
+                    -*) expect 1 timeout 20 "$program" $how ;;
+                    ?*) expect 1 timeout 20 env "$how" "$program" ;;
+                    *) expect 1 timeout 20 "$program" ;;
+                esac
+                if ! grep -q "^$name: нет дисплея, окну негде открыться: .*\.$" "$err" ||
+                        ! grep -q -- '-platform offscreen' "$err" || grep -q 'Reinstalling' "$err"; then
+                    echo "FAIL: $name ${how:-with no display} does not say in words that there is no display"
+                    failed=1
+                fi
+            done
+            # A Qt option that would swallow the next one as its value.
+            expect 2 "$program" -platform --tray
+            grep -q -- "-platform takes a value, not the option '--tray'" "$err" ||
+                { echo "FAIL: $name -platform --tray: $(cat "$err")"; failed=1; }
+            expect 2 "$program" --tray -platform
+            ;;
+    esac
+
+    case $name in
         sotra-monitor-demo)
             expect 0 "$program" --history-minutes=60 --flaky --help
             expect 0 "$program" -platform offscreen -style=Fusion --help

@@ -26,6 +26,7 @@ TEST(QtArguments, QtsOwnGoToQtAndTheRestToTheProgram)
         std::vector<std::string_view> Args;
         std::vector<std::string_view> Own;
         std::vector<std::string_view> Qt;
+        std::string_view Error = {}; // a Qt argument without its value
     };
     const Case cases[] = {
         {{}, {}, {}},
@@ -37,13 +38,19 @@ TEST(QtArguments, QtsOwnGoToQtAndTheRestToTheProgram)
         {{"--platform=offscreen"}, {"--platform=offscreen"}, {}},
         {{"--reverse=1"}, {"--reverse=1"}, {}},
         {{"--styles", "x"}, {"--styles", "x"}, {}},
-        {{"-platform"}, {}, {"-platform"}}, // Qt says what is missing
+        // Qt would start on its default platform, or on one named "--tray".
+        {{"-platform"}, {}, {"-platform"}, "-platform takes a value"},
+        {{"--flaky", "-platform", "--tray"}, {"--flaky"}, {"-platform"},
+            "-platform takes a value, not the option '--tray'"},
+        {{"-style", "-reverse"}, {}, {"-style"}, "-style takes a value, not the option '-reverse'"},
+        {{"-qwindowtitle", "-- Погреб --", "--tray"}, {"--tray"}, {"-qwindowtitle", "-- Погреб --"}}, // free text
         {{"--", "-style", "x"}, {"--", "-style", "x"}, {}},
     };
     for (const Case& c : cases) {
         const SortedArguments sorted = SortOutQtArguments(c.Args);
         EXPECT_EQ(sorted.Own, c.Own) << Joined(c.Args);
         EXPECT_EQ(sorted.Qt, c.Qt) << Joined(c.Args);
+        EXPECT_EQ(sorted.Error, c.Error) << Joined(c.Args);
     }
 }
 

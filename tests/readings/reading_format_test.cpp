@@ -306,16 +306,20 @@ public:
         wantsHeader = wantsHeader_;
         return okWrites_ < 0 ? error_ : std::error_code();
     }
+    bool Emptied() override { return attempts == emptiedBefore; }
     std::error_code Write(std::string_view text) override
     {
         ++attempts;
         if (okWrites_-- <= 0)
             return error_;
         written += text;
+        writes.emplace_back(text);
         return {};
     }
     std::string written;
+    std::vector<std::string> writes; // each write whole
     int attempts = 0;
+    int emptiedBefore = -1; // Emptied() is true before this many writes were tried
 
 private:
     int okWrites_;
@@ -329,13 +333,11 @@ TEST(WatchPrinterTest, AFailedWriteIsSaidOnceWithItsReasonAndEndsTheLines)
         const char* Name;
         int OkWrites; // -1: the output cannot even start
         std::errc Error;
-        const char* Reason;
         std::size_t Lines; // lines that got through
     };
-    for (const Case& c :
-        {Case{"a full disk at the header", 0, std::errc::no_space_on_device, "No space left on device", 0},
-            Case{"a reader gone after two lines", 2, std::errc::broken_pipe, "Broken pipe", 2},
-            Case{"stdout closed", -1, std::errc::bad_file_descriptor, "Bad file descriptor", 0}}) {
+    for (const Case& c : {Case{"a full disk at the header", 0, std::errc::no_space_on_device, 0},
+             Case{"a reader gone after two lines", 2, std::errc::broken_pipe, 2},
+             Case{"stdout closed", -1, std::errc::bad_file_descriptor, 0}}) {
         SCOPED_TRACE(c.Name);
         FailingOutput out(c.OkWrites, c.Error);
         std::ostringstream err;
@@ -347,9 +349,45 @@ TEST(WatchPrinterTest, AFailedWriteIsSaidOnceWithItsReasonAndEndsTheLines)
         EXPECT_TRUE(printer.Failed());
         EXPECT_EQ(std::count(out.written.begin(), out.written.end(), '\n'), static_cast<long>(c.Lines));
         EXPECT_EQ(out.attempts, c.OkWrites < 0 ? 0 : c.OkWrites + 1); // nothing tried after the failure
-        const std::string said = "sotra-probe: cannot write the readings: " + std::string(c.Reason) + "\n";
+        // The system's text for it in this locale, as the program says it.
+        const std::string said =
+            "sotra-probe: cannot write the readings: " + std::make_error_code(c.Error).message() + "\n";
         EXPECT_NE(err.str().find(said), std::string::npos) << err.str();
         EXPECT_EQ(err.str().find(said), err.str().rfind(said)) << "said more than once";
+    }
+}
+
+// SIGTERM while a line waits on a full pipe: the line is given up, and that
+// is no failure to report.
+TEST(WatchPrinterTest, AStopAskedWhileALineWaitsIsNoFailure)
+{
+    FailingOutput out(2, std::errc::interrupted);
+    std::ostringstream err;
+    WatchPrinter printer(out, err, ReadingFormat::Csv);
+    EXPECT_TRUE(printer.Observe({Shot("usb-1-1", true, 1)}));
+    EXPECT_FALSE(printer.Observe({Shot("usb-1-1", true, 2), Shot("usb-1-2", true, 1)}));
+    EXPECT_FALSE(printer.Observe({Shot("usb-1-1", true, 3)}));
+    EXPECT_FALSE(printer.Failed());
+    EXPECT_EQ(out.attempts, 3); // the header, a line, the one given up; nothing after it
+    EXPECT_EQ(err.str().find("cannot write"), std::string::npos) << err.str();
+}
+
+// A log emptied under the program (logrotate's copytruncate) gets its header
+// again, in front of the next line and in the same write; JSON Lines have
+// none.
+TEST(WatchPrinterTest, AnEmptiedLogGetsItsHeaderAgainInTheSameWrite)
+{
+    for (const ReadingFormat format : {ReadingFormat::Csv, ReadingFormat::JsonLines}) {
+        const bool csv = format == ReadingFormat::Csv;
+        FailingOutput out(100, std::errc::io_error, false);
+        out.emptiedBefore = 1;
+        std::ostringstream err;
+        WatchPrinter printer(out, err, format);
+        EXPECT_TRUE(printer.Observe({Shot("usb-1-1", true, 1)}));
+        EXPECT_TRUE(printer.Observe({Shot("usb-1-1", true, 2)}));
+        EXPECT_TRUE(printer.Observe({Shot("usb-1-1", true, 3)}));
+        const std::string line = csv ? CsvLine("usb-1-1", Reading()) : JsonLine("usb-1-1", Reading());
+        EXPECT_EQ(out.writes, (std::vector<std::string>{line, (csv ? CsvHeader() : "") + line, line}));
     }
 }
 

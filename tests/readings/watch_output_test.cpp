@@ -1,10 +1,14 @@
-// --watch's output on real descriptors: where a header belongs, and the
-// system's reason when a write fails.
+// --watch's output on real descriptors: where a header belongs, the
+// system's reason when a write fails, a line whole or not at all, and a log
+// cut under it.
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +35,12 @@ std::string TempFile(const char* content)
         static_cast<ssize_t>(std::char_traits<char>::length(content)));
     ::close(fd);
     return path;
+}
+
+std::string Content(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(FdWatchOutputTest, HeaderOnlyWhereTheOutputIsEmptyOrNotAFile)
@@ -93,6 +103,93 @@ TEST(FdWatchOutputTest, AFailedWriteGivesTheSystemsReason)
         EXPECT_EQ(error, std::make_error_code(c.Error)) << error.message();
     }
     std::signal(SIGPIPE, previous);
+}
+
+// A file that can take only part of a line (a full disk; here a file size
+// limit, which gives the kernel's own short write) keeps none of it, and the
+// next line lands where the cut one began.
+TEST(FdWatchOutputTest, ALineGoesOutWholeOrNotAtAll)
+{
+    const std::string kept = "time_utc,sensor\n2026-03-04T05:06:07.089Z,usb-1-1.4,23,45\n";
+    const std::string line = "2026-03-04T05:06:08.089Z,usb-1-1.4,24,46\n";
+    struct Case {
+        const char* Name;
+        int Flags;
+        rlim_t Room; // bytes of the line the limit lets in
+    };
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    for (const Case& c : {Case{"appended, cut mid-line", O_WRONLY | O_APPEND, 17},
+             Case{"written over, cut mid-line", O_WRONLY, 17}, Case{"appended, cut before it", O_WRONLY | O_APPEND, 0},
+             Case{"appended, one byte short", O_WRONLY | O_APPEND, line.size() - 1}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = TempFile(kept.c_str());
+        Descriptor file{::open(path.c_str(), c.Flags)};
+        ASSERT_GE(file.Fd, 0);
+        FdWatchOutput out(file.Fd);
+        bool wantsHeader = true;
+        ASSERT_FALSE(out.Start(wantsHeader));
+        if (!(c.Flags & O_APPEND)) {
+            ASSERT_EQ(::lseek(file.Fd, 0, SEEK_END), static_cast<off_t>(kept.size()));
+        }
+        rlimit limit = unlimited;
+        limit.rlim_cur = kept.size() + c.Room;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const std::error_code error = out.Write(line);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        EXPECT_EQ(error, std::make_error_code(std::errc::file_too_large)) << error.message();
+        EXPECT_EQ(Content(path), kept);
+        EXPECT_FALSE(out.Write(line));
+        EXPECT_EQ(Content(path), kept + line);
+        ::unlink(path.c_str());
+    }
+    std::signal(SIGXFSZ, previous);
+}
+
+// logrotate's copytruncate copies the log and cuts it to nothing under the
+// program: the next line goes at its new end with a header in front. A file
+// only grown by another writer, or untouched, wants none.
+TEST(FdWatchOutputTest, EmptiedWhereTheFileWasCutUnderIt)
+{
+    const std::string header = "time_utc,sensor\n";
+    const std::string line = "2026-03-04T05:06:08.089Z,usb-1-1.4,24,46\n";
+    struct Case {
+        const char* Name;
+        int Flags;
+        bool Cut; // to nothing, as copytruncate does
+        const char* Added; // by another writer after it
+        bool Emptied;
+    };
+    for (const Case& c : {Case{"cut to nothing", O_WRONLY | O_APPEND, true, "", true},
+             Case{"cut, written over (no O_APPEND)", O_WRONLY | O_TRUNC, true, "", true},
+             Case{"cut, then another writer's line", O_WRONLY | O_APPEND, true, "x\n", true},
+             Case{"untouched", O_WRONLY | O_APPEND, false, "", false},
+             Case{"grown by another writer", O_WRONLY | O_APPEND, false, "x\n", false}}) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = TempFile("");
+        Descriptor file{::open(path.c_str(), c.Flags)};
+        ASSERT_GE(file.Fd, 0);
+        FdWatchOutput out(file.Fd);
+        bool wantsHeader = false;
+        ASSERT_FALSE(out.Start(wantsHeader));
+        ASSERT_TRUE(wantsHeader);
+        ASSERT_FALSE(out.Write(header + line));
+        EXPECT_FALSE(out.Emptied());
+        if (c.Cut) {
+            ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+        }
+        {
+            std::ofstream other(path, std::ios::binary | std::ios::app);
+            other << c.Added;
+        }
+        EXPECT_EQ(out.Emptied(), c.Emptied);
+        ASSERT_FALSE(out.Write(line));
+        const std::string before = c.Cut ? std::string(c.Added) : header + line + c.Added;
+        EXPECT_EQ(Content(path), before + line); // at the end: no hole of zeros
+        EXPECT_FALSE(out.Emptied());
+        ::unlink(path.c_str());
+    }
 }
 
 } // namespace

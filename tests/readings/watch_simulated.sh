@@ -1,7 +1,7 @@
 #!/bin/bash
 # sotra-probe --watch --simulate: CSV lines of the three simulated sensors
 # that a strict reader parses (every number column a plain number), SIGTERM
-# ends it with status 0, a bad option gives status 3 and the usage.
+# ends it with status 0, a bad option gives status 3 and the way to --help.
 #   watch_simulated.sh SOTRA_PROBE [LOCALE]
 # With LOCALE the probe runs under LC_ALL=LOCALE: its lines must not change.
 set -uo pipefail
@@ -44,5 +44,6 @@ PY
 
 "$probe" --watch --format xml > "$work/bad" 2>&1; rc=$?
 [ "$rc" -eq 3 ] || { echo "bad option gave status $rc"; exit 1; }
-grep -q '^Usage: sotra-probe' "$work/bad" || { echo "no usage after a bad option"; cat "$work/bad"; exit 1; }
+grep -qx "Try 'sotra-probe --help' for more information." "$work/bad" ||
+    { echo "no word of --help after a bad option"; cat "$work/bad"; exit 1; }
 echo "watch${locale:+ under $locale}: lines of three sensors, a strict CSV, exit 0 on SIGTERM, 3 on a bad option"
