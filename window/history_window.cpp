@@ -59,11 +59,12 @@ constexpr int kChartMinHeight = 240;
 constexpr int kStatusRows = 2;
 
 // A toolbar button as wide as its text needs, not the style's least width
-// for a button: the toolbar fits a small screen's window.
+// for a button: the toolbar fits a small screen's window and leaves the
+// hover line its room.
 void Narrow(QPushButton& button)
 {
     const int em = button.fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    button.setMinimumWidth(button.fontMetrics().horizontalAdvance(button.text()) + 2 * em);
+    button.setFixedWidth(button.fontMetrics().horizontalAdvance(button.text()) + 2 * em);
 }
 } // namespace
 
