@@ -190,14 +190,16 @@ void HistoryThresholdPanel::ShowFigures()
                      .arg(Percent(real_.OnShare()), Percent(replay_.Stats.OnShare()), PerHour(real_.SwitchesPerHour()),
                          PerHour(replay_.Stats.SwitchesPerHour()));
     }
-    const auto first = std::find_if(
-        readings_.begin(), readings_.end(), [this](const TimedReport& reading) { return reading.TimeMs >= fromMs_; });
-    const bool lateStart = first != readings_.end() && first->TimeMs <= toMs_ &&
-        static_cast<double>(first->TimeMs - fromMs_) > kLateStartShare * static_cast<double>(toMs_ - fromMs_);
+    // From when the figures count: the first time read, not the first row
+    // (a lone reading days before the rest, or rows too far apart, count no
+    // time), so a replay over only its range's last days says so.
+    const std::optional<std::int64_t> firstRead = FirstReadMs(readings_, fromMs_, toMs_);
+    const bool lateStart = firstRead &&
+        static_cast<double>(*firstRead - fromMs_) > kLateStartShare * static_cast<double>(toMs_ - fromMs_);
     if (cut_)
         lines << QStringLiteral("Повтор охватывает последние 30 дней периода.");
     if (lateStart)
-        lines << QStringLiteral("Показания для повтора есть с %1.").arg(Time(first->TimeMs));
+        lines << QStringLiteral("Показания для повтора есть с %1.").arg(Time(*firstRead));
     figures_->setText(lines.join(QLatin1Char('\n')));
     figures_->setToolTip(figures_->text());
 }
