@@ -83,7 +83,7 @@ int HistoryLegend::heightForWidth(int width) const
 QSize HistoryLegend::sizeHint() const
 {
     // Before it is laid out its width is not known: the window's is near it.
-    const int width = parentWidget() ? std::max(this->width(), parentWidget()->width() - 20) : this->width();
+    const int width = std::max(this->width(), window()->width() - 20);
     return {width, heightForWidth(width)};
 }
 

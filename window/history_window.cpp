@@ -186,10 +186,17 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(2 * fontMetrics().height());
+    // The chart with its legend, as the window shows them and the PNG holds them.
+    chartBox_ = new QWidget(this);
+    auto* chartLayout = new QVBoxLayout(chartBox_);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chart_->View()->setParent(chartBox_);
+    legend_->setParent(chartBox_);
+    chartLayout->addWidget(chart_->View(), 1);
+    chartLayout->addWidget(legend_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(chart_->View(), 1);
-    layout->addWidget(legend_);
+    layout->addWidget(chartBox_, 1);
     layout->addWidget(scroll);
     layout->addWidget(statusLabel_);
 
@@ -630,7 +637,7 @@ bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
 
 bool HistoryWindow::SavePng(const QString& path, QString* error) const
 {
-    return SaveWidgetPng(*ChartView(), path, error);
+    return SaveWidgetPng(*chartBox_, path, error);
 }
 
 void HistoryWindow::SaveClick()

@@ -219,6 +219,7 @@ private:
     std::unique_ptr<HistoryReplayBands> replayBands_; // its items are the chart's
     QLabel* hoverLabel_ = nullptr;
     HistoryLegend* legend_ = nullptr;
+    QWidget* chartBox_ = nullptr; // the chart's view and the legend under it
     QLabel* statusLabel_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
     HistoryAlarmList* alarmList_ = nullptr;

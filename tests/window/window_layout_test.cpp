@@ -82,15 +82,16 @@ StatusReport Report(int temp, int hum, bool levelOn)
     return report;
 }
 
-// A week kept, a reading every 20 s, the output on for 7 min in every 20,
-// the temperature and humidity swinging; a few alarms in it.
+// A week kept, a reading every 20 s and for the last 6 h every second, the
+// output on for 7 min in every 20, the temperature and humidity swinging; a
+// few alarms in it.
 std::unique_ptr<HistoryStore> KeptWeek(const QString& path)
 {
     HistoryStoreOptions options;
     options.Path = path.toStdString();
     options.BatchMs = kDayMs;
     std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [] { return kNowMs; });
-    for (std::int64_t t = kNowMs - 7 * kDayMs; t <= kNowMs; t += 20'000) {
+    for (std::int64_t t = kNowMs - 7 * kDayMs; t <= kNowMs; t += t < kNowMs - 6 * 60 * kMinuteMs ? 20'000 : 1000) {
         const std::int64_t phase = (t / kMinuteMs) % 20;
         store->Append(kSensor, t, Report(20 + static_cast<int>(phase / 3), 45 + static_cast<int>(phase), phase < 7));
     }
