@@ -52,8 +52,10 @@ constexpr std::int64_t kMinutesRefetchMs = kMinuteMs;
 constexpr int kSensorLookBack = 600;
 // Columns to widen the would-be bands to before the chart has laid out its plot.
 constexpr int kFallbackColumns = 800;
-// The chart's least height: a plot of some 150 px under the axes' labels.
-constexpr int kChartMinHeight = 240;
+// The chart's least height: a plot of 150 px, and the margins, the time
+// axis's labels and the value axes' ends around it, some eight lines of text.
+constexpr int kPlotMinHeight = 150;
+constexpr int kAxisRows = 8;
 // The status line's lines: the output's next switch and one thing to tell
 // (the whole in its tooltip).
 constexpr int kStatusRows = 2;
@@ -169,7 +171,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     connect(thresholdPanel_, &HistoryThresholdPanel::ApplyClicked, this, &HistoryWindow::ApplyThresholds);
     // The plot keeps a height to read from; what is under it scrolls when
     // the screen is small.
-    chart_->View()->setMinimumHeight(kChartMinHeight);
+    chart_->View()->setMinimumHeight(kPlotMinHeight + kAxisRows * fontMetrics().height());
     auto* details = new QWidget;
     auto* detailsLayout = new QVBoxLayout(details);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +187,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumHeight(2 * fontMetrics().height());
+    scroll->setMinimumHeight(fontMetrics().height());
     // The chart with its legend, as the window shows them and the PNG holds them.
     chartBox_ = new QWidget(this);
     auto* chartLayout = new QVBoxLayout(chartBox_);
@@ -195,6 +197,9 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     chartLayout->addWidget(chart_->View(), 1);
     chartLayout->addWidget(legend_);
     auto* layout = new QVBoxLayout(this);
+    // Close margins: on a small screen at 150 % every line counts.
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addLayout(bar);
     layout->addWidget(chartBox_, 1);
     layout->addWidget(scroll);

@@ -352,7 +352,9 @@ int main(int argc, char** argv)
     // before the application reads it.
     // The offscreen screen has no panel: it is made as high as a desktop's
     // screen leaves above its panel, which grows with the scale.
-    QTemporaryDir platform;
+    // Beside the test, as a relative path: a Windows path's drive colon
+    // would end the platform's argument.
+    QTemporaryDir platform(QStringLiteral("window_layout_test-XXXXXX"));
     const QByteArray screen = qEnvironmentVariableIsSet("SOTRA_TEST_SCREEN") ? qgetenv("SOTRA_TEST_SCREEN")
                                                                               : QByteArray("1366x768");
     const QList<QByteArray> sides = screen.split('x');
@@ -367,7 +369,7 @@ int main(int argc, char** argv)
         R"(, "height": )" + QByteArray::number(height) + R"(, "logicalDpi": 96}]})");
     qputenv("SOTRA_TEST_SCREEN", screen);
     config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QDir::current().relativeFilePath(config.fileName()).toLocal8Bit());
     RecordingApplication app(argc, argv);
     WindowLayoutTest test;
     QTEST_SET_MAIN_SOURCE_PATH
