@@ -289,6 +289,7 @@ void WindowLayoutTest::historyPlotKeepsItsHeight()
     QCoreApplication::processEvents();
     Shot(*window, QStringLiteral("history-all-open"));
     const double plot = window->Chart()->plotArea().height();
+    qInfo() << "the plot with every part open:" << plot << "px high," << window->width() << "x" << window->height();
     QVERIFY2(plot >= kUsablePlotHeight, qPrintable(QStringLiteral("the plot is %1 px high").arg(plot)));
     // The status line still inside it (what is under the chart scrolls).
     QVERIFY(window->rect().contains(Place(window->StatusLabel())));
