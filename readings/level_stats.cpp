@@ -110,8 +110,7 @@ std::vector<DayDuty> DailyDuty(std::span<const LevelMinute> minutes, std::span<c
     return days;
 }
 
-std::optional<std::int64_t> FirstReadMs(
-    std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs)
+std::optional<std::int64_t> FirstReadMs(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs)
 {
     for (std::size_t i = 1; i < readings.size(); ++i) {
         const std::int64_t startMs = readings[i - 1].TimeMs;

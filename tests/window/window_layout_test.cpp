@@ -310,8 +310,7 @@ void WindowLayoutTest::historyLegendIsWhole()
             shown << entry.Text;
             // Whole, inside the legend, over no other entry.
             QVERIFY2(legend.rect().contains(entry.Place), qPrintable(entry.Text));
-            QVERIFY(entry.Place.width() >=
-                entry.Swatch.width() + legend.fontMetrics().horizontalAdvance(entry.Text));
+            QVERIFY(entry.Place.width() >= entry.Swatch.width() + legend.fontMetrics().horizontalAdvance(entry.Text));
             for (const HistoryLegend::Entry& other : legend.Entries())
                 QVERIFY2(&other == &entry || !other.Place.intersects(entry.Place), qPrintable(entry.Text));
         }
@@ -356,8 +355,8 @@ int main(int argc, char** argv)
     // Beside the test, as a relative path: a Windows path's drive colon
     // would end the platform's argument.
     QTemporaryDir platform(QStringLiteral("window_layout_test-XXXXXX"));
-    const QByteArray screen = qEnvironmentVariableIsSet("SOTRA_TEST_SCREEN") ? qgetenv("SOTRA_TEST_SCREEN")
-                                                                              : QByteArray("1366x768");
+    const QByteArray screen =
+        qEnvironmentVariableIsSet("SOTRA_TEST_SCREEN") ? qgetenv("SOTRA_TEST_SCREEN") : QByteArray("1366x768");
     const QList<QByteArray> sides = screen.split('x');
     const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
     if (!platform.isValid() || sides.size() != 2 || scale < 1)
@@ -370,7 +369,8 @@ int main(int argc, char** argv)
         R"(, "height": )" + QByteArray::number(height) + R"(, "logicalDpi": 96}]})");
     qputenv("SOTRA_TEST_SCREEN", screen);
     config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QDir::current().relativeFilePath(config.fileName()).toLocal8Bit());
+    qputenv(
+        "QT_QPA_PLATFORM", "offscreen:configfile=" + QDir::current().relativeFilePath(config.fileName()).toLocal8Bit());
     RecordingApplication app(argc, argv);
     WindowLayoutTest test;
     QTEST_SET_MAIN_SOURCE_PATH
