@@ -109,3 +109,15 @@ std::vector<DayDuty> DailyDuty(std::span<const LevelMinute> minutes, std::span<c
             days[i].OnShare = onSamples[i] / static_cast<double>(days[i].Samples);
     return days;
 }
+
+std::optional<std::int64_t> FirstReadMs(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs)
+{
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+        const std::int64_t startMs = readings[i - 1].TimeMs;
+        const std::int64_t endMs = readings[i].TimeMs;
+        const bool joined = endMs > startMs && endMs - startMs <= ReadingHistory::kGapAfterMs;
+        if (joined && endMs > fromMs && startMs < toMs)
+            return std::max(startMs, fromMs);
+    }
+    return std::nullopt;
+}

@@ -62,6 +62,10 @@ private:
 
 // The statistics of the reported output over fromMs..toMs.
 LevelStats LevelStatsOf(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs);
+// The first moment of fromMs..toMs that LevelStats counts: where the first
+// two readings no more than kGapAfterMs apart begin (a lone reading before a
+// gap counts no time), or none when no time is read.
+std::optional<std::int64_t> FirstReadMs(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs);
 
 // A minute as the history store keeps it, the fields the duty cycle needs.
 struct LevelMinute {

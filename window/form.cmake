@@ -24,6 +24,8 @@ add_library(sotra_window STATIC
   qt_translations.h
   run_main_form.cpp
   run_main_form.h
+  screen_fit.cpp
+  screen_fit.h
   login_start.h
   sensor_preferences.cpp
   sensor_preferences.h
@@ -65,6 +67,8 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_hover.h
     history_joined.cpp
     history_joined.h
+    history_legend.cpp
+    history_legend.h
     history_level_csv.cpp
     history_level_csv.h
     history_level_summary.cpp
@@ -102,7 +106,9 @@ target_sources(sotra_window PRIVATE
   settings_file_actions.cpp
   settings_file_actions.h
   settings_file_dialog.cpp
-  settings_file_dialog.h)
+  settings_file_dialog.h
+  text_rows.cpp
+  text_rows.h)
 sotra_warnings(sotra_window)
 sotra_precompiled_headers(sotra_window qt_window)
 # main_form.h derives from the generated Ui::MainForm, so its users need the

@@ -8,6 +8,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
@@ -15,6 +16,7 @@
 
 #include "history_band_painter.h"
 #include "history_colours.h"
+#include "history_legend.h"
 
 namespace {
 // Columns to decimate for before the chart has laid out its plot.
@@ -41,7 +43,8 @@ HistoryChart::HistoryChart(const ReadingHistory& history, QWidget* parent) : his
 {
     chart_ = new QChart;
     chart_->setAnimationOptions(QChart::NoAnimation);
-    chart_->legend()->setAlignment(Qt::AlignBottom);
+    // The legend is a widget under the view (HistoryLegend): the chart's own
+    // would cut the entries' names on a narrow window.
     view_ = new QChartView(chart_, parent);
     view_->setRenderHint(QPainter::Antialiasing);
 
@@ -125,10 +128,8 @@ void HistoryChart::DrawLines(Lines& lines, const std::vector<std::vector<QPointF
             chart_->addSeries(series);
             series->attachAxis(timeAxis_);
             series->attachAxis(lines.Axis);
-            if (i > 0) {
-                for (QLegendMarker* marker : chart_->legend()->markers(series))
-                    marker->setVisible(false);
-            }
+            if (i > 0)
+                ShowInLegend(series, false);
             lines.Series.push_back(series);
         }
         QLineSeries* series = lines.Series[i];
@@ -154,10 +155,8 @@ void HistoryChart::DrawAreas(Areas& areas, const std::vector<AreaPoints>& stretc
             chart_->addSeries(series);
             series->attachAxis(timeAxis_);
             series->attachAxis(areas.Axis);
-            if (i > 0) {
-                for (QLegendMarker* marker : chart_->legend()->markers(series))
-                    marker->setVisible(false);
-            }
+            if (i > 0)
+                ShowInLegend(series, false);
             areas.Series.push_back(series);
         }
         QAreaSeries* series = areas.Series[i];
@@ -170,8 +169,12 @@ void HistoryChart::DrawAreas(Areas& areas, const std::vector<AreaPoints>& stretc
     }
     areas.Used = stretches.size();
     // The band's legend entry only where bands are drawn.
-    for (QLegendMarker* marker : chart_->legend()->markers(areas.Series.front()))
-        marker->setVisible(!stretches.empty());
+    ShowInLegend(areas.Series.front(), !stretches.empty());
+}
+
+void HistoryChart::ShowInLegend(QAbstractSeries* series, bool shown)
+{
+    series->setProperty(HistoryLegend::kShownProperty, shown);
 }
 
 std::vector<QAreaSeries*> HistoryChart::TemperatureBands() const

@@ -14,6 +14,7 @@
 #include "reading_history.h"
 
 class HistoryBandPainter;
+class QAbstractSeries;
 class QAreaSeries;
 class QChart;
 class QChartView;
@@ -91,6 +92,7 @@ private:
     };
 
     void AddThresholdLines();
+    void ShowInLegend(QAbstractSeries* series, bool shown);
     QValueAxis* AxisOf(HistoryAxis axis) const noexcept;
     void SetTimeRange(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat);
     int Columns() const;

@@ -128,7 +128,9 @@ QString LevelFiguresText(const LevelFigures& figures)
         figures.OnShare ? std::optional<double>(*figures.OnShare * 100) : std::nullopt;
     QString text = QStringLiteral("Выход LEVEL за период: включён %1 % времени").arg(Decimal(percent, 1));
     if (figures.FromMinutes)
-        return text + QStringLiteral(" (по минутным данным; переключения и их длительность — на периодах до 24 ч)");
+        return text +
+            QStringLiteral(" (по минутным данным; переключения и их длительность — по показаниям: на периодах до "
+                           "24 ч и в «Пороги…», где они ещё хранятся)");
     return text +
         QStringLiteral(", переключений в час: %1, в среднем включён %2, выключен %3")
             .arg(Decimal(figures.SwitchesPerHour, 1), Duration(figures.MeanOnMs), Duration(figures.MeanOffMs));

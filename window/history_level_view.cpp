@@ -7,11 +7,14 @@
 #include <QVBoxLayout>
 
 #include "history_duty_chart.h"
+#include "text_rows.h"
 
 HistoryLevelView::HistoryLevelView(HistoryStore* store, QWidget* parent) : QWidget(parent), store_(store)
 {
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
+    // Two lines whatever the figures say: the days' chart under it stays put.
+    KeepTextRows(*summary_, 2);
     duty_ = std::make_unique<HistoryDutyChart>(this);
     duty_->View()->setVisible(store_ != nullptr);
     auto* layout = new QVBoxLayout(this);
@@ -28,8 +31,10 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
     figures_ = minutes ? LevelFiguresOfMinutes(*minutes, fromMs, toMs)
                        : LevelFiguresOfReadings(readings, sensor, fromMs, toMs);
     const QString text = LevelFiguresText(figures_);
-    if (summary_->text() != text)
+    if (summary_->text() != text) {
         summary_->setText(text);
+        summary_->setToolTip(text);
+    }
 
     // Read for the eye only: not while the window is hidden (it is made
     // before it is first shown, and its timer stops while hidden).

@@ -40,7 +40,9 @@ std::string MinutesCsv(const std::vector<StoredMinute>& minutes, std::int64_t fr
     std::string csv = kMinuteCsvHeader;
     csv += '\n';
     for (const StoredMinute& minute : minutes) {
-        if (minute.StartMs < fromMs - 60'000 || minute.StartMs > toMs)
+        // The minutes starting in the range, as the range's figures take
+        // them: one ending at fromMs holds nothing of it.
+        if (minute.StartMs < fromMs || minute.StartMs > toMs)
             continue;
         csv += IsoTimeUtcMs(minute.StartMs);
         csv += ',';

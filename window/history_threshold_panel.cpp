@@ -13,10 +13,14 @@
 #include <QVBoxLayout>
 
 #include "spin_edit.h"
+#include "text_rows.h"
 
 namespace {
 // A replay starting this much of the range after its start says from when.
 constexpr double kLateStartShare = 0.05;
+// The figures' lines: the shares and switches, and what the replay covers.
+constexpr int kFigureRows = 3;
+constexpr int kCheckRows = 2;
 
 QString Percent(std::optional<double> share)
 {
@@ -88,14 +92,23 @@ HistoryThresholdPanel::HistoryThresholdPanel(QWidget* parent) : QFrame(parent)
 
     figures_ = new QLabel(this);
     figures_->setWordWrap(true);
-    checkLabel_ = new QLabel(this);
+    // The figures and the warning keep their lines, said or not: a text
+    // changing moves nothing under them.
+    KeepTextRows(*figures_, kFigureRows);
+    auto* checkHolder = new QWidget(this);
+    checkLabel_ = new QLabel(checkHolder);
     checkLabel_->setWordWrap(true);
     checkLabel_->setStyleSheet(QStringLiteral("color: #b03000"));
+    KeepTextRows(*checkLabel_, kCheckRows);
+    KeepTextRows(*checkHolder, *checkLabel_, kCheckRows);
+    auto* checkLayout = new QVBoxLayout(checkHolder);
+    checkLayout->setContentsMargins(0, 0, 0, 0);
+    checkLayout->addWidget(checkLabel_);
     checkLabel_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(values);
     layout->addWidget(figures_);
-    layout->addWidget(checkLabel_);
+    layout->addWidget(checkHolder);
     ShowApply();
 }
 
@@ -177,15 +190,18 @@ void HistoryThresholdPanel::ShowFigures()
                      .arg(Percent(real_.OnShare()), Percent(replay_.Stats.OnShare()), PerHour(real_.SwitchesPerHour()),
                          PerHour(replay_.Stats.SwitchesPerHour()));
     }
-    const auto first = std::find_if(
-        readings_.begin(), readings_.end(), [this](const TimedReport& reading) { return reading.TimeMs >= fromMs_; });
-    const bool lateStart = first != readings_.end() && first->TimeMs <= toMs_ &&
-        static_cast<double>(first->TimeMs - fromMs_) > kLateStartShare * static_cast<double>(toMs_ - fromMs_);
+    // From when the figures count: the first time read, not the first row
+    // (a lone reading days before the rest, or rows too far apart, count no
+    // time), so a replay over only its range's last days says so.
+    const std::optional<std::int64_t> firstRead = FirstReadMs(readings_, fromMs_, toMs_);
+    const bool lateStart = firstRead &&
+        static_cast<double>(*firstRead - fromMs_) > kLateStartShare * static_cast<double>(toMs_ - fromMs_);
     if (cut_)
         lines << QStringLiteral("Повтор охватывает последние 30 дней периода.");
     if (lateStart)
-        lines << QStringLiteral("Показания для повтора есть с %1.").arg(Time(first->TimeMs));
+        lines << QStringLiteral("Показания для повтора есть с %1.").arg(Time(*firstRead));
     figures_->setText(lines.join(QLatin1Char('\n')));
+    figures_->setToolTip(figures_->text());
 }
 
 void HistoryThresholdPanel::ShowCheck()
@@ -202,5 +218,6 @@ void HistoryThresholdPanel::ShowCheck()
                              .arg(locale.toString(check_.DisagreeingReadings), locale.toString(check_.Readings),
                                  locale.toString(static_cast<qlonglong>(check_.Disagreements.size())),
                                  Time(check_.Disagreements.front().StartMs)));
+    checkLabel_->setToolTip(checkLabel_->text());
     checkLabel_->show();
 }

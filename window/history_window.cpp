@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "history_chart.h"
 #include "history_hover.h"
 #include "history_joined.h"
+#include "history_legend.h"
 #include "history_level_csv.h"
 #include "history_level_view.h"
 #include "history_minutes_csv.h"
@@ -34,7 +36,9 @@
 #include "history_status_text.h"
 #include "history_threshold_panel.h"
 #include "level_switch_text.h"
+#include "screen_fit.h"
 #include "sensor_preferences.h"
+#include "text_rows.h"
 
 namespace {
 constexpr int kDefaultWidth = 980;
@@ -48,6 +52,22 @@ constexpr std::int64_t kMinutesRefetchMs = kMinuteMs;
 constexpr int kSensorLookBack = 600;
 // Columns to widen the would-be bands to before the chart has laid out its plot.
 constexpr int kFallbackColumns = 800;
+// The chart's least height: a plot of 150 px, and the margins, the time
+// axis's labels and the value axes' ends around it, some eight lines of text.
+constexpr int kPlotMinHeight = 150;
+constexpr int kAxisRows = 8;
+// The status line's lines: the output's next switch and one thing to tell
+// (the whole in its tooltip).
+constexpr int kStatusRows = 2;
+
+// A toolbar button as wide as its text needs, not the style's least width
+// for a button: the toolbar fits a small screen's window and leaves the
+// hover line its room.
+void Narrow(QPushButton& button)
+{
+    const int em = button.fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    button.setFixedWidth(button.fontMetrics().horizontalAdvance(button.text()) + 2 * em);
+}
 } // namespace
 
 std::int64_t HistoryWindow::RangeMs(Range range) noexcept
@@ -71,7 +91,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     : QWidget(parent, Qt::Window), history_(history), store_(store), clock_(std::move(clock))
 {
     setWindowTitle(QStringLiteral("История"));
-    resize(kDefaultWidth, kDefaultHeight);
+    resize(FitOnScreen(*this, {kDefaultWidth, kDefaultHeight}));
     if (store_)
         joined_ = std::make_unique<JoinedHistory>(history_, *store_);
 
@@ -87,6 +107,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
         button->setChecked(range == range_);
         rangeButtons_->addButton(button, static_cast<int>(range));
         bar->addWidget(button);
+        Narrow(*button);
     }
     connect(rangeButtons_, &QButtonGroup::idClicked, this, [this](int id) { SetRange(static_cast<Range>(id)); });
 
@@ -110,7 +131,12 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     connect(forwardButton_, &QPushButton::clicked, this, &HistoryWindow::StepForward);
     connect(dayEdit_, &QDateEdit::dateChanged, this, &HistoryWindow::ShowDay);
 
+    Narrow(*backButton_);
+    Narrow(*forwardButton_);
+
     hoverLabel_ = new QLabel(this);
+    // Its text never widens the window: what does not fit is cut.
+    hoverLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addSpacing(12);
     bar->addWidget(hoverLabel_, 1);
     thresholdsButton_ = new QPushButton(QStringLiteral("Пороги…"), this);
@@ -121,29 +147,62 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     saveButton_ = new QPushButton(QStringLiteral("Сохранить…"), this);
     connect(saveButton_, &QPushButton::clicked, this, &HistoryWindow::SaveClick);
     bar->addWidget(saveButton_);
+    Narrow(*thresholdsButton_);
+    Narrow(*saveButton_);
 
     chart_ = std::make_unique<HistoryChart>(Readings(), this);
     hover_ =
         std::make_unique<HistoryHover>([this](std::int64_t timeMs) { return HoverText(timeMs); }, *chart_, hoverLabel_);
+    legend_ = new HistoryLegend(chart_->Chart(), this);
     alarmMarkers_ = new HistoryAlarmMarkers(chart_->Chart());
     settingsMarkers_ = new HistorySettingsMarkers(chart_->Chart());
     levelView_ = new HistoryLevelView(store_, this);
     alarmList_ = new HistoryAlarmList(this);
     statusLabel_ = new QLabel(this);
     statusLabel_->setWordWrap(true);
-    statusLabel_->hide();
+    // Always in its place, empty or not: the controls never jump as it
+    // comes and goes.
+    KeepTextRows(*statusLabel_, kStatusRows);
     thresholdPanel_ = new HistoryThresholdPanel(this);
     thresholdPanel_->hide();
     replayFeed_ = std::make_unique<HistoryReplayFeed>(store_);
     replayBands_ = std::make_unique<HistoryReplayBands>(chart_->Chart());
     connect(thresholdPanel_, &HistoryThresholdPanel::ReplayChanged, this, &HistoryWindow::ShowWouldBeBands);
     connect(thresholdPanel_, &HistoryThresholdPanel::ApplyClicked, this, &HistoryWindow::ApplyThresholds);
+    // The plot keeps a height to read from; what is under it scrolls when
+    // the screen is small.
+    chart_->View()->setMinimumHeight(kPlotMinHeight + kAxisRows * fontMetrics().height());
+    auto* details = new QWidget;
+    auto* detailsLayout = new QVBoxLayout(details);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    detailsLayout->addWidget(thresholdPanel_);
+    // The alarms beside the days, so their list coming moves nothing.
+    auto* levelRow = new QHBoxLayout;
+    levelRow->addWidget(levelView_, 3);
+    levelRow->addWidget(alarmList_, 2);
+    alarmList_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    detailsLayout->addLayout(levelRow);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(details);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(fontMetrics().height());
+    // The chart with its legend, as the window shows them and the PNG holds them.
+    chartBox_ = new QWidget(this);
+    auto* chartLayout = new QVBoxLayout(chartBox_);
+    chartLayout->setContentsMargins(0, 0, 0, 0);
+    chart_->View()->setParent(chartBox_);
+    legend_->setParent(chartBox_);
+    chartLayout->addWidget(chart_->View(), 1);
+    chartLayout->addWidget(legend_);
     auto* layout = new QVBoxLayout(this);
+    // Close margins: on a small screen at 150 % every line counts.
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addLayout(bar);
-    layout->addWidget(chart_->View(), 1);
-    layout->addWidget(thresholdPanel_);
-    layout->addWidget(levelView_);
-    layout->addWidget(alarmList_);
+    layout->addWidget(chartBox_, 1);
+    layout->addWidget(scroll);
     layout->addWidget(statusLabel_);
 
     redrawTimer_ = new QTimer(this);
@@ -290,7 +349,6 @@ void HistoryWindow::ShowStatus()
         statusLabel_->setText(text);
         statusLabel_->setToolTip(text);
     }
-    statusLabel_->setVisible(!text.isEmpty());
 }
 
 void HistoryWindow::ShowPeriodControls()
@@ -399,6 +457,7 @@ void HistoryWindow::Redraw()
     ShowTitle(shown, reread);
     ShowPeriodControls();
     ShowStatus();
+    legend_->Follow();
 }
 
 const std::vector<HistorySpan>& HistoryWindow::WouldBeBandSpans() const noexcept
@@ -416,6 +475,7 @@ void HistoryWindow::ShowThresholdPanel(bool open)
         replayBands_->Hide();
         thresholdPanel_->SetReadings({}, 0, 0, false); // a week of them is megabytes
     }
+    legend_->Follow();
 }
 
 void HistoryWindow::ShowWouldBeBands()
@@ -436,6 +496,7 @@ void HistoryWindow::ShowWouldBeBands()
             bands.push_back(wide);
     }
     replayBands_->Show(FromMs(), ToMs(), std::move(bands));
+    legend_->Follow();
 }
 
 void HistoryWindow::AlarmsChanged()
@@ -581,7 +642,7 @@ bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
 
 bool HistoryWindow::SavePng(const QString& path, QString* error) const
 {
-    return SaveWidgetPng(*ChartView(), path, error);
+    return SaveWidgetPng(*chartBox_, path, error);
 }
 
 void HistoryWindow::SaveClick()

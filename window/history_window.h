@@ -21,6 +21,7 @@ class HistoryAlarmList;
 class HistoryAlarmMarkers;
 class HistoryChart;
 class HistoryHover;
+class HistoryLegend;
 class HistoryLevelView;
 class HistoryReplayBands;
 class HistoryReplayFeed;
@@ -132,6 +133,8 @@ public:
     QChart* Chart() const noexcept;
     QChartView* ChartView() const noexcept;
     QLabel* HoverLabel() const noexcept { return hoverLabel_; }
+    // The chart's legend, under it.
+    HistoryLegend* Legend() const noexcept { return legend_; }
     QPushButton* BackButton() const noexcept { return backButton_; }
     QPushButton* ForwardButton() const noexcept { return forwardButton_; }
     QDateEdit* DayEdit() const noexcept { return dayEdit_; }
@@ -215,6 +218,8 @@ private:
     std::unique_ptr<HistoryReplayFeed> replayFeed_;
     std::unique_ptr<HistoryReplayBands> replayBands_; // its items are the chart's
     QLabel* hoverLabel_ = nullptr;
+    HistoryLegend* legend_ = nullptr;
+    QWidget* chartBox_ = nullptr; // the chart's view and the legend under it
     QLabel* statusLabel_ = nullptr;
     QTimer* redrawTimer_ = nullptr;
     HistoryAlarmList* alarmList_ = nullptr;

@@ -102,17 +102,24 @@ void TMainForm::QueueStatusRequest()
 
 void TMainForm::ApplyReports()
 {
+    // A reply that came after the last tick waits beside this tick's: only
+    // the newest is shown and kept. Each would get this tick's time, so a
+    // minute would count a reading twice (61 in 60 s) and the stale one would
+    // stand a second late.
+    std::optional<StatusReport> newest;
     while (UsbLink_) {
         const std::optional<LinkRecord> record = UsbLink_->TakeRecord();
         if (!record)
-            return;
+            break;
         LogMessage(MString(u"Processing In ComID = ") + MString(static_cast<std::int64_t>(record->ComID)), kLogInfo,
             LogSource::Window);
         if (SettingsDirty)
             continue;
         if (record->Status)
-            ShowStatusReport(*record->Status);
+            newest = record->Status;
     }
+    if (newest && !SettingsDirty)
+        ShowStatusReport(*newest);
 }
 
 void TMainForm::ShowStatusReport(const StatusReport& report)

@@ -12,10 +12,13 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "alarm_watcher.h"
 #include "login_start.h"
+#include "screen_fit.h"
 #include "sensor_preferences.h"
 
 namespace {
@@ -38,7 +41,11 @@ SensorSettingsDialog::SensorSettingsDialog(
     const AlarmSettings a = SensorPreferences::Alarms(settings, sensor_);
     const bool known = !sensor_.empty();
 
-    auto* layout = new QVBoxLayout(this);
+    // The groups scroll where a small screen has no room for them all; the
+    // buttons stay under them.
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* sensorBox = new QGroupBox(known ? QStringLiteral("Датчик %1").arg(QString::fromStdString(sensor_))
                                           : QStringLiteral("Датчик не подключён"));
     auto* sensorForm = new QFormLayout(sensorBox);
@@ -103,7 +110,21 @@ SensorSettingsDialog::SensorSettingsDialog(
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &SensorSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SensorSettingsDialog::reject);
-    layout->addWidget(buttons);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    scroll->setMinimumWidth(content->minimumSizeHint().width() + bar);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(scroll);
+    outer->addWidget(buttons);
+    const QMargins margins = outer->contentsMargins();
+    resize(FitOnScreen(*this,
+        {content->sizeHint().width() + bar + margins.left() + margins.right(),
+            content->sizeHint().height() + outer->spacing() + buttons->sizeHint().height() + margins.top() +
+                margins.bottom()}));
 }
 
 QString SensorSettingsDialog::Save()

@@ -52,6 +52,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelStatsTable,
         StatsCase{"nothing_read", "....", 0, 3, {}}, StatsCase{"one_reading", "1", 0, 3, {}}),
     [](const testing::TestParamInfo<StatsCase>& param) { return param.param.Name; });
 
+struct FirstReadCase {
+    std::string Name;
+    std::string States; // as Pattern reads them
+    double FromS;
+    double ToS;
+    std::optional<double> ExpectedS; // where LevelStats starts counting time
+};
+
+class FirstReadTable : public testing::TestWithParam<FirstReadCase> { };
+
+TEST_P(FirstReadTable, IsWhereTheTimeReadBegins)
+{
+    const FirstReadCase& c = GetParam();
+    const std::optional<std::int64_t> first = FirstReadMs(Pattern(c.States), At(c.FromS), At(c.ToS));
+    ASSERT_EQ(first.has_value(), c.ExpectedS.has_value());
+    if (first) {
+        EXPECT_EQ(*first, At(*c.ExpectedS));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstReadTable,
+    testing::Values(FirstReadCase{"from_the_first_reading", "0011", 0, 3, 0.0},
+        // A lone reading before a gap counts no time: not from it.
+        FirstReadCase{"lone_reading_first", "1....0011", 0, 8, 5.0},
+        // Readings further apart than a gap count nothing.
+        FirstReadCase{"too_far_apart", "1...1...1", 0, 8, std::nullopt},
+        // The range begins between two readings: from its start.
+        FirstReadCase{"range_starts_between_two", "00111", 1.5, 4, 1.5},
+        FirstReadCase{"read_only_before_the_range", "11.....", 3, 6, std::nullopt}),
+    [](const testing::TestParamInfo<FirstReadCase>& param) { return param.param.Name; });
+
 TEST(LevelStats, DerivedFiguresFollowTheTimeRead)
 {
     const LevelStats stats = LevelStatsOf(Pattern("0011...1100"), At(0), At(10));

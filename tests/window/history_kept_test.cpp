@@ -137,6 +137,26 @@ std::vector<std::uint8_t> Bytes(const sBaseCmd& record)
     return bytes;
 }
 
+// The LEVEL output's figures seen three ways: a reading 6 days ago from a
+// start that was quit at once, then a reading a second from 3 h to 1 h ago,
+// the output on for the first minute of every four: 30 whole minutes on in
+// 2 h read, 60 switches.
+constexpr std::int64_t kLoneMs = kNowMs - 6 * kDayMs;
+constexpr std::int64_t kReadFromMs = kNowMs - 3 * 60 * kMinuteMs;
+constexpr std::int64_t kReadToMs = kNowMs - 60 * kMinuteMs;
+
+// And one in the first seconds of the week before now.
+constexpr std::int64_t kWeekEdgeMs = kNowMs - 7 * kDayMs + 5000;
+
+void KeepFigures(HistoryStore& store)
+{
+    store.Append(kSensor, kWeekEdgeMs, Report(20, 47, false));
+    store.Append(kSensor, kLoneMs, Report(21, 48, false));
+    for (std::int64_t t = kReadFromMs; t <= kReadToMs; t += 1000)
+        store.Append(kSensor, t, Report(24, 52, (t - kReadFromMs) / kMinuteMs % 4 == 0));
+    store.Flush();
+}
+
 // Kathmandu, UTC+5:45: local midnights fall at a quarter past the UTC hour,
 // so days cut at UTC or on whole hours show. Russian words and a comma for
 // decimals in the window, and a comma locale for C too.
@@ -216,6 +236,8 @@ private slots:
     void dutyPerDayOverThirtyDays();
     void levelCsvBesideTheRange();
     void settingsChangesAreMarked();
+    void figuresAgreeAcrossThePanelTheLineAndTheCsv_data();
+    void figuresAgreeAcrossThePanelTheLineAndTheCsv();
 
 private:
     QTemporaryDir folder_;
@@ -945,4 +967,99 @@ void HistoryKeptTest::settingsChangesAreMarked()
 }
 
 SOTRA_WINDOW_TEST_MAIN(HistoryKeptTest)
+
+void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv_data()
+{
+    QTest::addColumn<HistoryWindow::Range>("range");
+    QTest::addColumn<QString>("panelShare"); // the real share in the panel
+    QTest::addColumn<QString>("lineShare"); // the range's line under the chart
+    QTest::addColumn<QString>("switches"); // per hour, in the panel and, from readings, in the line
+    QTest::addColumn<qint64>("panelFromMs"); // "есть с" in the panel, 0 for nothing said
+    QTest::addColumn<int>("samples"); // the readings in the CSV's rows
+    QTest::addColumn<double>("levelShare"); // the level CSV's range row
+    QTest::addColumn<qint64>("laterMs"); // the clock moved on this much after the window opened
+
+    // Up to a day the same readings make every figure.
+    QTest::newRow("24 h") << HistoryWindow::Range::Day << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
+                          << 7201 << 0.25 << qint64{0};
+    // Over days the line and the CSV take the kept minutes, the lone
+    // readings' too, where the panel replays the time read: the share is
+    // the same to its decimal, and the panel says from when it counts (not
+    // from a lone reading, which counts no time).
+    QTest::newRow("7 d") << HistoryWindow::Range::Week << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
+                         << 7203 << 1801.0 / 7203 << qint64{0};
+    QTest::newRow("30 d") << HistoryWindow::Range::Month << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
+                          << 7203 << 1801.0 / 7203 << qint64{0};
+    // Half a minute on, the week's first minute starts before the range: the
+    // CSV leaves it out as the line does, though it was read with the rest.
+    QTest::newRow("7 d, half a minute on") << HistoryWindow::Range::Week << "25,0 %" << "25,0 %" << "30,0"
+                                           << qint64{kReadFromMs} << 7202 << 1801.0 / 7202 << qint64{30'000};
+}
+
+void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv()
+{
+    QFETCH(HistoryWindow::Range, range);
+    QFETCH(QString, panelShare);
+    QFETCH(QString, lineShare);
+    QFETCH(QString, switches);
+    QFETCH(qint64, panelFromMs);
+    QFETCH(int, samples);
+    QFETCH(double, levelShare);
+    QFETCH(qint64, laterMs);
+
+    const LocalDays days;
+    // The retention the product ships.
+    HistoryStoreOptions options;
+    options.Path = folder_.filePath(QStringLiteral("figures-%1.sqlite3").arg(static_cast<int>(range))).toStdString();
+    const std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [] { return kNowMs; });
+    KeepFigures(*store);
+    ReadingHistory session;
+    std::int64_t now = kNowMs;
+    HistoryWindow window(session, store.get(), [&now] { return now; });
+    window.SetRange(range);
+    window.ThresholdsButton()->setChecked(true);
+    now += laterMs;
+    window.Redraw();
+
+    const QString panel = window.ThresholdPanel()->FiguresLabel()->text();
+    QVERIFY2(panel.startsWith(QStringLiteral("Выход LEVEL включён %1 времени, ").arg(panelShare)) &&
+            panel.contains(QStringLiteral("переключений в час %1, ").arg(switches)),
+        qPrintable(panel));
+    const QString from = QDateTime::fromMSecsSinceEpoch(panelFromMs).toString(QStringLiteral("dd.MM HH:mm:ss"));
+    QCOMPARE(panel.contains(QStringLiteral("Показания для повтора есть с ") + from + QLatin1Char('.')),
+        panelFromMs != 0);
+    const QString line = window.LevelView()->SummaryLabel()->text();
+    QVERIFY2(line.startsWith(QStringLiteral("Выход LEVEL за период: включён %1 времени").arg(lineShare)),
+        qPrintable(line));
+    if (HistoryWindow::DrawsMinutes(range)) {
+        // Says where the switches are counted, the panel being one place.
+        QVERIFY2(line.contains(QStringLiteral("«Пороги…»")), qPrintable(line));
+    } else {
+        QVERIFY2(line.contains(QStringLiteral("переключений в час: %1").arg(switches)), qPrintable(line));
+    }
+
+    // The CSV counts each reading once: no minute holds more than 60 of a
+    // reading a second, the one at :00.000 in the minute it starts.
+    const QString path = folder_.filePath(QStringLiteral("figures-%1.csv").arg(static_cast<int>(range)));
+    QVERIFY(window.SaveCsv(path));
+    const QList<QByteArray> rows = Lines(path);
+    int counted = 0;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (rows[i].isEmpty())
+            continue;
+        if (HistoryWindow::DrawsMinutes(range)) {
+            const int inMinute = rows[i].split(',')[2].toInt();
+            QVERIFY2(inMinute >= 1 && inMinute <= 60, rows[i].constData());
+            counted += inMinute;
+        } else {
+            ++counted;
+        }
+    }
+    QCOMPARE(counted, samples);
+    const QList<QByteArray> level = Lines(LevelCsvPath(path));
+    QVERIFY(level.size() > 1 && level[1].startsWith("range,"));
+    QCOMPARE(level[1].split(',')[6].toDouble(), std::round(levelShare * 1000) / 1000);
+    QVERIFY(level[1].contains(HistoryWindow::DrawsMinutes(range) ? ",minutes," : ",readings,"));
+}
+
 #include "history_kept_test.moc"

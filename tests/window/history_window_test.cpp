@@ -29,6 +29,7 @@
 #include "auto_lock.h"
 #include "form_rig.h"
 #include "history_csv.h"
+#include "history_legend.h"
 #include "history_save_dialog.h"
 #include "history_window.h"
 #include "reading_history.h"
@@ -469,7 +470,9 @@ void HistoryWindowTest::savesTheShownRange()
     const QString pngPath = dir.filePath(QStringLiteral("h.png"));
     QVERIFY(window.SavePng(pngPath));
     QImage png(pngPath);
-    QCOMPARE(png.size(), window.ChartView()->size() * window.ChartView()->devicePixelRatio());
+    // The chart with its legend under it.
+    const QSize shown(window.ChartView()->width(), window.Legend()->geometry().bottom() + 1);
+    QCOMPARE(png.size(), shown * window.ChartView()->devicePixelRatio());
 
     QString error;
     QVERIFY(!window.SaveCsv(dir.filePath(QStringLiteral("missing/h.csv")), &error));

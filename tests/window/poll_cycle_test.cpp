@@ -12,6 +12,7 @@
 
 #include "auto_lock.h"
 #include "form_rig.h"
+#include "reading_history.h"
 #include "test_application.h"
 
 namespace {
@@ -76,6 +77,7 @@ private slots:
     void statusReportIsShown_data();
     void statusReportIsShown();
     void otherRecordsAreOnlyLogged();
+    void aLateReplyIsNotKeptBesideTheNext();
     void changeIsMarked_data();
     void changeIsMarked();
     void markedChangeIsSentOnceWithAllSettings_data();
@@ -191,6 +193,32 @@ void PollCycleTest::otherRecordsAreOnlyLogged()
     QCOMPARE(rig.Link()->InQueue().Count.load(), 0);
     QCOMPARE(form.TempDisp->text(), kDashes);
     QCOMPARE(form.TonEdit->value(), 10.0);
+}
+
+void PollCycleTest::aLateReplyIsNotKeptBesideTheNext()
+{
+    // Last tick's reply came after it, and this tick's is there as well:
+    // one reading for the tick, the newest, as the minutes count them.
+    FormRig rig;
+    QVERIFY(Arrange(rig, Setup::Held));
+    TMainForm& form = *rig.Form;
+    std::int64_t now = 1'773'480'360'000;
+    form.HistoryClock = [&now] { return now; };
+    MAutoLock holdWorker(rig.Link()->DeviceLock());
+    rig.Link()->InQueue().Clear();
+    for (const std::uint8_t temp : {std::uint8_t{23}, std::uint8_t{24}}) {
+        sBaseCmd* slot = rig.Link()->InQueue().Push();
+        QVERIFY(slot);
+        *slot = MakeStatusReport(ReportFields{47, temp, -1, 26, 21, 64, 52, true, true, 8});
+    }
+    const std::size_t before = form.History().Size();
+
+    form.MainTimerTimer();
+    QCOMPARE(form.TempDisp->text(), QStringLiteral("24"));
+    const ReadingHistory::Range kept = form.History().Between(0, now);
+    QCOMPARE(form.History().Size(), before + 1);
+    QCOMPARE(int{(kept.End - 1)->Report.Temp}, 24);
+    QCOMPARE(rig.Link()->InQueue().Count.load(), 0);
 }
 
 void PollCycleTest::changeIsMarked_data()
