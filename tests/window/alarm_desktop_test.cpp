@@ -123,9 +123,8 @@ private:
 void AlarmDesktopTest::initTestCase()
 {
     QVERIFY(home_.isValid());
-    // Settings and the autostart folder of this test only; a comma locale.
+    // The autostart folder under the test's own folder; a comma locale.
     qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_.filePath(QStringLiteral("settings")));
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-alarm-test"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }

@@ -109,7 +109,6 @@ void HistoryAlarmsTest::initTestCase()
     // Samara, UTC+4 all year: local times differ from UTC by whole hours.
     qputenv("TZ", "Europe/Samara");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.filePath(QStringLiteral("settings")));
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-history-alarms-test"));
     QSettings settings;
     SensorPreferences::SetName(settings, kSensor, QStringLiteral("Погреб"));

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "application.h"
+#include "private_user_folders.h"
 
 // The application object of the window tests: the error box is recorded
 // instead of put up, so nothing modal blocks a test.
@@ -28,10 +29,12 @@ inline RecordingApplication& TestApp()
     return *static_cast<RecordingApplication*>(QCoreApplication::instance());
 }
 
-// Runs a Qt Test class inside a RecordingApplication.
+// Runs a Qt Test class inside a RecordingApplication, with settings and user
+// folders of its own.
 #define SOTRA_WINDOW_TEST_MAIN(TestClass)                                                                              \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
+        const PrivateUserFolders folders;                                                                              \
         RecordingApplication app(argc, argv);                                                                          \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \

@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -166,8 +165,6 @@ private:
 void WindowLayoutTest::initTestCase()
 {
     QVERIFY(folder_.isValid());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.filePath(QStringLiteral("settings")));
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-layout-test"));
     const QByteArray kept = qgetenv("SOTRA_TEST_SCREENSHOTS");
     shots_ = kept.isEmpty() ? folder_.filePath(QStringLiteral("screenshots")) : QString::fromLocal8Bit(kept);
@@ -371,6 +368,7 @@ int main(int argc, char** argv)
     config.close();
     qputenv(
         "QT_QPA_PLATFORM", "offscreen:configfile=" + QDir::current().relativeFilePath(config.fileName()).toLocal8Bit());
+    const PrivateUserFolders folders;
     RecordingApplication app(argc, argv);
     WindowLayoutTest test;
     QTEST_SET_MAIN_SOURCE_PATH
