@@ -153,7 +153,7 @@ address_sanitized() {  # every test but the end-to-end rig, the window's offscre
   cmake --build --preset asan -j"$jobs" &&
   # The fuzz replays' inputs are the fuzzing stage's seeds, which it runs
   # under AddressSanitizer and UBSan itself.
-  ctest --preset asan -j"$jobs" --label-exclude "e2e|fuzz"
+  in_empty_home ctest --preset asan -j"$jobs" --label-exclude "e2e|fuzz"
 }
 
 # The stages, in order: "WHEN|NAME|COMMAND ARGS...", WHEN being "quick" (always),
