@@ -3,6 +3,7 @@
 // one settings command at the next tick; every refusal sends nothing. And
 // the next switch of the LEVEL output in the displays' tooltip.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +117,7 @@ private slots:
     void dialogsOpenInTheLastFolder();
     void suggestedNameIsOneWindowsTakes();
     void warningShowsTheSensorAsItIs();
+    void comparisonShowsEveryRowWhole_data();
     void comparisonShowsEveryRowWhole();
     void tooltipSaysWhenTheOutputSwitches();
 };
@@ -283,10 +285,24 @@ void SettingsFileTest::warningShowsTheSensorAsItIs()
     QVERIFY(!h.warning.contains(QChar(0)));
 }
 
+void SettingsFileTest::comparisonShowsEveryRowWhole_data()
+{
+    QTest::addColumn<int>("pixels"); // the font's size
+    QTest::newRow("the window's font") << 11;
+    QTest::newRow("a larger font") << 16;
+}
+
 void SettingsFileTest::comparisonShowsEveryRowWhole()
 {
+    QFETCH(int, pixels);
     const Settings now{-2, 6, 27, 19, 76, 41, true};
     const Settings loaded{3, 9, 31, 24, 68, 52, false};
+    // As a desktop with a larger font would have it.
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    QFont font = before;
+    font.setPixelSize(pixels);
+    QApplication::setFont(font);
     SettingsFileDialog dialog(now, loaded, QStringLiteral("sotra-settings-usb-3-1.2.json"),
         QStringLiteral("Настройки сохранены с другого датчика (\"usb-1-4\"), а загружаются на \"usb-3-1.2\". "
                        "Загрузить их на этот датчик?"));
