@@ -122,7 +122,8 @@ std::string Written(std::string_view sensor)
 {
     const std::string text =
         nlohmann::json(std::string(sensor)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return nlohmann::json::parse(text).get<std::string>();
+    const nlohmann::json written = nlohmann::json::parse(text, nullptr, false);
+    return written.is_string() ? written.get<std::string>() : std::string(sensor);
 }
 } // namespace
 
