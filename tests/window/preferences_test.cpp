@@ -203,6 +203,40 @@ void PressOk(SensorSettingsDialog& dialog)
 {
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
 }
+
+// The start at login as it stands (null: none), and one put there as an
+// older version of either program left it (null: taken away).
+QByteArray EntryNow()
+{
+#ifdef _WIN32
+    const QSettings run(LoginStart::Location().section(QLatin1Char('\\'), 0, -2), QSettings::NativeFormat);
+    const QVariant value = run.value(LoginStart::Location().section(QLatin1Char('\\'), -1));
+    return value.isValid() ? value.toString().toUtf8() : QByteArray();
+#else
+    QFile file(LoginStart::Location());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+#endif
+}
+
+bool PutEntry(const QByteArray& text)
+{
+#ifdef _WIN32
+    QSettings run(LoginStart::Location().section(QLatin1Char('\\'), 0, -2), QSettings::NativeFormat);
+    const QString name = LoginStart::Location().section(QLatin1Char('\\'), -1);
+    if (text.isNull())
+        run.remove(name);
+    else
+        run.setValue(name, QString::fromUtf8(text));
+    run.sync();
+    return run.status() == QSettings::NoError;
+#else
+    QFile file(LoginStart::Location());
+    if (text.isNull())
+        return !file.exists() || file.remove();
+    return QDir().mkpath(QFileInfo(file).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+        file.write(text) == text.size();
+#endif
+}
 } // namespace
 
 class PreferencesTest : public QObject {
@@ -211,6 +245,7 @@ class PreferencesTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanupTestCase();
     void keptForTheNextStart();
     void loginStartBox_data();
     void loginStartBox();
@@ -234,7 +269,12 @@ void PreferencesTest::initTestCase()
     // the program's own names, a comma locale.
     qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8());
+#ifdef _WIN32
+    // The registry has no folder to move: a key of this test's own.
+    QCoreApplication::setOrganizationName(QStringLiteral("sotra-preferences-test"));
+#else
     QCoreApplication::setOrganizationName(QStringLiteral("morvena"));
+#endif
     QCoreApplication::setApplicationName(QStringLiteral("sotra-monitor"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_.filePath(QStringLiteral("settings-0")));
@@ -248,7 +288,12 @@ void PreferencesTest::init()
     QSettings settings;
     settings.clear();
     settings.sync();
-    QFile::remove(LoginStart::Location());
+    QVERIFY(PutEntry(QByteArray()));
+}
+
+void PreferencesTest::cleanupTestCase()
+{
+    init();
 }
 
 bool PreferencesTest::Start(FormRig& rig)
@@ -263,6 +308,9 @@ bool PreferencesTest::Start(FormRig& rig)
 
 void PreferencesTest::NextStart()
 {
+#ifdef _WIN32
+    return; // the registry, read afresh by every QSettings
+#endif
     const QString before = QSettings().fileName();
     const QString folder = home_.filePath(QStringLiteral("settings-%1").arg(++starts_));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
@@ -379,13 +427,7 @@ void PreferencesTest::loginStartBox()
         return entry == Entry::None ? QByteArray()
                                     : LoginStart::EntryText(entry == Entry::ThisProgram ? self : other).toUtf8();
     };
-    if (before != Entry::None) {
-        // As an older version of either program wrote it.
-        QVERIFY(QDir().mkpath(QFileInfo(LoginStart::Location()).absolutePath()));
-        QFile file(LoginStart::Location());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.write(textOf(before)) > 0);
-    }
+    QVERIFY(PutEntry(textOf(before)));
 
     FormRig rig;
     rig.Form->LoginStartAllowed = allowed;
@@ -400,21 +442,13 @@ void PreferencesTest::loginStartBox()
         },
         told));
     QCOMPARE(told, QStringList());
-    QFile file(LoginStart::Location());
     const Entry expected = QSystemTrayIcon::isSystemTrayAvailable() ? after : afterWithoutTray;
-    if (expected == Entry::None) {
-        QVERIFY2(!file.exists(), qPrintable(LoginStart::Location()));
-    } else {
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), textOf(expected));
-    }
+    QCOMPARE(EntryNow(), textOf(expected));
     QCOMPARE(LoginStart::IsOn(self), expected == Entry::ThisProgram);
     // Taking away this program's start leaves the other's entry as it is.
     if (expected == Entry::Other) {
-        file.close();
         QCOMPARE(LoginStart::Set(false, self), QString());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), textOf(Entry::Other));
+        QCOMPARE(EntryNow(), textOf(Entry::Other));
     }
 }
 
