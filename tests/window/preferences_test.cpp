@@ -365,8 +365,10 @@ void PreferencesTest::keptForTheNextStart()
             QSettings settings;
             read.KeepInTray = SensorPreferences::KeepInTray(settings); // what a close asks
         }
-        if (trayIcon.Shown())
+        if (tray) {
+            QTRY_VERIFY(trayIcon.Shown());
             QCOMPARE(rig.Form->KeepRunningWhenClosed(), read.KeepInTray);
+        }
         read.LoginStart = LoginStart::IsOn(QCoreApplication::applicationFilePath());
         Kept reopened;
         QStringList told;
