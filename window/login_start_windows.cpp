@@ -21,14 +21,18 @@ QString EntryText(const QString& programPath)
     return QLatin1Char('"') + QDir::toNativeSeparators(programPath) + QStringLiteral("\" --tray");
 }
 
-bool IsOn()
+bool IsOn(const QString& programPath)
 {
+    // What the value starts, not only that there is one: the demo's (or
+    // another copy's) under the same name does not start this program.
     QSettings run(kRunKey, QSettings::NativeFormat);
-    return run.contains(kValueName);
+    return run.value(kValueName).toString().compare(EntryText(programPath), Qt::CaseInsensitive) == 0;
 }
 
 QString Set(bool on, const QString& programPath)
 {
+    if (!on && !IsOn(programPath))
+        return QString(); // another program's start, not this one's to take away
     QSettings run(kRunKey, QSettings::NativeFormat);
     if (on)
         run.setValue(kValueName, EntryText(programPath));
