@@ -100,6 +100,8 @@ if(SOTRA_BUILD_HISTORY_CHART)
 endif()
 # The settings file and the LEVEL output's next switch.
 target_sources(sotra_window PRIVATE
+  file_folder.cpp
+  file_folder.h
   level_switch_text.cpp
   level_switch_text.h
   main_form_level.cpp
