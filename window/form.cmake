@@ -35,6 +35,8 @@ add_library(sotra_window STATIC
   tray_icon.h
   tray_icon_image.cpp
   tray_icon_image.h
+  wheel_needs_focus.cpp
+  wheel_needs_focus.h
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -20,6 +20,7 @@
 #include "login_start.h"
 #include "screen_fit.h"
 #include "sensor_preferences.h"
+#include "wheel_needs_focus.h"
 
 namespace {
 QSpinBox* Spin(int low, int high, int value, const QString& suffix)
@@ -28,6 +29,8 @@ QSpinBox* Spin(int low, int high, int value, const QString& suffix)
     spin->setRange(low, high);
     spin->setValue(value);
     spin->setSuffix(suffix);
+    // The groups scroll: a wheel turned to scroll them changes no limit.
+    WheelNeedsFocus::Apply(*spin);
     return spin;
 }
 } // namespace

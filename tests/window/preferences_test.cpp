@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cstdint>
 #include <functional>
@@ -249,6 +250,7 @@ private slots:
     void keptForTheNextStart();
     void loginStartBox_data();
     void loginStartBox();
+    void wheelScrollsTheDialogNotItsLimits();
 
 private:
     // A window on the simulated sensor with one reading shown, as a start
@@ -447,4 +449,42 @@ void PreferencesTest::loginStartBox()
 }
 
 SOTRA_WINDOW_TEST_MAIN(PreferencesTest)
+// The dialog's groups scroll on a small screen: a wheel turned over them
+// changes no number the cursor passes, and steps one the user clicked into.
+void PreferencesTest::wheelScrollsTheDialogNotItsLimits()
+{
+    FormRig rig;
+    QVERIFY(Start(rig));
+    QStringList told;
+    int checked = 0;
+    QVERIFY(WithFormsDialog(
+        *rig.Form,
+        [&](SensorSettingsDialog& dialog) {
+            QApplication::setActiveWindow(&dialog);
+            for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+                box->setChecked(true); // every limit's box enabled
+            for (QSpinBox* spin : dialog.findChildren<QSpinBox*>()) {
+                if (!spin->isEnabled())
+                    continue;
+                spin->setValue(spin->minimum() + 1);
+                const int before = spin->value();
+                const QPoint middle = spin->rect().center();
+                for (int notch = 0; notch < 5; ++notch) {
+                    QWheelEvent wheel(middle, spin->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(spin, &wheel);
+                }
+                QCOMPARE(spin->value(), before);
+                spin->setFocus(Qt::MouseFocusReason);
+                QWheelEvent wheel(middle, spin->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(spin, &wheel);
+                QCOMPARE(spin->value(), before + 1);
+                ++checked;
+            }
+        },
+        told));
+    QVERIFY(checked >= 5);
+}
+
 #include "preferences_test.moc"
