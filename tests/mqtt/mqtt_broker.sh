@@ -34,14 +34,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -20 "$f"; done; exit 1; }
 ok() { echo "ok   $*"; }
 
-free_port() {
-    local port
-    for _ in $(seq 50); do
-        port=$((20000 + RANDOM % 40000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return 0; fi
-    done
-    return 1
-}
+. "$(dirname "$0")/../support/free_port.sh"
 port=$(free_port) || fail "no free port"
 
 # start_broker [PASSWORD_FILE]: mosquitto on 127.0.0.1:$port, in the
@@ -61,6 +54,7 @@ start_broker() {
     mosquitto -c "$work/mosquitto.conf" >> "$work/broker.log" 2>&1 &
     broker_pid=$!
     for _ in $(seq 50); do
+        kill -0 "$broker_pid" 2>/dev/null || fail "mosquitto ended as it started"
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
         sleep 0.1
     done
