@@ -248,9 +248,11 @@ int main(int argc, char** argv)
         // Coming from the 10 minutes, so each range is read afresh.
         window.SetRange(HistoryWindow::Range::TenMinutes);
         RunFor(settleMs);
-        figures.FirstDrawMs = StallOf(probe, [&window, range = range] { window.SetRange(range); }, settleMs);
+        figures.FirstDrawMs = StallOf(
+            probe, [&window, range = range] { window.SetRange(range); }, settleMs);
         figures.Closed = ShareOver(betweenMs);
-        figures.OpenPanelMs = StallOf(probe, [&window] { window.ThresholdsButton()->click(); }, settleMs);
+        figures.OpenPanelMs = StallOf(
+            probe, [&window] { window.ThresholdsButton()->click(); }, settleMs);
         figures.ChangeMs = StallOf(
             probe,
             [&window] {
@@ -271,8 +273,9 @@ int main(int argc, char** argv)
         "process", "stall, first draw", "stall, open Пороги", "stall, threshold");
     for (const Figures& f : all) {
         const auto ratio = [](double value, double of) { return of > 0 ? value / of : 0.0; };
-        std::printf("%-7s %7.2f %% (%6.2f x) %7.2f %% (%6.2f x) %7.2f %% %7.1f ms (%6.2f x) %7.1f ms (%6.2f x) %7.1f ms "
-                    "(%6.2f x)\n",
+        std::printf(
+            "%-7s %7.2f %% (%6.2f x) %7.2f %% (%6.2f x) %7.2f %% %7.1f ms (%6.2f x) %7.1f ms (%6.2f x) %7.1f ms "
+            "(%6.2f x)\n",
             f.Name, f.Closed.Ui, ratio(f.Closed.Ui, anchor.Closed.Ui), f.Open.Ui, ratio(f.Open.Ui, anchor.Open.Ui),
             f.Closed.Process, f.FirstDrawMs, ratio(f.FirstDrawMs, anchor.FirstDrawMs), f.OpenPanelMs,
             ratio(f.OpenPanelMs, anchor.OpenPanelMs), f.ChangeMs, ratio(f.ChangeMs, anchor.ChangeMs));

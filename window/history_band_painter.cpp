@@ -1,10 +1,13 @@
 #include "history_band_painter.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
 #include <QChart>
+#include <QList>
 #include <QPainter>
 
 #include "history_colours.h"
@@ -47,12 +50,36 @@ void HistoryBandPainter::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const auto x = [&](std::int64_t ms) {
         return plot.left() + static_cast<double>(ms - fromMs_) / span * plot.width();
     };
+    // One fill per strength, not per band: over a month each of hundreds of
+    // columns is a band, and a translucent fill each cost the UI thread
+    // hundreds of milliseconds a paint. The colour's alpha has 256 steps, so
+    // bands of one step are one fill; touching ones become one rectangle.
+    std::array<QList<QRectF>, 256> byAlpha;
     for (std::size_t i = 0; i < bands_.size(); ++i) {
         const HistorySpan& band = bands_[i];
-        QColor colour = colour_;
-        if (!shares_.empty())
-            colour.setAlphaF(colour.alphaF() * static_cast<float>(std::clamp(shares_[i], 0.0, 1.0)));
-        const QRectF rect(QPointF(x(band.StartMs), top), QPointF(x(band.EndMs), plot.bottom()));
-        painter->fillRect(rect.intersected(plot), colour);
+        const double share = shares_.empty() ? 1.0 : std::clamp(shares_[i], 0.0, 1.0);
+        const int alpha = static_cast<int>(std::lround(colour_.alphaF() * share * 255));
+        if (alpha <= 0)
+            continue;
+        const QRectF rect =
+            QRectF(QPointF(x(band.StartMs), top), QPointF(x(band.EndMs), plot.bottom())).intersected(plot);
+        if (rect.isEmpty())
+            continue;
+        QList<QRectF>& rects = byAlpha[static_cast<std::size_t>(alpha)];
+        if (!rects.isEmpty() && rect.left() <= rects.back().right())
+            rects.back().setRight(std::max(rects.back().right(), rect.right()));
+        else
+            rects.append(rect);
     }
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    for (std::size_t alpha = 0; alpha < byAlpha.size(); ++alpha) {
+        if (byAlpha[alpha].isEmpty())
+            continue;
+        QColor colour = colour_;
+        colour.setAlpha(static_cast<int>(alpha));
+        painter->setBrush(colour);
+        painter->drawRects(byAlpha[alpha].constData(), static_cast<int>(byAlpha[alpha].size()));
+    }
+    painter->restore();
 }

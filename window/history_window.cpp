@@ -207,7 +207,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
 
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setInterval(kRedrawMs);
-    connect(redrawTimer_, &QTimer::timeout, this, &HistoryWindow::Redraw);
+    connect(redrawTimer_, &QTimer::timeout, this, &HistoryWindow::Tick);
     Redraw();
 }
 
@@ -416,9 +416,29 @@ std::vector<SettingsRun> HistoryWindow::KeptSettings(
     return runs;
 }
 
+std::int64_t HistoryWindow::RedrawEveryMs() const
+{
+    const int plotWidth = static_cast<int>(Chart()->plotArea().width());
+    const std::int64_t columnMs = RangeMs(range_) / (plotWidth > 0 ? plotWidth : kFallbackColumns);
+    return std::max<std::int64_t>(store_ && DrawsMinutes(range_) ? kMinuteMs : kRedrawMs, columnMs);
+}
+
+void HistoryWindow::Tick()
+{
+    // A clock set back draws at once rather than after the time it went back.
+    const std::int64_t nowMs = clock_();
+    const std::int64_t sinceMs = nowMs - drawnAtMs_;
+    if (sinceMs >= RedrawEveryMs() || sinceMs < 0 || (nowMs <= alarmsDueUntilMs_ && sinceMs >= kAlarmsRereadMs))
+        Redraw();
+    else
+        ShowStatus(); // the output's next switch is about now
+}
+
 void HistoryWindow::Redraw()
 {
     const std::int64_t nowMs = clock_();
+    drawnAtMs_ = nowMs;
+    ++draws_;
     if (endMs_ && *endMs_ >= nowMs)
         endMs_.reset();
     const std::int64_t toMs = endMs_.value_or(nowMs);
@@ -502,6 +522,8 @@ void HistoryWindow::ShowWouldBeBands()
 void HistoryWindow::AlarmsChanged()
 {
     alarmsStale_ = true;
+    // The store writes it with its next batch, some seconds on.
+    alarmsDueUntilMs_ = clock_() + 3 * kAlarmsRereadMs;
     if (isVisible())
         Redraw();
 }

@@ -57,6 +57,10 @@ public:
     // Week and longer draw the kept minutes rather than the readings.
     static bool DrawsMinutes(Range range) noexcept { return range >= Range::Week; }
 
+    // The timer's period. It draws the range again only once something
+    // drawn may have moved: the time of a plot's column (less moves it by
+    // under a pixel), and over a week and longer at least the minute the
+    // kept figures take to change.
     static constexpr int kRedrawMs = 1000;
     // While the range follows the clock, the kept alarms are read again at
     // most this often (a raised alarm reaches the file with the store's next
@@ -99,9 +103,15 @@ public:
     void SetNotice(const QString& notice);
     QLabel* StatusLabel() const noexcept { return statusLabel_; }
 
-    // Draws the range again; the window's timer calls it every second while
-    // the window is shown.
+    // Draws the range again.
     void Redraw();
+    // The timer's second while the window is shown: the status line, and the
+    // range drawn again when RedrawEveryMs() has passed since the last draw.
+    void Tick();
+    std::int64_t RedrawEveryMs() const;
+    // How many times the range was drawn, for tests that it is not at every
+    // second.
+    int Draws() const noexcept { return draws_; }
 
     // An alarm was raised or cleared: the list and the markers are read
     // again at the next draw.
@@ -204,6 +214,11 @@ private:
     std::int64_t alarmsFromMs_ = 0;
     std::int64_t alarmsToMs_ = 0;
     std::int64_t alarmsReadAtMs_ = 0;
+    std::int64_t drawnAtMs_ = 0; // the clock at the last draw
+    // Till then the tick draws every kAlarmsRereadMs, for an alarm told of
+    // to reach the file and the list.
+    std::int64_t alarmsDueUntilMs_ = 0;
+    int draws_ = 0;
     std::optional<std::string> titleSensor_; // none: to be made again
     QString notKeptReason_;
     QString notice_;
