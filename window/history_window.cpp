@@ -35,6 +35,7 @@
 #include "history_settings_markers.h"
 #include "history_status_text.h"
 #include "history_threshold_panel.h"
+#include "history_worker.h"
 #include "level_switch_text.h"
 #include "screen_fit.h"
 #include "sensor_preferences.h"
@@ -163,9 +164,10 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     // Always in its place, empty or not: the controls never jump as it
     // comes and goes.
     KeepTextRows(*statusLabel_, kStatusRows);
-    thresholdPanel_ = new HistoryThresholdPanel(this);
+    worker_ = std::make_unique<HistoryWorker>();
+    thresholdPanel_ = new HistoryThresholdPanel(worker_.get(), this);
     thresholdPanel_->hide();
-    replayFeed_ = std::make_unique<HistoryReplayFeed>(store_);
+    replayFeed_ = std::make_unique<HistoryReplayFeed>(store_, worker_.get());
     replayBands_ = std::make_unique<HistoryReplayBands>(chart_->Chart());
     connect(thresholdPanel_, &HistoryThresholdPanel::ReplayChanged, this, &HistoryWindow::ShowWouldBeBands);
     connect(thresholdPanel_, &HistoryThresholdPanel::ApplyClicked, this, &HistoryWindow::ApplyThresholds);
@@ -478,6 +480,11 @@ void HistoryWindow::Redraw()
     ShowPeriodControls();
     ShowStatus();
     legend_->Follow();
+}
+
+bool HistoryWindow::Loading() const noexcept
+{
+    return worker_->Pending();
 }
 
 const std::vector<HistorySpan>& HistoryWindow::WouldBeBandSpans() const noexcept

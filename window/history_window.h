@@ -27,6 +27,7 @@ class HistoryReplayBands;
 class HistoryReplayFeed;
 class HistorySettingsMarkers;
 class HistoryThresholdPanel;
+class HistoryWorker;
 class JoinedHistory;
 class QAreaSeries;
 class QButtonGroup;
@@ -169,6 +170,9 @@ public:
     QPushButton* ThresholdsButton() const noexcept { return thresholdsButton_; }
     HistoryThresholdPanel* ThresholdPanel() const noexcept { return thresholdPanel_; }
     const std::vector<HistorySpan>& WouldBeBandSpans() const noexcept;
+    // Whether something shown is still being read or worked out on the
+    // window's worker thread; the window shows what it had till then.
+    bool Loading() const noexcept;
 
 signals:
     // "Применить" in the threshold panel: these values to the sensor.
@@ -245,4 +249,7 @@ private:
     std::unique_ptr<HistoryChart> chart_;
     // Declared after the chart, so it stops watching the chart first.
     std::unique_ptr<HistoryHover> hover_;
+    // The long reads and replays. Declared last, so it is destroyed first:
+    // no result of it reaches the parts going.
+    std::unique_ptr<HistoryWorker> worker_;
 };

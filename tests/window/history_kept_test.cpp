@@ -608,6 +608,8 @@ void HistoryKeptTest::thresholdPanelReplaysTheRange()
     window.ThresholdsButton()->click();
     QVERIFY(panel.isVisible());
     QCOMPARE(panel.Thresholds(), (LevelThresholds{27, 19, 76, 41, true}));
+    // The replay runs off the UI thread; its figures come after.
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(!panel.ApplyButton()->isEnabled());
     QVERIFY(panel.CheckLabel()->isHidden());
     QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMinuteMs, kNowMs}}));
@@ -623,6 +625,7 @@ void HistoryKeptTest::thresholdPanelReplaysTheRange()
     for (int step = 0; step < 4; ++step)
         panel.ToffEdit()->stepBy(1);
     QCOMPARE(panel.Thresholds().Toff, 23);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMinuteMs, kNowMs - 10 * kMinuteMs}}));
     QCOMPARE(window.WouldBeBandSpans().size(), std::size_t{1});
     QCOMPARE(window.WouldBeBandSpans()[0].StartMs, kNowMs - 20 * kMinuteMs);
@@ -648,6 +651,7 @@ void HistoryKeptTest::thresholdPanelSaysWhereTheOutputDisagrees()
         [](std::int64_t ago) { return ago <= 20 * kMinuteMs || (ago <= 35 * kMinuteMs && ago > 30 * kMinuteMs); });
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
     window.ThresholdsButton()->setChecked(true);
+    QTRY_VERIFY(!window.Loading());
     const HistoryThresholdPanel& panel = *window.ThresholdPanel();
     QCOMPARE(panel.Check().DisagreeingReadings, 300);
     QVERIFY(!panel.CheckLabel()->isHidden());
@@ -669,10 +673,13 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
     window.SetRange(HistoryWindow::Range::Week);
     window.ThresholdsButton()->setChecked(true);
     HistoryThresholdPanel& panel = *window.ThresholdPanel();
+    // The thresholds come from the rows read, off the UI thread.
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Thresholds(), (LevelThresholds{27, 19, 76, 41, true}));
     QVERIFY(!panel.ApplyButton()->isEnabled()); // no sensor read now
     for (int step = 0; step < 4; ++step)
         panel.ToffEdit()->stepBy(1);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}}));
 
     // Five minutes at 28 °C kept later: on again with them, a minute on.
@@ -681,12 +688,14 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
     store->Flush();
     now += HistoryReplayFeed::kRefetchMs;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Replay().OnSpans,
         (std::vector<HistorySpan>{
             {endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}, {endMs + 1000, endMs + 5 * kMinuteMs}}));
 
     // A year is replayed over its last 30 days, and the panel says so.
     window.SetRange(HistoryWindow::Range::Year);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.FromMs(), now - 30 * kDayMs);
     QVERIFY(panel.FiguresLabel()->text().contains(QStringLiteral("Повтор охватывает последние 30 дней периода.")));
     QCOMPARE(panel.Replay().OnSpans.size(), std::size_t{2});
@@ -980,20 +989,24 @@ void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv_data()
     QTest::addColumn<qint64>("laterMs"); // the clock moved on this much after the window opened
 
     // Up to a day the same readings make every figure.
-    QTest::newRow("24 h") << HistoryWindow::Range::Day << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
-                          << 7201 << 0.25 << qint64{0};
+    QTest::newRow("24 h") << HistoryWindow::Range::Day << "25,0 %"
+                          << "25,0 %"
+                          << "30,0" << qint64{kReadFromMs} << 7201 << 0.25 << qint64{0};
     // Over days the line and the CSV take the kept minutes, the lone
     // readings' too, where the panel replays the time read: the share is
     // the same to its decimal, and the panel says from when it counts (not
     // from a lone reading, which counts no time).
-    QTest::newRow("7 d") << HistoryWindow::Range::Week << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
-                         << 7203 << 1801.0 / 7203 << qint64{0};
-    QTest::newRow("30 d") << HistoryWindow::Range::Month << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
-                          << 7203 << 1801.0 / 7203 << qint64{0};
+    QTest::newRow("7 d") << HistoryWindow::Range::Week << "25,0 %"
+                         << "25,0 %"
+                         << "30,0" << qint64{kReadFromMs} << 7203 << 1801.0 / 7203 << qint64{0};
+    QTest::newRow("30 d") << HistoryWindow::Range::Month << "25,0 %"
+                          << "25,0 %"
+                          << "30,0" << qint64{kReadFromMs} << 7203 << 1801.0 / 7203 << qint64{0};
     // Half a minute on, the week's first minute starts before the range: the
     // CSV leaves it out as the line does, though it was read with the rest.
-    QTest::newRow("7 d, half a minute on") << HistoryWindow::Range::Week << "25,0 %" << "25,0 %" << "30,0"
-                                           << qint64{kReadFromMs} << 7202 << 1801.0 / 7202 << qint64{30'000};
+    QTest::newRow("7 d, half a minute on") << HistoryWindow::Range::Week << "25,0 %"
+                                           << "25,0 %"
+                                           << "30,0" << qint64{kReadFromMs} << 7202 << 1801.0 / 7202 << qint64{30'000};
 }
 
 void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv()
@@ -1020,17 +1033,18 @@ void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv()
     window.ThresholdsButton()->setChecked(true);
     now += laterMs;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
 
     const QString panel = window.ThresholdPanel()->FiguresLabel()->text();
     QVERIFY2(panel.startsWith(QStringLiteral("Выход LEVEL включён %1 времени, ").arg(panelShare)) &&
             panel.contains(QStringLiteral("переключений в час %1, ").arg(switches)),
         qPrintable(panel));
     const QString from = QDateTime::fromMSecsSinceEpoch(panelFromMs).toString(QStringLiteral("dd.MM HH:mm:ss"));
-    QCOMPARE(panel.contains(QStringLiteral("Показания для повтора есть с ") + from + QLatin1Char('.')),
-        panelFromMs != 0);
+    QCOMPARE(
+        panel.contains(QStringLiteral("Показания для повтора есть с ") + from + QLatin1Char('.')), panelFromMs != 0);
     const QString line = window.LevelView()->SummaryLabel()->text();
-    QVERIFY2(line.startsWith(QStringLiteral("Выход LEVEL за период: включён %1 времени").arg(lineShare)),
-        qPrintable(line));
+    QVERIFY2(
+        line.startsWith(QStringLiteral("Выход LEVEL за период: включён %1 времени").arg(lineShare)), qPrintable(line));
     if (HistoryWindow::DrawsMinutes(range)) {
         // Says where the switches are counted, the panel being one place.
         QVERIFY2(line.contains(QStringLiteral("«Пороги…»")), qPrintable(line));
