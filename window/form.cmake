@@ -56,6 +56,8 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_alarm_list.h
     history_alarm_markers.cpp
     history_alarm_markers.h
+    history_area_painter.cpp
+    history_area_painter.h
     history_band_painter.cpp
     history_band_painter.h
     history_chart.cpp

@@ -14,6 +14,8 @@
 namespace {
 // How far back from the newest sample to look for the sensor's settings.
 constexpr int kSettingsLookBack = 600;
+// The store's rows read at once: two hours of a reading a second.
+constexpr std::int64_t kReadSliceMs = 2 * 60 * 60 * 1000;
 
 struct Latest {
     std::optional<LevelThresholds> Thresholds;
@@ -82,8 +84,14 @@ void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const ReadingHistory&
                     held->begin(), held->end(), [wantFromMs](const TimedReport& r) { return r.TimeMs >= wantFromMs; });
                 rows->assign(kept, held->end());
             }
-            for (const StoredReading& row : store->Readings(sensor, readFromMs, toMs))
-                rows->push_back({row.TimeMs, row.Report});
+            // A slice at a time: the store reads under one lock, and the
+            // window's own reads (alarms, settings, minutes) wait behind
+            // each, not behind the whole week.
+            for (std::int64_t sliceMs = readFromMs; sliceMs <= toMs; sliceMs += kReadSliceMs) {
+                for (const StoredReading& row :
+                    store->Readings(sensor, sliceMs, std::min(toMs, sliceMs + kReadSliceMs - 1)))
+                    rows->push_back({row.TimeMs, row.Report});
+            }
             return Rows(std::move(rows));
         };
         const auto take = [this, &panel, byLatest = latest.Thresholds.has_value(), replayFromMs, toMs, cut](Rows rows) {

@@ -1,19 +1,27 @@
 // What the history window costs while it stays open: it draws a range again
 // only once something drawn may have moved, and paints the LEVEL output's
-// bands with a fill per strength, not per column.
+// bands and the lowest-to-highest bands as pictures made once, not a fill
+// per column at every paint.
 
+#include <QAreaSeries>
 #include <QChart>
+#include <QChartView>
 #include <QImage>
+#include <QLegend>
+#include <QLineSeries>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "history_area_painter.h"
 #include "history_band_painter.h"
 #include "history_store.h"
 #include "history_window.h"
@@ -27,7 +35,8 @@ constexpr std::int64_t kSecondMs = 1000;
 constexpr std::int64_t kMinuteMs = 60 * kSecondMs;
 constexpr std::int64_t kHourMs = 60 * kMinuteMs;
 
-// Counts what a painter fills: rectangles, paths and polygons, one per call.
+// Counts what a painter fills: rectangles, paths, polygons and pictures, one
+// per call.
 class FillCounter final : public QPaintEngine {
 public:
     FillCounter() : QPaintEngine(QPaintEngine::AllFeatures) { }
@@ -36,6 +45,7 @@ public:
     void updateState(const QPaintEngineState&) override { }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
     void drawRects(const QRectF*, int) override { ++Fills; }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { ++Fills; }
     void drawPath(const QPainterPath&) override { ++Fills; }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++Fills; }
     Type type() const override { return QPaintEngine::User; }
@@ -72,6 +82,7 @@ private slots:
     void tickDrawsOnceSomethingShownMoves_data();
     void tickDrawsOnceSomethingShownMoves();
     void bandsPaintAFillPerStrength();
+    void areasArePaintedOnceAsTheirBand();
 
 private:
     QTemporaryDir folder_;
@@ -175,6 +186,57 @@ void HistoryDrawingTest::bandsPaintAFillPerStrength()
     QVERIFY(at(1) > at(2));
     QCOMPARE(at(3), at(0));
     QVERIFY(at(2) < 255);
+}
+
+void HistoryDrawingTest::areasArePaintedOnceAsTheirBand()
+{
+    // A band from 10 to 30 over 0..100, under a straight slope down to 20
+    // at its right end, as the window's lowest-to-highest bands are.
+    auto* chart = new QChart;
+    QChartView view(chart);
+    view.resize(520, 320);
+    auto* x = new QValueAxis;
+    auto* y = new QValueAxis;
+    x->setRange(0, 100);
+    y->setRange(0, 50);
+    for (QValueAxis* axis : {x, y})
+        axis->setGridLineVisible(false);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    auto* high = new QLineSeries(chart);
+    auto* low = new QLineSeries(chart);
+    for (int at = 0; at <= 100; at += 5) {
+        high->append(at, at <= 50 ? 30 : 30 - (at - 50) / 5.0);
+        low->append(at, 10);
+    }
+    auto* area = new QAreaSeries(high, low);
+    const QColor colour(200, 40, 20, 60);
+    area->setColor(colour);
+    area->setPen(Qt::NoPen);
+    chart->addSeries(area);
+    area->attachAxis(x);
+    area->attachAxis(y);
+    chart->legend()->hide();
+    auto* painter = new HistoryAreaPainter(chart);
+    painter->Watch(area);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.grab().toImage();
+    const auto at = [&](double valueX, double valueY) {
+        const QPoint place = view.mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(valueX, valueY), area)));
+        return QColor(image.pixel(place));
+    };
+    // Once over white inside, as strong as its colour, not twice (Qt's own
+    // fill under it); nothing above or below it.
+    const double alpha = colour.alphaF();
+    const QColor inside = at(25, 21.7);
+    QVERIFY2(std::abs(inside.red() - (255 * (1 - alpha) + colour.red() * alpha)) <= 3, qPrintable(inside.name()));
+    QVERIFY2(std::abs(inside.green() - (255 * (1 - alpha) + colour.green() * alpha)) <= 3, qPrintable(inside.name()));
+    QCOMPARE(at(25, 37.3), QColor(Qt::white));
+    QCOMPARE(at(25, 4.3), QColor(Qt::white));
+    // The slope: under it at its middle, over it nothing.
+    QVERIFY(at(75, 23.1).green() < 240);
+    QCOMPARE(at(75, 27.9), QColor(Qt::white));
 }
 
 SOTRA_WINDOW_TEST_MAIN(HistoryDrawingTest)
