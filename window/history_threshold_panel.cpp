@@ -194,7 +194,12 @@ void HistoryThresholdPanel::RunReplay()
         worked.Replay = ReplayThresholds(*readings, thresholds, fromMs, toMs);
         return worked;
     };
-    if (!worker_) {
+    // A few hours of readings replay in a millisecond or two: at once, so
+    // the would-be bands come with the draw's own paint, not one paint
+    // later. Anything still worked out for older values is dropped.
+    if (!worker_ || readings_->size() < kAtOnceReadings) {
+        if (worker_)
+            worker_->Drop(HistoryWorker::Kind::Replay);
         Take(work());
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ class HistoryThresholdPanel : public QFrame {
 
 public:
     using Readings = std::shared_ptr<const std::vector<TimedReport>>;
+    // Fewer readings than this are replayed at once, on the UI thread.
+    static constexpr std::size_t kAtOnceReadings = 20'000;
     // Longer ranges are replayed over their last this much.
     static constexpr std::int64_t kMaxReplayMs = 30LL * 24 * 60 * 60 * 1000;
 

@@ -151,20 +151,20 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     Narrow(*thresholdsButton_);
     Narrow(*saveButton_);
 
+    worker_ = std::make_unique<HistoryWorker>();
     chart_ = std::make_unique<HistoryChart>(Readings(), this);
     hover_ =
         std::make_unique<HistoryHover>([this](std::int64_t timeMs) { return HoverText(timeMs); }, *chart_, hoverLabel_);
     legend_ = new HistoryLegend(chart_->Chart(), this);
     alarmMarkers_ = new HistoryAlarmMarkers(chart_->Chart());
     settingsMarkers_ = new HistorySettingsMarkers(chart_->Chart());
-    levelView_ = new HistoryLevelView(store_, this);
+    levelView_ = new HistoryLevelView(store_, worker_.get(), this);
     alarmList_ = new HistoryAlarmList(this);
     statusLabel_ = new QLabel(this);
     statusLabel_->setWordWrap(true);
     // Always in its place, empty or not: the controls never jump as it
     // comes and goes.
     KeepTextRows(*statusLabel_, kStatusRows);
-    worker_ = std::make_unique<HistoryWorker>();
     thresholdPanel_ = new HistoryThresholdPanel(worker_.get(), this);
     thresholdPanel_->hide();
     replayFeed_ = std::make_unique<HistoryReplayFeed>(store_, worker_.get());
@@ -447,24 +447,21 @@ void HistoryWindow::Redraw()
     const std::int64_t fromMs = toMs - RangeMs(range_);
     const std::string shown = ShownSensor();
     const std::string sensor = store_ ? shown : std::string();
+    // A range's first draw over days reads tens of thousands of rows: on the
+    // worker, the window drawn again when they come, and meanwhile it shows
+    // what it showed.
+    const bool loading =
+        store_ && DrawsMinutes(range_) ? LoadMinutes(sensor, fromMs, toMs) : store_ && LoadJoined(sensor, fromMs, toMs);
+    if (loading) {
+        ShowPeriodControls();
+        ShowStatus();
+        return;
+    }
     if (store_ && DrawsMinutes(range_)) {
-        const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || MinutesSpanMs() != minutesSpanMs_ ||
-            fromMs < minutesFromMs_ || toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
-        if (refetch) {
-            minutes_ = MinutesSpanMs() == kMinuteMs ? store_->Minutes(sensor, fromMs, toMs)
-                                                    : store_->MinuteSpans(sensor, fromMs, toMs, MinutesSpanMs());
-            minutesFetched_ = true;
-            minutesSensor_ = sensor;
-            minutesSpanMs_ = MinutesSpanMs();
-            minutesFromMs_ = fromMs;
-            minutesToMs_ = toMs;
-        }
         chart_->DrawMinutes(fromMs, toMs, TimeFormat(), minutes_, MinutesSpanMs(), KeptSettings(sensor, fromMs, toMs));
     } else {
-        minutes_.clear();
-        minutesFetched_ = false;
         if (joined_)
-            joined_->Update(sensor, fromMs, toMs);
+            joined_->Update(sensor, fromMs, toMs); // the session's new samples only
         chart_->Draw(fromMs, toMs, TimeFormat());
     }
     if (thresholdsButton_->isChecked())
@@ -485,6 +482,68 @@ void HistoryWindow::Redraw()
 bool HistoryWindow::Loading() const noexcept
 {
     return worker_->Pending();
+}
+
+bool HistoryWindow::LoadMinutes(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+{
+    joinedLoading_.reset();
+    const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || MinutesSpanMs() != minutesSpanMs_ ||
+        fromMs < minutesFromMs_ || toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
+    if (!refetch)
+        return minutesLoading_;
+    // Asked for from now on: a draw meanwhile does not ask again.
+    minutesFetched_ = true;
+    minutesSensor_ = sensor;
+    minutesSpanMs_ = MinutesSpanMs();
+    minutesFromMs_ = fromMs;
+    minutesToMs_ = toMs;
+    minutesLoading_ = true;
+    worker_->Post(HistoryWorker::Kind::Range, [this, store = store_, sensor, fromMs, toMs, spanMs = MinutesSpanMs()] {
+        auto minutes = std::make_shared<std::vector<StoredMinute>>(spanMs == kMinuteMs
+                ? store->Minutes(sensor, fromMs, toMs)
+                : store->MinuteSpans(sensor, fromMs, toMs, spanMs));
+        return [this, minutes] {
+            minutes_ = std::move(*minutes);
+            minutesLoading_ = false;
+            Redraw();
+        };
+    });
+    return true;
+}
+
+bool HistoryWindow::LoadJoined(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+{
+    if (minutesFetched_) {
+        minutes_.clear();
+        minutesFetched_ = false;
+        minutesLoading_ = false;
+        worker_->Drop(HistoryWorker::Kind::Range);
+    }
+    std::optional<JoinedHistory::StoreRead> read = joined_->NeedsRead(sensor, fromMs, toMs);
+    if (!read) {
+        if (joinedLoading_)
+            worker_->Drop(HistoryWorker::Kind::Range);
+        joinedLoading_.reset();
+        return false;
+    }
+    // The same rows asked for already (following the clock, the range moves
+    // on by the second, the store's part of it not).
+    if (joinedLoading_ && joinedLoading_->Sensor == read->Sensor &&
+        joinedLoading_->SessionStartMs == read->SessionStartMs && joinedLoading_->FromMs <= read->FromMs &&
+        joinedLoading_->ToMs >= read->ToMs)
+        return true;
+    joinedLoading_ = read;
+    worker_->Post(HistoryWorker::Kind::Range, [this, store = store_, read = *read] {
+        auto rows = std::make_shared<std::vector<StoredReading>>();
+        if (read.ToMs >= read.FromMs)
+            *rows = store->Readings(read.Sensor, read.FromMs, read.ToMs);
+        return [this, read, rows] {
+            joined_->Rebuild(read, *rows);
+            joinedLoading_.reset();
+            Redraw();
+        };
+    });
+    return true;
 }
 
 const std::vector<HistorySpan>& HistoryWindow::WouldBeBandSpans() const noexcept

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "history_colours.h"
+#include "history_joined.h"
 #include "history_store.h"
 #include "history_thresholds.h"
 #include "level_replay.h"
@@ -28,7 +29,6 @@ class HistoryReplayFeed;
 class HistorySettingsMarkers;
 class HistoryThresholdPanel;
 class HistoryWorker;
-class JoinedHistory;
 class QAreaSeries;
 class QButtonGroup;
 class QChart;
@@ -195,6 +195,10 @@ private:
     bool ShowAlarms(const std::string& sensor, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs);
     void ShowTitle(const std::string& sensor, bool nameMayHaveChanged);
     void ShowThresholdPanel(bool open);
+    // Reads on the worker what the range's draw needs from the store; true
+    // while that is under way (the draw then waits for it).
+    bool LoadMinutes(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs);
+    bool LoadJoined(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs);
     void ShowWouldBeBands();
 
     const ReadingHistory& history_;
@@ -210,6 +214,9 @@ private:
     std::int64_t minutesSpanMs_ = 0;
     std::int64_t minutesFromMs_ = 0;
     std::int64_t minutesToMs_ = 0;
+    // Being read on the worker: the chart keeps what it drew till they come.
+    bool minutesLoading_ = false;
+    std::optional<JoinedHistory::StoreRead> joinedLoading_;
     // The alarms read for the last draw, and for what.
     std::vector<StoredAlarm> alarms_;
     std::vector<StoredAlarm> shownAlarms_;

@@ -22,8 +22,9 @@
 // of a kind still waiting is replaced by the newer one, never run.
 class HistoryWorker final : public QObject {
 public:
-    enum class Kind : std::size_t { Range, Feed, Replay };
-    static constexpr std::size_t kKinds = 3;
+    // In the order they run when several wait: what the chart draws first.
+    enum class Kind : std::size_t { Range, Days, Feed, Replay };
+    static constexpr std::size_t kKinds = 4;
     using Delivery = std::function<void()>;
     using Job = std::function<Delivery()>;
 

@@ -83,6 +83,7 @@ private slots:
     void tickDrawsOnceSomethingShownMoves();
     void bandsPaintAFillPerStrength();
     void areasArePaintedOnceAsTheirBand();
+    void aRangesRowsAreReadOffTheUiThread();
 
 private:
     QTemporaryDir folder_;
@@ -237,6 +238,49 @@ void HistoryDrawingTest::areasArePaintedOnceAsTheirBand()
     // The slope: under it at its middle, over it nothing.
     QVERIFY(at(75, 23.1).green() < 240);
     QCOMPARE(at(75, 27.9), QColor(Qt::white));
+}
+
+void HistoryDrawingTest::aRangesRowsAreReadOffTheUiThread()
+{
+    // Two days kept, a reading a minute, 24 °C with a 21–27 spread in each
+    // ten minutes.
+    HistoryStoreOptions options;
+    options.Path = folder_.filePath(QStringLiteral("first-draw.sqlite3")).toStdString();
+    options.BatchMs = 24 * kHourMs;
+    const std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [] { return kNowMs; });
+    StatusReport report;
+    report.Hum = 52;
+    report.Ton = 29;
+    report.Toff = 22;
+    report.Hon = 77;
+    report.Hoff = 43;
+    for (std::int64_t t = kNowMs - 48 * kHourMs; t <= kNowMs; t += kMinuteMs) {
+        report.Temp = static_cast<std::uint8_t>(21 + (t / kMinuteMs) % 7);
+        store->Append("usb-3-2", t, report);
+    }
+    store->Flush();
+    ReadingHistory session;
+    HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
+    const std::int64_t hourFromMs = window.FromMs();
+
+    // Asked for, not yet drawn: the hour stays on the chart meanwhile, and
+    // the window's loop turns.
+    window.SetRange(HistoryWindow::Range::Month);
+    QVERIFY(window.Loading());
+    QCOMPARE(window.FromMs(), hourFromMs);
+    QVERIFY(window.TemperatureBands().empty());
+    QTRY_VERIFY(!window.Loading());
+    QCOMPARE(window.ToMs() - window.FromMs(), HistoryWindow::RangeMs(HistoryWindow::Range::Month));
+    QCOMPARE(window.TemperatureBands().size(), std::size_t{1});
+
+    // A range asked for and left before its rows came: only the last one's
+    // are drawn.
+    window.SetRange(HistoryWindow::Range::Year);
+    window.SetRange(HistoryWindow::Range::Week);
+    QTRY_VERIFY(!window.Loading());
+    QCOMPARE(window.ToMs() - window.FromMs(), HistoryWindow::RangeMs(HistoryWindow::Range::Week));
+    QCOMPARE(window.ShownRange(), HistoryWindow::Range::Week);
 }
 
 SOTRA_WINDOW_TEST_MAIN(HistoryDrawingTest)

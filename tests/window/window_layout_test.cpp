@@ -212,6 +212,9 @@ std::unique_ptr<HistoryWindow> WindowLayoutTest::OpenWeek(ReadingHistory& sessio
 {
     auto window = std::make_unique<HistoryWindow>(session, store_.get(), [] { return kNowMs; });
     window->SetRange(HistoryWindow::Range::Week);
+    // The week's minutes are read off the UI thread.
+    if (!QTest::qWaitFor([&window] { return !window->Loading(); }))
+        qWarning("the week was still being read");
     return window;
 }
 
