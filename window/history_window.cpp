@@ -556,7 +556,12 @@ void HistoryWindow::ShowThresholdPanel(bool open)
     thresholdPanel_->setVisible(open);
     replayFeed_->Invalidate();
     if (open) {
-        Redraw();
+        // The drawn range's readings to the panel; the chart stays as it
+        // is (drawing it again at a day's readings took tens of ms). A range
+        // still being read feeds the panel when it is drawn.
+        if (!worker_->Pending(HistoryWorker::Kind::Range))
+            replayFeed_->Feed(*thresholdPanel_, Readings(), history_, ShownSensor(), store_ && DrawsMinutes(range_),
+                clock_(), FromMs(), ToMs());
     } else {
         replayBands_->Hide();
         thresholdPanel_->SetReadings({}, 0, 0, false); // a week of them is megabytes
