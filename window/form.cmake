@@ -58,6 +58,8 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_alarm_list.h
     history_alarm_markers.cpp
     history_alarm_markers.h
+    history_area_painter.cpp
+    history_area_painter.h
     history_band_painter.cpp
     history_band_painter.h
     history_chart.cpp
@@ -96,7 +98,9 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_settings_markers.h
     history_thresholds.h
     history_window.cpp
-    history_window.h)
+    history_window.h
+    history_worker.cpp
+    history_worker.h)
   target_compile_definitions(sotra_window PUBLIC SOTRA_HISTORY_CHART=1)
   target_link_libraries(sotra_window PUBLIC Qt6::Charts)
 endif()
