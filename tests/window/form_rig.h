@@ -75,4 +75,22 @@ struct ReportFields : StatusReport {
     { }
 };
 // The record carrying it; another comId makes it a record of another kind.
+// A report with a distinct value in every field but the readings and the
+// output, which a test gives.
+inline StatusReport DistinctReport(int temp, int hum, bool levelOn)
+{
+    StatusReport report;
+    report.Temp = static_cast<std::uint8_t>(temp);
+    report.Hum = static_cast<std::uint8_t>(hum);
+    report.LevelOut = levelOn;
+    report.Toffs = -2;
+    report.DispTime = 6;
+    report.Ton = 27;
+    report.Toff = 19;
+    report.Hon = 76;
+    report.Hoff = 41;
+    report.ActLevel = true;
+    return report;
+}
+
 sBaseCmd MakeStatusReport(const StatusReport& fields, std::uint8_t comId = kComStatus);

@@ -52,23 +52,6 @@ constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 const std::string kSensor = "usb-3-1.2";
 
-// A report with a distinct value in every field.
-StatusReport Report(int temp, int hum, bool levelOn)
-{
-    StatusReport report;
-    report.Temp = static_cast<std::uint8_t>(temp);
-    report.Hum = static_cast<std::uint8_t>(hum);
-    report.LevelOut = levelOn;
-    report.Toffs = -2;
-    report.DispTime = 6;
-    report.Ton = 27;
-    report.Toff = 19;
-    report.Hon = 76;
-    report.Hoff = 41;
-    report.ActLevel = true;
-    return report;
-}
-
 // `rawKeepMs` longer than the readings written: the store takes no raw row
 // older than it keeps raw rows.
 std::unique_ptr<HistoryStore> OpenStore(const QString& path, std::int64_t rawKeepMs = 7 * kDayMs)
@@ -86,9 +69,9 @@ void Keep(HistoryStore& store, std::int64_t fromMs, std::int64_t toMs, std::int6
     ReadingHistory* session = nullptr)
 {
     for (std::int64_t t = fromMs; t <= toMs; t += stepMs) {
-        store.Append(kSensor, t, Report(temp, hum, false));
+        store.Append(kSensor, t, DistinctReport(temp, hum, false));
         if (session)
-            session->Append(t, Report(temp, hum, false), kSensor);
+            session->Append(t, DistinctReport(temp, hum, false), kSensor);
     }
 }
 
@@ -103,7 +86,7 @@ void KeepSwitching(HistoryStore& store, ReadingHistory& session, bool (*levelOut
     for (std::int64_t t = endMs - 40 * kMinuteMs; t <= endMs; t += 1000) {
         const std::int64_t ago = endMs - t;
         const bool hot = ago <= 20 * kMinuteMs && ago > 10 * kMinuteMs;
-        StatusReport report = Report(hot ? 28 : 22, 50, ago <= 20 * kMinuteMs);
+        StatusReport report = DistinctReport(hot ? 28 : 22, 50, ago <= 20 * kMinuteMs);
         if (levelOut)
             report.LevelOut = levelOut(ago);
         store.Append(kSensor, t, report);
@@ -123,8 +106,8 @@ void KeepLevelWork(HistoryStore& store, ReadingHistory& session)
         const std::int64_t ago = kNowMs - t;
         const bool on =
             ago > 45 * kMinuteMs || (ago <= 35 * kMinuteMs && ago > 30 * kMinuteMs) || ago <= 20 * kMinuteMs;
-        store.Append(kSensor, t, Report(23, 55, on));
-        session.Append(t, Report(23, 55, on), kSensor);
+        store.Append(kSensor, t, DistinctReport(23, 55, on));
+        session.Append(t, DistinctReport(23, 55, on), kSensor);
     }
     store.Flush();
 }
@@ -150,10 +133,10 @@ constexpr std::int64_t kWeekEdgeMs = kNowMs - 7 * kDayMs + 5000;
 
 void KeepFigures(HistoryStore& store)
 {
-    store.Append(kSensor, kWeekEdgeMs, Report(20, 47, false));
-    store.Append(kSensor, kLoneMs, Report(21, 48, false));
+    store.Append(kSensor, kWeekEdgeMs, DistinctReport(20, 47, false));
+    store.Append(kSensor, kLoneMs, DistinctReport(21, 48, false));
     for (std::int64_t t = kReadFromMs; t <= kReadToMs; t += 1000)
-        store.Append(kSensor, t, Report(24, 52, (t - kReadFromMs) / kMinuteMs % 4 == 0));
+        store.Append(kSensor, t, DistinctReport(24, 52, (t - kReadFromMs) / kMinuteMs % 4 == 0));
     store.Flush();
 }
 
@@ -376,7 +359,7 @@ void HistoryKeptTest::timeNotRunningIsAGap()
     store->Flush();
     ReadingHistory session;
     for (std::int64_t t = kNowMs - 10 * kMinuteMs; t <= kNowMs; t += 1000)
-        session.Append(t, Report(24, 44, false), kSensor);
+        session.Append(t, DistinctReport(24, 44, false), kSensor);
 
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
     QTRY_VERIFY(!window.Loading());
@@ -391,7 +374,7 @@ void HistoryKeptTest::timeNotRunningIsAGap()
     QVERIFY(window.HoverText(kNowMs - 20 * kMinuteMs).contains(QStringLiteral("нет данных")));
 
     // The session goes on: the redraw adds its new readings.
-    session.Append(kNowMs + 1000, Report(25, 44, false), kSensor);
+    session.Append(kNowMs + 1000, DistinctReport(25, 44, false), kSensor);
     std::int64_t later = kNowMs + 1000;
     HistoryWindow next(session, store.get(), [&later] { return later; });
     QTRY_VERIFY(!next.Loading());
@@ -439,7 +422,7 @@ void HistoryKeptTest::monthDrawsBandsFromKeptMinutes()
         if (t >= kNowMs - 12 * kDayMs && t < kNowMs - 9 * kDayMs)
             continue;
         const int minute = static_cast<int>((t / kMinuteMs) % 60);
-        StatusReport report = Report(20 + minute % 7, 40 + minute % 11, false);
+        StatusReport report = DistinctReport(20 + minute % 7, 40 + minute % 11, false);
         report.LevelOut = t >= kNowMs - 20 * kDayMs && t < kNowMs - 18 * kDayMs;
         store->Append(kSensor, t, report);
     }
@@ -508,8 +491,8 @@ void HistoryKeptTest::csvOfKeptRowsAndMinutes()
     // Two minutes kept: 22 then 23 °C within the first (mean 22.5), the LEVEL
     // output on for one of its two readings.
     const std::int64_t minuteMs = (kNowMs - 5 * kMinuteMs) / kMinuteMs * kMinuteMs;
-    StatusReport first = Report(22, 50, true);
-    StatusReport second = Report(23, 51, false);
+    StatusReport first = DistinctReport(22, 50, true);
+    StatusReport second = DistinctReport(23, 51, false);
     store->Append(kSensor, minuteMs + 1000, first);
     store->Append(kSensor, minuteMs + 2000, second);
     store->Append(kSensor, minuteMs + kMinuteMs + 1000, second);
@@ -557,7 +540,7 @@ void HistoryKeptTest::saysWhenHistoryCannotBeKept()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     const std::unique_ptr<HistoryStore> store = OpenStore(blocker + QStringLiteral("/history.sqlite3"));
-    store->Append(kSensor, kNowMs, Report(22, 50, false));
+    store->Append(kSensor, kNowMs, DistinctReport(22, 50, false));
     store->Flush();
     QVERIFY(store->Status().Now != StoreStatus::State::Keeping);
 
@@ -599,7 +582,7 @@ void HistoryKeptTest::corruptFileIsToldOnce()
     file.write(QByteArray(8192, 'x'));
     file.close();
     const std::unique_ptr<HistoryStore> store = OpenStore(path);
-    store->Append(kSensor, kNowMs, Report(22, 50, false));
+    store->Append(kSensor, kNowMs, DistinctReport(22, 50, false));
     store->Flush();
     const QString notice = QString::fromStdString(store->Status().Notice);
     QVERIFY(!notice.isEmpty());
@@ -721,7 +704,7 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
 
     // Five minutes at 28 °C kept later: on again with them, a minute on.
     for (std::int64_t t = endMs + 1000; t <= endMs + 5 * kMinuteMs; t += 1000)
-        store->Append(kSensor, t, Report(28, 50, true));
+        store->Append(kSensor, t, DistinctReport(28, 50, true));
     store->Flush();
     now += HistoryReplayFeed::kRefetchMs;
     window.Redraw();
@@ -810,8 +793,8 @@ void HistoryKeptTest::statusLineSaysWhenTheOutputSwitches()
         const std::int64_t ago = kNowMs - t;
         const int falling =
             ago > 30 * kMinuteMs ? 28 : 21 + static_cast<int>(std::min<std::int64_t>(ago / kMinuteMs, 5));
-        cooling.Append(t, Report(falling, 50, true), kSensor);
-        steady.Append(t, Report(ago > 30 * kMinuteMs ? 28 : 21, 50, true), kSensor);
+        cooling.Append(t, DistinctReport(falling, 50, true), kSensor);
+        steady.Append(t, DistinctReport(ago > 30 * kMinuteMs ? 28 : 21, 50, true), kSensor);
     }
     HistoryWindow window(cooling, [] { return kNowMs; });
     QVERIFY(window.StatusLabel()->text().startsWith(QStringLiteral("Выход LEVEL выключится примерно через ")));
@@ -874,11 +857,11 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     for (const auto& [back, on] : kept) {
         const std::int64_t threeAm = QDateTime(today.addDays(-back), QTime(3, 0)).toMSecsSinceEpoch();
         for (int minute = 0; minute < 60; ++minute)
-            store->Append(kSensor, threeAm + minute * kMinuteMs + 7000, Report(21, 60, minute < on));
+            store->Append(kSensor, threeAm + minute * kMinuteMs + 7000, DistinctReport(21, 60, minute < on));
     }
     store->Flush();
     ReadingHistory session;
-    session.Append(kNowMs, Report(21, 60, false), kSensor);
+    session.Append(kNowMs, DistinctReport(21, 60, false), kSensor);
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
     QTRY_VERIFY(!window.Loading());
@@ -993,7 +976,7 @@ void HistoryKeptTest::settingsChangesAreMarked()
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("changes.sqlite3")));
     // First seen 3 h ago (no change), Hon 76 → 70 2 h ago, Ton 27 → 22 and
     // Toff 19 → 24 20 min ago.
-    StatusReport first = Report(22, 50, false);
+    StatusReport first = DistinctReport(22, 50, false);
     StatusReport second = first;
     second.Hon = 70;
     StatusReport third = second;

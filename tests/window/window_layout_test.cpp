@@ -65,22 +65,6 @@ public:
     void Show(const QString&, const QString&, bool) override { }
 };
 
-StatusReport Report(int temp, int hum, bool levelOn)
-{
-    StatusReport report;
-    report.Temp = static_cast<std::uint8_t>(temp);
-    report.Hum = static_cast<std::uint8_t>(hum);
-    report.LevelOut = levelOn;
-    report.Toffs = -2;
-    report.DispTime = 6;
-    report.Ton = 27;
-    report.Toff = 19;
-    report.Hon = 76;
-    report.Hoff = 41;
-    report.ActLevel = true;
-    return report;
-}
-
 // A week kept, a reading every 20 s and for the last 6 h every second, the
 // output on for 7 min in every 20, the temperature and humidity swinging; a
 // few alarms in it.
@@ -92,7 +76,7 @@ std::unique_ptr<HistoryStore> KeptWeek(const QString& path)
     std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [] { return kNowMs; });
     for (std::int64_t t = kNowMs - 7 * kDayMs; t <= kNowMs; t += t < kNowMs - 6 * 60 * kMinuteMs ? 20'000 : 1000) {
         const std::int64_t phase = (t / kMinuteMs) % 20;
-        store->Append(kSensor, t, Report(20 + static_cast<int>(phase / 3), 45 + static_cast<int>(phase), phase < 7));
+        store->Append(kSensor, t, DistinctReport(20 + static_cast<int>(phase / 3), 45 + static_cast<int>(phase), phase < 7));
     }
     for (int k = 0; k < 6; ++k)
         store->AppendAlarm({kSensor, kNowMs - (k + 1) * kDayMs / 2, "temperature_above", k % 2 == 0, 26.0 + k});
