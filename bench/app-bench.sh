@@ -10,7 +10,9 @@
 # held (goal: under 1 % of one core; --cpu-seconds 0 leaves it out), the time
 # from plugging the sensor to the first reading shown, and the time to close.
 #
-# Usage: bench/app-bench.sh [--runs N (default 9)] [--cpu-seconds S]
+# Usage: bench/app-bench.sh [--runs N (default 9)] [--cpu-seconds S] [--build DIR]
+# --build DIR measures the programs already built in DIR instead of a release
+# build of their own (the test suite's benchmark stage, on its default build).
 # Runs under Xvfb when there is no display (xvfb-run), else on the display;
 # QT_QPA_PLATFORM=offscreen works too. Needs /usr/bin/time (Debian: time).
 # SOTRA_BENCH_DEMO=PATH measures another build of the demo (before/after).
@@ -24,20 +26,23 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --cpu-seconds) cpu_seconds=$2; shift 2 ;;
+    --build) build=$(cd "$2" && pwd); built=1; shift 2 ;;
     --inner) inner=1; shift ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "app-bench: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
 if [ -z "${inner:-}" ]; then
   [ -x /usr/bin/time ] || { echo "app-bench: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
-  echo "app-bench: building release in $build" >&2
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build" --target sotra-monitor-demo sotra-empty-window sotra-plain-form -j2 >/dev/null
+  if [ -z "${built:-}" ]; then
+    echo "app-bench: building release in $build" >&2
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSOTRA_BUILD_BENCH=ON >/dev/null
+    cmake --build "$build" --target sotra-monitor-demo sotra-empty-window sotra-plain-form -j2 >/dev/null
+  fi
   if [ -z "${DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
     if command -v xvfb-run >/dev/null; then
-      exec xvfb-run -a -s "-screen 0 800x600x24" "$0" --inner --runs "$runs" --cpu-seconds "$cpu_seconds"
+      exec xvfb-run -a -s "-screen 0 800x600x24" "$0" --inner --runs "$runs" --cpu-seconds "$cpu_seconds" --build "$build"
     fi
     export QT_QPA_PLATFORM=offscreen
   fi

@@ -147,6 +147,15 @@ elsewhere() {
   return $failed
 }
 fuzzing() { run_script tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"; }
+# Short runs of the benchmarks whose figures the programs' goals are stated
+# in, on the default build: each prints its ratios against an anchor of the
+# same run. Figures, no verdict: the stage fails only when one cannot run.
+benchmarks() {
+  bench/app-bench.sh --build build/default --runs 5 --cpu-seconds 5 &&
+  bench/exporter-bench.sh build/default 10 &&
+  QT_QPA_PLATFORM=offscreen build/default/bench/bench_history_window --seconds 3 --settle 1 2>&1 |
+    grep -v 'does not support propagateSizeHints'
+}
 end_to_end() { as_root tests/e2e/run-e2e.sh "$top/build/default"; }
 address_sanitized() {  # every test but the end-to-end rig, the window's offscreen
   scripts/configure.sh asan -DSOTRA_WERROR="$werror" >/dev/null &&
@@ -166,6 +175,7 @@ stages=(
   "full|link and hid tests under ThreadSanitizer|sanitized tsan"
   "full|link, hid, window and widget tests under AddressSanitizer+UBSan+LSan|address_sanitized"
   "full|fuzzing the descriptor parser and the sensor decoders|fuzzing"
+  "full|benchmarks: start-up, the exporter, the history window (figures)|benchmarks"
   "full|Windows build under Wine|run_script scripts/test-windows.sh"
   "full|end-to-end in QEMU|end_to_end"
   "package|Debian package: install, check, remove|as_root scripts/check-package.sh"
