@@ -24,6 +24,7 @@
 #include "demo/reading_drift.h"
 #include "history_store.h"
 #include "log_routing.h"
+#include "login_start.h"
 #include "main_form.h"
 #include "program_entry.h"
 #include "qt_arguments.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
         const int result = RunMainForm(
             app, backend,
             [&](TMainForm& form) {
+            form.LoginStartAllowed = LoginStart::Allowed::RemoveOnly; // the entry is the monitor's
             if (options.BenchReport)
                 report.Watch(form);
             if (demoStore)

@@ -2,10 +2,14 @@
 
 #include <charconv>
 #include <chrono>
+#include <functional>
+#include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "reading_format.h"
+#include "shown_text.h"
 
 namespace {
 constexpr std::string_view kFormat = "sotra-settings";
@@ -86,6 +90,41 @@ SettingsFileRead Refused(std::string error)
 {
     return {std::nullopt, std::move(error)};
 }
+
+// The first key met twice in one object, watched while the text is parsed
+// (nlohmann keeps the last value of a key and says nothing).
+class RepeatedKey {
+public:
+    bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed)
+    {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            open_.emplace_back();
+        } else if (event == Event::object_end && !open_.empty()) {
+            open_.pop_back();
+        } else if (event == Event::key && !open_.empty() && parsed.is_string() && !first_) {
+            if (!open_.back().insert(parsed.get<std::string>()).second)
+                first_ = parsed.get<std::string>();
+        }
+        return true;
+    }
+
+    const std::optional<std::string>& First() const noexcept { return first_; }
+
+private:
+    std::vector<std::set<std::string>> open_;
+    std::optional<std::string> first_;
+};
+
+// A port id as the file holds it once written: bytes that are no UTF-8
+// replaced, as SettingsFileText does.
+std::string Written(std::string_view sensor)
+{
+    const std::string text =
+        nlohmann::json(std::string(sensor)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const nlohmann::json written = nlohmann::json::parse(text, nullptr, false);
+    return written.is_string() ? written.get<std::string>() : std::string(sensor);
+}
 } // namespace
 
 std::string SettingsFileText(const SettingsFile& file)
@@ -108,9 +147,13 @@ SettingsFileRead ReadSettingsFile(std::string_view text)
 {
     if (text.size() > kSettingsFileMaxBytes)
         return Refused("Файл слишком велик для файла настроек (больше 64 КБ).");
-    const nlohmann::json json = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    RepeatedKey repeated;
+    const nlohmann::json json = nlohmann::json::parse(text.begin(), text.end(), std::ref(repeated), false);
     if (json.is_discarded())
         return Refused("Файл не является JSON: он повреждён или это не файл настроек.");
+    if (repeated.First())
+        return Refused("В файле настроек поле " + ShownText(*repeated.First()) +
+            " записано дважды: какое из значений верно, неясно.");
     if (!json.is_object())
         return Refused("Это не файл настроек датчика: в нём нет объекта JSON.");
     const auto format = json.find("format");
@@ -166,10 +209,24 @@ SettingsFileRead ReadSettingsFile(std::string_view text)
     return {file, {}};
 }
 
+std::string SettingsFileName(std::string_view sensor)
+{
+    constexpr std::size_t kMaxNameChars = 64;
+    if (sensor.empty())
+        return "sotra-settings.json";
+    std::string name = "sotra-settings-";
+    for (const char c : sensor.substr(0, kMaxNameChars)) {
+        const bool kept =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        name += kept ? c : '_';
+    }
+    return name + ".json";
+}
+
 std::string OtherSensorWarning(const SettingsFile& file, std::string_view sensor)
 {
-    if (file.Sensor == sensor)
+    if (file.Sensor == Written(sensor))
         return {};
-    return "Настройки сохранены с другого датчика (" + file.Sensor + "), а загружаются на " + std::string(sensor) +
-        ". Загрузить их на этот датчик?";
+    return "Настройки сохранены с другого датчика (" + ShownText(file.Sensor) + "), а загружаются на " +
+        ShownText(sensor) + ". Загрузить их на этот датчик?";
 }

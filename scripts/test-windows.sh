@@ -121,8 +121,30 @@ say "X display $DISPLAY (Xvfb)"
 # under Wine waits only a few seconds for a program to answer.
 timeout 120 "$root/cmake/toolchains/run-under-wine.sh" cmd /c exit >/dev/null 2>&1 || fail "Wine did not start"
 
+# The tests keep their settings in files of their own (on Windows QSettings'
+# native format is the registry, which the tests cannot move): the registry
+# keys of the programs, of the tests and of Qt's file dialog, and the Run key's
+# value, before and after. A key a test left there would, on a developer's
+# Windows, be in their own settings, and the next run would read it.
+ours_in_registry() {
+    {
+        timeout 60 "$root/cmake/toolchains/run-under-wine.sh" reg query 'HKCU\Software' /s 2>/dev/null | tr -d '\r' |
+            grep -E '^HKEY_CURRENT_USER\\Software\\(morvena|sotra|QtProject)' |
+            grep -vE '\\morvena(\\sotra-monitor(-demo)?(\\.*)?)?$' || true
+        timeout 60 "$root/cmake/toolchains/run-under-wine.sh" reg query \
+            'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' 2>/dev/null | tr -d '\r' | grep -i sotra || true
+    } | sort
+}
+registry_before="$(ours_in_registry)"
+
 say "running the tests under Wine"
 ctest --test-dir "$build" -j"$jobs" --output-on-failure --timeout 180 "$@" || fail "tests"
+
+left="$(comm -13 <(printf '%s\n' "$registry_before") <(ours_in_registry) | sed '/^$/d')"
+if [ -n "$left" ]; then
+    printf '%s\n' "$left" | sed 's/^/  | /' >&2
+    fail "the tests left these in the registry"
+fi
 
 say "running sotra-probe.exe under Wine"
 set +e

@@ -102,10 +102,27 @@ as_root() {  # as_root PATH ARGS...: runs a stage's script as root, through sudo
   return 77
 }
 
+# The tests run in a home folder of their own, empty: what one leaves there
+# (settings, a file dialog's state, an autostart entry) fails the stage, named,
+# where it would otherwise land in the developer's own home.
+in_empty_home() {  # in_empty_home COMMAND...
+  local home rc=0 left
+  home=$(mktemp -d) || return 1
+  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME HOME="$home" "$@" || rc=$?
+  left=$(cd "$home" && find . -mindepth 1 | sort | head -n 20)
+  if [[ -n $left ]]; then
+    echo "test.sh: the tests left these behind in their home folder:"
+    printf '  %s\n' $left
+    rc=1
+  fi
+  rm -rf "$home"
+  return $rc
+}
+
 unit_tests() {
   scripts/configure.sh default -DSOTRA_WERROR="$werror" >/dev/null &&
   cmake --build --preset default -j"$jobs" &&
-  QT_QPA_PLATFORM=offscreen ctest --preset default -j"$jobs" --label-exclude e2e
+  in_empty_home env QT_QPA_PLATFORM=offscreen ctest --preset default -j"$jobs" --label-exclude e2e
 }
 
 sanitized() {  # sanitized PRESET: the link and HID tests, without the window
@@ -125,7 +142,7 @@ elsewhere() {
   local failed=0
   run_script tests/readings/watch_simulated.sh build/default/app/sotra-probe de_DE.UTF-8 || failed=1
   run_script tests/readings/prometheus_scrape.sh build/default/app/sotra-exporter de_DE.UTF-8 || failed=1
-  LC_ALL=ru_RU.UTF-8 TZ=Europe/Moscow QT_QPA_PLATFORM=offscreen \
+  in_empty_home env LC_ALL=ru_RU.UTF-8 TZ=Europe/Moscow QT_QPA_PLATFORM=offscreen \
     ctest --preset default -j"$jobs" --label-exclude e2e || failed=1
   return $failed
 }
@@ -136,7 +153,7 @@ address_sanitized() {  # every test but the end-to-end rig, the window's offscre
   cmake --build --preset asan -j"$jobs" &&
   # The fuzz replays' inputs are the fuzzing stage's seeds, which it runs
   # under AddressSanitizer and UBSan itself.
-  ctest --preset asan -j"$jobs" --label-exclude "e2e|fuzz"
+  in_empty_home ctest --preset asan -j"$jobs" --label-exclude "e2e|fuzz"
 }
 
 # The stages, in order: "WHEN|NAME|COMMAND ARGS...", WHEN being "quick" (always),

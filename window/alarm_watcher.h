@@ -37,6 +37,10 @@ public:
     // The user changed a sensor's alarms (the dialog has saved them).
     void SetAlarms(const std::string& sensor, const AlarmSettings& settings, std::int64_t nowMs);
 
+    // The alarms in force for a sensor (read from QSettings at its first
+    // sight, here too); for the dialog's tests and tools.
+    const AlarmSettings& SettingsOf(const std::string& sensor) { return AlarmsOf(sensor).Settings(); }
+
     bool AnyStanding() const noexcept;
     // The sensor last shown (empty before the first reading).
     const std::string& LastSensor() const noexcept { return lastSensor_; }

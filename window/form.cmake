@@ -35,6 +35,8 @@ add_library(sotra_window STATIC
   tray_icon.h
   tray_icon_image.cpp
   tray_icon_image.h
+  wheel_needs_focus.cpp
+  wheel_needs_focus.h
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -56,6 +58,8 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_alarm_list.h
     history_alarm_markers.cpp
     history_alarm_markers.h
+    history_area_painter.cpp
+    history_area_painter.h
     history_band_painter.cpp
     history_band_painter.h
     history_chart.cpp
@@ -94,12 +98,16 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_settings_markers.h
     history_thresholds.h
     history_window.cpp
-    history_window.h)
+    history_window.h
+    history_worker.cpp
+    history_worker.h)
   target_compile_definitions(sotra_window PUBLIC SOTRA_HISTORY_CHART=1)
   target_link_libraries(sotra_window PUBLIC Qt6::Charts)
 endif()
 # The settings file and the LEVEL output's next switch.
 target_sources(sotra_window PRIVATE
+  file_folder.cpp
+  file_folder.h
   level_switch_text.cpp
   level_switch_text.h
   main_form_level.cpp

@@ -1,5 +1,6 @@
 #include "history_alarm_markers.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QChart>
@@ -26,6 +27,14 @@ HistoryAlarmMarkers::HistoryAlarmMarkers(QChart* chart) : QGraphicsItem(chart), 
 
 void HistoryAlarmMarkers::Show(std::int64_t fromMs, std::int64_t toMs, std::vector<StoredAlarm> alarms)
 {
+    // The same again paints nothing: an update repaints the whole plot.
+    const bool same = fromMs == fromMs_ && toMs == toMs_ &&
+        std::equal(alarms.begin(), alarms.end(), alarms_.begin(), alarms_.end(), [](const auto& a, const auto& b) {
+            return a.TimeMs == b.TimeMs && a.Sensor == b.Sensor && a.Kind == b.Kind && a.Raised == b.Raised &&
+                a.Value == b.Value;
+        });
+    if (same)
+        return;
     fromMs_ = fromMs;
     toMs_ = toMs;
     alarms_ = std::move(alarms);

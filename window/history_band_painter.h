@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QGraphicsItem>
+#include <QImage>
 
 #include "history_colours.h"
 
@@ -14,8 +15,8 @@ class QChart;
 
 // Paints where the LEVEL output was on as bands over the chart's plot area,
 // above its background and under its grid and lines. Qt Charts' own area
-// series takes some 30 ms to paint a day's worth of bands; this takes next to
-// nothing.
+// series takes some 30 ms to paint a day's worth of bands; this makes a
+// picture of them once and copies it at each paint.
 class HistoryBandPainter final : public QGraphicsItem {
 public:
     // Above the plot area's background (0), below the grid and the series.
@@ -38,6 +39,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    QImage Image(QSize size, qreal ratio) const;
+
     QChart* chart_;
     QColor colour_;
     double heightShare_;
@@ -45,4 +48,5 @@ private:
     std::int64_t toMs_ = 0;
     std::vector<HistorySpan> bands_;
     std::vector<double> shares_;
+    QImage image_; // the bands painted, till they or the plot's size change
 };

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QValueAxis>
 
+#include "history_area_painter.h"
 #include "history_band_painter.h"
 #include "history_colours.h"
 #include "history_legend.h"
@@ -81,6 +82,7 @@ HistoryChart::HistoryChart(const ReadingHistory& history, QWidget* parent) : his
     bandLegend_->attachAxis(timeAxis_);
     bandLegend_->attachAxis(bandAxis_);
     bands_ = new HistoryBandPainter(chart_);
+    areas_ = new HistoryAreaPainter(chart_);
 
     // The bands come first, so the lines are drawn over them.
     temperatureBand_ = Areas{kHistoryTemperatureColour, tempAxis_, QStringLiteral("Температура: мин.–макс."), {}, 0};
@@ -155,6 +157,7 @@ void HistoryChart::DrawAreas(Areas& areas, const std::vector<AreaPoints>& stretc
             chart_->addSeries(series);
             series->attachAxis(timeAxis_);
             series->attachAxis(areas.Axis);
+            areas_->Watch(series);
             if (i > 0)
                 ShowInLegend(series, false);
             areas.Series.push_back(series);
@@ -253,6 +256,7 @@ void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& t
     DrawThresholds(history_.SettingsRuns(fromMs_, toMs_), tempLow, tempHigh, humLow, humHigh);
     DrawLevelBands(columns);
     FitAxes(tempLow, tempHigh, humLow, humHigh);
+    areas_->Changed();
 }
 
 void HistoryChart::DrawMinutes(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat,
@@ -301,6 +305,7 @@ void HistoryChart::DrawMinutes(std::int64_t fromMs, std::int64_t toMs, const QSt
     DrawThresholds(settings, tempLow, tempHigh, humLow, humHigh);
     bands_->Show(fromMs_, toMs_, std::move(levelBands), std::move(levelShares));
     FitAxes(tempLow, tempHigh, humLow, humHigh);
+    areas_->Changed(); // new points, perhaps other axes
 }
 
 void HistoryChart::FitAxes(double tempLow, double tempHigh, double humLow, double humHigh)

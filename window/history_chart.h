@@ -13,6 +13,7 @@
 #include "history_thresholds.h"
 #include "reading_history.h"
 
+class HistoryAreaPainter;
 class HistoryBandPainter;
 class QAbstractSeries;
 class QAreaSeries;
@@ -121,4 +122,5 @@ private:
     std::array<QLineSeries*, kThresholdLines.size()> thresholds_ = {};
     QAreaSeries* bandLegend_ = nullptr;
     HistoryBandPainter* bands_ = nullptr;
+    HistoryAreaPainter* areas_ = nullptr; // paints the lowest-to-highest bands
 };

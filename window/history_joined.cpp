@@ -4,8 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include "history_store.h"
-
 namespace {
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
 // Room for the longest raw range and a few steps of the clock.
@@ -16,33 +14,42 @@ JoinedHistory::JoinedHistory(const ReadingHistory& session, HistoryStore& store)
     : session_(session), store_(store), joined_(kJoinedSpanMs)
 { }
 
-void JoinedHistory::Update(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+std::optional<JoinedHistory::StoreRead> JoinedHistory::NeedsRead(
+    const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const
 {
     const std::int64_t sessionStartMs = session_.Empty() ? kNever : session_.Front().TimeMs;
     const bool sessionRestarted = sessionStartMs < sessionStartMs_;
     const bool clockSetBack = !session_.Empty() && session_.Back().TimeMs < copiedToMs_;
     const bool storeShort = std::min(toMs, sessionStartMs - 1) > storeToMs_;
-    if (!built_ || sensor != sensor_ || fromMs < fromMs_ || storeShort || sessionRestarted || clockSetBack) {
-        Rebuild(sensor, fromMs, toMs, sessionStartMs);
+    if (built_ && sensor == sensor_ && fromMs >= fromMs_ && !storeShort && !sessionRestarted && !clockSetBack)
+        return std::nullopt;
+    return StoreRead{sensor, fromMs, std::min(toMs, sessionStartMs - 1), sessionStartMs};
+}
+
+void JoinedHistory::Update(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+{
+    if (const std::optional<StoreRead> read = NeedsRead(sensor, fromMs, toMs)) {
+        Rebuild(*read,
+            read->ToMs >= read->FromMs ? store_.Readings(read->Sensor, read->FromMs, read->ToMs)
+                                       : std::vector<StoredReading>());
         return;
     }
     CopySessionAfter(copiedToMs_);
 }
 
-void JoinedHistory::Rebuild(
-    const std::string& sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t sessionStartMs)
+void JoinedHistory::Rebuild(const StoreRead& read, const std::vector<StoredReading>& rows)
 {
     joined_.Clear();
     built_ = true;
-    sensor_ = sensor;
-    fromMs_ = fromMs;
-    sessionStartMs_ = sessionStartMs;
-    storeToMs_ = std::min(toMs, sessionStartMs - 1);
-    if (storeToMs_ >= fromMs) {
-        for (const StoredReading& row : store_.Readings(sensor, fromMs, storeToMs_))
+    sensor_ = read.Sensor;
+    fromMs_ = read.FromMs;
+    sessionStartMs_ = read.SessionStartMs;
+    storeToMs_ = read.ToMs;
+    for (const StoredReading& row : rows) {
+        if (row.TimeMs >= read.FromMs && row.TimeMs <= read.ToMs)
             joined_.Append(row.TimeMs, row.Report, row.Sensor);
     }
-    copiedToMs_ = std::max(fromMs, storeToMs_ + 1) - 1;
+    copiedToMs_ = std::max(read.FromMs, storeToMs_ + 1) - 1;
     CopySessionAfter(copiedToMs_);
 }
 

@@ -1,15 +1,18 @@
 #include "history_level_view.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QChartView>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "history_duty_chart.h"
+#include "history_worker.h"
 #include "text_rows.h"
 
-HistoryLevelView::HistoryLevelView(HistoryStore* store, QWidget* parent) : QWidget(parent), store_(store)
+HistoryLevelView::HistoryLevelView(HistoryStore* store, HistoryWorker* worker, QWidget* parent)
+    : QWidget(parent), store_(store), worker_(worker)
 {
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
@@ -47,8 +50,18 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
         return;
     daysKey_ = key;
     ++daysReads_;
-    const std::vector<StoredMinute> kept = store_->Minutes(sensor, starts.front(), starts.back() - 1);
-    duty_->Show(DailyDuty(LevelMinutesOf(kept), starts), nowMs);
+    const auto read = [store = store_, sensor, starts] {
+        const std::vector<StoredMinute> kept = store->Minutes(sensor, starts.front(), starts.back() - 1);
+        return DailyDuty(LevelMinutesOf(kept), starts);
+    };
+    if (!worker_) {
+        duty_->Show(read(), nowMs);
+        return;
+    }
+    worker_->Post(HistoryWorker::Kind::Days, [this, read, nowMs] {
+        auto days = std::make_shared<std::vector<DayDuty>>(read());
+        return [this, days, nowMs] { duty_->Show(std::move(*days), nowMs); };
+    });
 }
 
 std::vector<LevelCsvRow> HistoryLevelView::CsvRows(const ReadingHistory& readings,

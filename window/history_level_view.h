@@ -14,6 +14,7 @@
 #include "reading_history.h"
 
 class HistoryDutyChart;
+class HistoryWorker;
 class QLabel;
 
 // Under the history chart: the LEVEL output's work over the shown range in a
@@ -28,8 +29,10 @@ class HistoryLevelView final : public QWidget {
 public:
     static constexpr std::int64_t kDaysRereadMs = 10 * 60'000;
 
-    // Without a store there are no kept minutes, and no chart of days.
-    explicit HistoryLevelView(HistoryStore* store, QWidget* parent = nullptr);
+    // Without a store there are no kept minutes, and no chart of days. The
+    // days (some 43 000 minutes) are read on `worker` (null: at once), which
+    // must outlive the view's use of it.
+    HistoryLevelView(HistoryStore* store, HistoryWorker* worker, QWidget* parent = nullptr);
     ~HistoryLevelView() override;
 
     // The range fromMs..toMs of `sensor`: from `minutes` when the window drew
@@ -59,6 +62,7 @@ private:
     };
 
     HistoryStore* store_;
+    HistoryWorker* worker_;
     QLabel* summary_ = nullptr;
     std::unique_ptr<HistoryDutyChart> duty_;
     LevelFigures figures_;

@@ -8,6 +8,7 @@
 
 #include "history_band_painter.h"
 #include "history_colours.h"
+#include "history_legend.h"
 
 HistoryReplayBands::HistoryReplayBands(QChart* chart)
     : chart_(chart),
@@ -21,7 +22,15 @@ HistoryReplayBands::HistoryReplayBands(QChart* chart)
     legend_->setName(QStringLiteral("было бы"));
     legend_->setColor(kHistoryWouldBeBandColour);
     legend_->setPen(Qt::NoPen);
-    legend_->setParent(chart_); // owned by the chart while it is not one of its series
+    // One of the chart's series from the start, its entry in the window's
+    // legend only while shown: adding a series to the chart lays all of it
+    // out again, tens of milliseconds.
+    chart_->addSeries(legend_);
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        if (const QList<QAbstractAxis*> axes = chart_->axes(orientation); !axes.isEmpty())
+            legend_->attachAxis(axes.front());
+    }
+    SetLegendVisible(false);
 }
 
 HistoryReplayBands::~HistoryReplayBands() = default;
@@ -53,16 +62,5 @@ void HistoryReplayBands::Hide()
 
 void HistoryReplayBands::SetLegendVisible(bool visible)
 {
-    // Added and removed rather than its marker hidden: the legend lays out
-    // again only when its series change.
-    if (visible) {
-        chart_->addSeries(legend_);
-        for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
-            if (const QList<QAbstractAxis*> axes = chart_->axes(orientation); !axes.isEmpty())
-                legend_->attachAxis(axes.front());
-        }
-    } else {
-        chart_->removeSeries(legend_);
-        legend_->setParent(chart_);
-    }
+    legend_->setProperty(HistoryLegend::kShownProperty, visible);
 }

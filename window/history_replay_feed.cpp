@@ -6,6 +6,7 @@
 
 #include "history_store.h"
 #include "history_threshold_panel.h"
+#include "history_worker.h"
 #include "level_replay.h"
 #include "reading_history.h"
 #include "timed_report.h"
@@ -13,6 +14,8 @@
 namespace {
 // How far back from the newest sample to look for the sensor's settings.
 constexpr int kSettingsLookBack = 600;
+// The store's rows read at once: two hours of a reading a second.
+constexpr std::int64_t kReadSliceMs = 2 * 60 * 60 * 1000;
 
 struct Latest {
     std::optional<LevelThresholds> Thresholds;
@@ -38,55 +41,86 @@ Latest LatestOf(const ReadingHistory& session, const std::string& sensor, std::i
 }
 } // namespace
 
+void HistoryReplayFeed::Invalidate()
+{
+    fetched_ = false;
+    rows_.reset();
+    if (worker_)
+        worker_->Drop(HistoryWorker::Kind::Feed);
+}
+
 void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const ReadingHistory& shown, const ReadingHistory& session,
     const std::string& sensor, bool fromStore, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs)
 {
     const std::int64_t replayFromMs = std::max(fromMs, toMs - HistoryThresholdPanel::kMaxReplayMs);
     const bool cut = replayFromMs > fromMs;
-    std::optional<std::vector<TimedReport>> readings; // none: the panel's stay
+    // The settings first, so the readings are replayed once with them.
+    const Latest latest = LatestOf(session, sensor, nowMs);
+    if (latest.Thresholds)
+        panel.SetSensor(latest.Thresholds, latest.Now);
     if (fromStore && store_) {
         // A week of raw rows is some 600 000: read when the range moves, and
         // while it follows the clock once a minute, not at every draw.
         const bool refetch =
             !fetched_ || sensor != sensor_ || replayFromMs < fromMs_ || toMs < toMs_ || toMs - toMs_ >= kRefetchMs;
-        if (refetch) {
-            const std::int64_t wantFromMs = replayFromMs - kSettleMs;
-            // Moving on with the clock: only the rows kept since the newest
-            // held (the store writes in batches, so not since the last
-            // fetch's end), and those now before the range dropped.
-            const bool onward = fetched_ && sensor == sensor_ && replayFromMs >= fromMs_ && toMs >= toMs_;
-            if (!onward)
-                rows_.clear();
-            const std::int64_t readFromMs = onward && !rows_.empty() ? rows_.back().TimeMs + 1 : wantFromMs;
-            for (const StoredReading& row : store_->Readings(sensor, readFromMs, toMs))
-                rows_.push_back({row.TimeMs, row.Report});
-            rows_.erase(rows_.begin(), std::find_if(rows_.begin(), rows_.end(), [wantFromMs](const TimedReport& r) {
-                return r.TimeMs >= wantFromMs;
-            }));
-            readings = rows_;
-            fetched_ = true;
-            sensor_ = sensor;
-            fromMs_ = replayFromMs;
-            toMs_ = toMs;
+        if (!refetch)
+            return;
+        const std::int64_t wantFromMs = replayFromMs - kSettleMs;
+        // Moving on with the clock: only the rows kept since the newest
+        // held (the store writes in batches, so not since the last fetch's
+        // end), and those now before the range dropped.
+        const bool onward = fetched_ && sensor == sensor_ && replayFromMs >= fromMs_ && toMs >= toMs_;
+        const Rows held = onward ? rows_ : nullptr;
+        fetched_ = true;
+        sensor_ = sensor;
+        fromMs_ = replayFromMs;
+        toMs_ = toMs;
+        const auto read = [store = store_, held, sensor, wantFromMs, toMs] {
+            auto rows = std::make_shared<std::vector<TimedReport>>();
+            std::int64_t readFromMs = wantFromMs;
+            if (held && !held->empty()) {
+                readFromMs = held->back().TimeMs + 1;
+                const auto kept = std::find_if(
+                    held->begin(), held->end(), [wantFromMs](const TimedReport& r) { return r.TimeMs >= wantFromMs; });
+                rows->assign(kept, held->end());
+            }
+            // A slice at a time: the store reads under one lock, and the
+            // window's own reads (alarms, settings, minutes) wait behind
+            // each, not behind the whole week.
+            for (std::int64_t sliceMs = readFromMs; sliceMs <= toMs; sliceMs += kReadSliceMs) {
+                for (const StoredReading& row :
+                    store->Readings(sensor, sliceMs, std::min(toMs, sliceMs + kReadSliceMs - 1)))
+                    rows->push_back({row.TimeMs, row.Report});
+            }
+            return Rows(std::move(rows));
+        };
+        const auto take = [this, &panel, byLatest = latest.Thresholds.has_value(), replayFromMs, toMs, cut](Rows rows) {
+            rows_ = rows;
+            if (!byLatest && !rows->empty())
+                panel.SetSensor(LevelThresholds::Of(rows->back().Report.KeptSettings()), false);
+            panel.SetReadings(std::move(rows), replayFromMs, toMs, cut);
+        };
+        if (!worker_) {
+            take(read());
+            return;
         }
-    } else {
-        // Up to a day: the drawn readings, taken again at every draw.
-        fetched_ = false;
-        rows_.clear();
-        readings.emplace();
-        const ReadingHistory::Range range = shown.Between(replayFromMs - kSettleMs, toMs);
-        readings->reserve(range.size());
-        for (const HistorySample& sample : range) {
-            if (sample.HasReading() && (sensor.empty() || shown.SensorName(sample.Sensor) == sensor))
-                readings->push_back({sample.TimeMs, sample.Report});
-        }
+        worker_->Post(HistoryWorker::Kind::Feed, [read, take] {
+            Rows rows = read();
+            return [take, rows] { take(rows); };
+        });
+        return;
     }
-    // The settings first, so the readings are replayed once with them.
-    const Latest latest = LatestOf(session, sensor, nowMs);
-    if (latest.Thresholds)
-        panel.SetSensor(latest.Thresholds, latest.Now);
-    else if (readings && !readings->empty())
+    // Up to a day: the drawn readings, taken again at every draw.
+    if (fetched_)
+        Invalidate();
+    auto readings = std::make_shared<std::vector<TimedReport>>();
+    const ReadingHistory::Range range = shown.Between(replayFromMs - kSettleMs, toMs);
+    readings->reserve(range.size());
+    for (const HistorySample& sample : range) {
+        if (sample.HasReading() && (sensor.empty() || shown.SensorName(sample.Sensor) == sensor))
+            readings->push_back({sample.TimeMs, sample.Report});
+    }
+    if (!latest.Thresholds && !readings->empty())
         panel.SetSensor(LevelThresholds::Of(readings->back().Report.KeptSettings()), false);
-    if (readings)
-        panel.SetReadings(std::move(*readings), replayFromMs, toMs, cut);
+    panel.SetReadings(std::move(readings), replayFromMs, toMs, cut);
 }

@@ -1,7 +1,10 @@
 #include "history_save_dialog.h"
 
 #include <QFileInfo>
+#include <QSettings>
 #include <QStringList>
+
+#include "file_folder.h"
 
 const QString HistorySaveDialog::kCsvFilter = QStringLiteral("Таблица CSV (*.csv)");
 const QString HistorySaveDialog::kPngFilter = QStringLiteral("Рисунок PNG (*.png)");
@@ -16,6 +19,8 @@ QString SuffixOf(HistorySaveDialog::FileType type)
 HistorySaveDialog::HistorySaveDialog(QWidget* parent, const QString& suggestedName)
     : QFileDialog(parent, QStringLiteral("Сохранить"), QString(), kCsvFilter + QStringLiteral(";;") + kPngFilter)
 {
+    QSettings settings;
+    setDirectory(FileFolder::Start(settings));
     // The desktop's own dialogs may append the extension after they asked
     // about replacing the file as typed; ours adds it before.
     setOption(QFileDialog::DontUseNativeDialog);
@@ -53,4 +58,13 @@ void HistorySaveDialog::accept()
     // However the filter was chosen, the extension added is its own.
     setDefaultSuffix(SuffixOf(TypeOf(QString(), selectedNameFilter())));
     QFileDialog::accept();
+}
+
+void HistorySaveDialog::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        QSettings settings;
+        FileFolder::Remember(settings, ChosenPath());
+    }
+    QFileDialog::done(result);
 }

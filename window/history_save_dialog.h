@@ -15,8 +15,8 @@ public:
     static const QString kCsvFilter;
     static const QString kPngFilter;
 
-    // Opens in the working directory with `suggestedName` typed in and the
-    // CSV filter chosen.
+    // Opens in FileFolder's folder with `suggestedName` typed in and the CSV
+    // filter chosen; the folder of a file chosen is remembered for the next.
     HistorySaveDialog(QWidget* parent, const QString& suggestedName);
 
     // The type a chosen file is written as: its own extension when that is
@@ -28,4 +28,5 @@ public:
 
 protected:
     void accept() override;
+    void done(int result) override;
 };

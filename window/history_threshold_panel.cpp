@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "history_worker.h"
 #include "spin_edit.h"
 #include "text_rows.h"
 
@@ -38,7 +39,8 @@ QString Time(std::int64_t ms)
 }
 } // namespace
 
-HistoryThresholdPanel::HistoryThresholdPanel(QWidget* parent) : QFrame(parent)
+HistoryThresholdPanel::HistoryThresholdPanel(HistoryWorker* worker, QWidget* parent)
+    : QFrame(parent), worker_(worker), readings_(std::make_shared<const std::vector<TimedReport>>())
 {
     setFrameShape(QFrame::StyledPanel);
     // The same ranges and captions as the main window's settings group.
@@ -160,22 +162,63 @@ void HistoryThresholdPanel::ShowApply()
     reset_->setEnabled(sensor_ && shown != *sensor_);
 }
 
-void HistoryThresholdPanel::SetReadings(
-    std::vector<TimedReport> readings, std::int64_t fromMs, std::int64_t toMs, bool cut)
+void HistoryThresholdPanel::SetReadings(Readings readings, std::int64_t fromMs, std::int64_t toMs, bool cut)
 {
-    readings_ = std::move(readings);
+    readings_ = readings ? std::move(readings) : std::make_shared<const std::vector<TimedReport>>();
+    realOf_.reset(); // the real figures are of the range too
     fromMs_ = fromMs;
     toMs_ = toMs;
     cut_ = cut;
-    real_ = LevelStatsOf(readings_, fromMs_, toMs_);
-    check_ = CheckReplay(readings_, fromMs_, toMs_);
-    ShowCheck();
     RunReplay();
+}
+
+bool HistoryThresholdPanel::Replaying() const noexcept
+{
+    return worker_ && worker_->Pending(HistoryWorker::Kind::Replay);
 }
 
 void HistoryThresholdPanel::RunReplay()
 {
-    replay_ = ReplayThresholds(readings_, Thresholds(), fromMs_, toMs_);
+    // The readings are shared, never changed: the worker reads them while
+    // the panel may already hold newer ones.
+    const auto work = [readings = readings_, withReal = readings_ != realOf_, thresholds = Thresholds(),
+                          fromMs = fromMs_, toMs = toMs_] {
+        Worked worked;
+        worked.Of = readings;
+        worked.WithReal = withReal;
+        if (withReal) {
+            worked.Real = LevelStatsOf(*readings, fromMs, toMs);
+            worked.Check = CheckReplay(*readings, fromMs, toMs);
+            worked.FirstRead = FirstReadMs(*readings, fromMs, toMs);
+        }
+        worked.Replay = ReplayThresholds(*readings, thresholds, fromMs, toMs);
+        return worked;
+    };
+    // A few hours of readings replay in a millisecond or two: at once, so
+    // the would-be bands come with the draw's own paint, not one paint
+    // later. Anything still worked out for older values is dropped.
+    if (!worker_ || readings_->size() < kAtOnceReadings) {
+        if (worker_)
+            worker_->Drop(HistoryWorker::Kind::Replay);
+        Take(work());
+        return;
+    }
+    worker_->Post(HistoryWorker::Kind::Replay, [this, work] {
+        auto worked = std::make_shared<const Worked>(work());
+        return [this, worked] { Take(*worked); };
+    });
+}
+
+void HistoryThresholdPanel::Take(const Worked& worked)
+{
+    if (worked.WithReal) {
+        realOf_ = worked.Of;
+        real_ = worked.Real;
+        check_ = worked.Check;
+        firstRead_ = worked.FirstRead;
+        ShowCheck();
+    }
+    replay_ = worked.Replay;
     ShowFigures();
     emit ReplayChanged();
 }
@@ -193,9 +236,9 @@ void HistoryThresholdPanel::ShowFigures()
     // From when the figures count: the first time read, not the first row
     // (a lone reading days before the rest, or rows too far apart, count no
     // time), so a replay over only its range's last days says so.
-    const std::optional<std::int64_t> firstRead = FirstReadMs(readings_, fromMs_, toMs_);
-    const bool lateStart = firstRead &&
-        static_cast<double>(*firstRead - fromMs_) > kLateStartShare * static_cast<double>(toMs_ - fromMs_);
+    const std::optional<std::int64_t>& firstRead = firstRead_;
+    const bool lateStart =
+        firstRead && static_cast<double>(*firstRead - fromMs_) > kLateStartShare * static_cast<double>(toMs_ - fromMs_);
     if (cut_)
         lines << QStringLiteral("Повтор охватывает последние 30 дней периода.");
     if (lateStart)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "level_stats.h"
 #include "timed_report.h"
 
+class HistoryWorker;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -20,15 +23,21 @@ class SpinEdit;
 // It follows the sensor's settings until the user changes a value; each
 // change replays the readings through the sensor's own rule, and the panel
 // shows the would-be duty cycle and switches per hour beside the real ones.
-// "Применить" only asks (ApplyClicked); the form sends.
+// "Применить" only asks (ApplyClicked); the form sends. Over weeks of rows
+// a replay takes seconds: it runs on `worker` (null: at once), and the panel
+// shows the figures it had till the new ones come.
 class HistoryThresholdPanel : public QFrame {
     Q_OBJECT
 
 public:
+    using Readings = std::shared_ptr<const std::vector<TimedReport>>;
+    // Fewer readings than this are replayed at once, on the UI thread.
+    static constexpr std::size_t kAtOnceReadings = 20'000;
     // Longer ranges are replayed over their last this much.
     static constexpr std::int64_t kMaxReplayMs = 30LL * 24 * 60 * 60 * 1000;
 
-    explicit HistoryThresholdPanel(QWidget* parent = nullptr);
+    // `worker` (null: none) must outlive the panel's use of it.
+    explicit HistoryThresholdPanel(HistoryWorker* worker, QWidget* parent = nullptr);
 
     // The sensor's settings as last read, or none; `connected` while it is
     // read now, the only time "Применить" may send.
@@ -36,7 +45,9 @@ public:
     // The readings to replay (oldest first; some before fromMs may settle
     // the rule), the range they are replayed over, and whether that range is
     // only the last kMaxReplayMs of the one shown.
-    void SetReadings(std::vector<TimedReport> readings, std::int64_t fromMs, std::int64_t toMs, bool cut);
+    void SetReadings(Readings readings, std::int64_t fromMs, std::int64_t toMs, bool cut);
+    // Whether figures for the shown values and readings are still to come.
+    bool Replaying() const noexcept;
 
     LevelThresholds Thresholds() const;
     const LevelReplay& Replay() const noexcept { return replay_; }
@@ -62,7 +73,18 @@ signals:
     void ApplyClicked(const LevelThresholds& thresholds);
 
 private:
+    // What a replay works out: the real figures only for new readings.
+    struct Worked {
+        Readings Of;
+        bool WithReal = false;
+        LevelStats Real;
+        ReplayCheck Check;
+        std::optional<std::int64_t> FirstRead;
+        LevelReplay Replay;
+    };
+
     void Edited();
+    void Take(const Worked& worked);
     void ShowValues(const LevelThresholds& thresholds);
     void RunReplay();
     void ShowFigures();
@@ -73,13 +95,16 @@ private:
     bool connected_ = false;
     bool edited_ = false; // the user's values, no longer following the sensor's
     std::optional<LevelThresholds> sent_; // applied, until the sensor reports them
-    std::vector<TimedReport> readings_;
+    HistoryWorker* worker_;
+    Readings readings_;
+    Readings realOf_; // the readings real_, check_ and firstRead_ are of
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 0;
     bool cut_ = false;
     LevelReplay replay_;
     LevelStats real_;
     ReplayCheck check_;
+    std::optional<std::int64_t> firstRead_;
 
     SpinEdit* ton_ = nullptr;
     SpinEdit* toff_ = nullptr;

@@ -35,6 +35,7 @@
 #include "history_settings_markers.h"
 #include "history_status_text.h"
 #include "history_threshold_panel.h"
+#include "history_worker.h"
 #include "level_switch_text.h"
 #include "screen_fit.h"
 #include "sensor_preferences.h"
@@ -150,22 +151,23 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     Narrow(*thresholdsButton_);
     Narrow(*saveButton_);
 
+    worker_ = std::make_unique<HistoryWorker>();
     chart_ = std::make_unique<HistoryChart>(Readings(), this);
     hover_ =
         std::make_unique<HistoryHover>([this](std::int64_t timeMs) { return HoverText(timeMs); }, *chart_, hoverLabel_);
     legend_ = new HistoryLegend(chart_->Chart(), this);
     alarmMarkers_ = new HistoryAlarmMarkers(chart_->Chart());
     settingsMarkers_ = new HistorySettingsMarkers(chart_->Chart());
-    levelView_ = new HistoryLevelView(store_, this);
+    levelView_ = new HistoryLevelView(store_, worker_.get(), this);
     alarmList_ = new HistoryAlarmList(this);
     statusLabel_ = new QLabel(this);
     statusLabel_->setWordWrap(true);
     // Always in its place, empty or not: the controls never jump as it
     // comes and goes.
     KeepTextRows(*statusLabel_, kStatusRows);
-    thresholdPanel_ = new HistoryThresholdPanel(this);
+    thresholdPanel_ = new HistoryThresholdPanel(worker_.get(), this);
     thresholdPanel_->hide();
-    replayFeed_ = std::make_unique<HistoryReplayFeed>(store_);
+    replayFeed_ = std::make_unique<HistoryReplayFeed>(store_, worker_.get());
     replayBands_ = std::make_unique<HistoryReplayBands>(chart_->Chart());
     connect(thresholdPanel_, &HistoryThresholdPanel::ReplayChanged, this, &HistoryWindow::ShowWouldBeBands);
     connect(thresholdPanel_, &HistoryThresholdPanel::ApplyClicked, this, &HistoryWindow::ApplyThresholds);
@@ -207,7 +209,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
 
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setInterval(kRedrawMs);
-    connect(redrawTimer_, &QTimer::timeout, this, &HistoryWindow::Redraw);
+    connect(redrawTimer_, &QTimer::timeout, this, &HistoryWindow::Tick);
     Redraw();
 }
 
@@ -416,33 +418,50 @@ std::vector<SettingsRun> HistoryWindow::KeptSettings(
     return runs;
 }
 
+std::int64_t HistoryWindow::RedrawEveryMs() const
+{
+    const int plotWidth = static_cast<int>(Chart()->plotArea().width());
+    const std::int64_t columnMs = RangeMs(range_) / (plotWidth > 0 ? plotWidth : kFallbackColumns);
+    return std::max<std::int64_t>(store_ && DrawsMinutes(range_) ? kMinuteMs : kRedrawMs, columnMs);
+}
+
+void HistoryWindow::Tick()
+{
+    // A clock set back draws at once rather than after the time it went back.
+    const std::int64_t nowMs = clock_();
+    const std::int64_t sinceMs = nowMs - drawnAtMs_;
+    if (sinceMs >= RedrawEveryMs() || sinceMs < 0 || (nowMs <= alarmsDueUntilMs_ && sinceMs >= kAlarmsRereadMs))
+        Redraw();
+    else
+        ShowStatus(); // the output's next switch is about now
+}
+
 void HistoryWindow::Redraw()
 {
     const std::int64_t nowMs = clock_();
+    drawnAtMs_ = nowMs;
+    ++draws_;
     if (endMs_ && *endMs_ >= nowMs)
         endMs_.reset();
     const std::int64_t toMs = endMs_.value_or(nowMs);
     const std::int64_t fromMs = toMs - RangeMs(range_);
     const std::string shown = ShownSensor();
     const std::string sensor = store_ ? shown : std::string();
+    // A range's first draw over days reads tens of thousands of rows: on the
+    // worker, the window drawn again when they come, and meanwhile it shows
+    // what it showed.
+    const bool loading =
+        store_ && DrawsMinutes(range_) ? LoadMinutes(sensor, fromMs, toMs) : store_ && LoadJoined(sensor, fromMs, toMs);
+    if (loading) {
+        ShowPeriodControls();
+        ShowStatus();
+        return;
+    }
     if (store_ && DrawsMinutes(range_)) {
-        const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || MinutesSpanMs() != minutesSpanMs_ ||
-            fromMs < minutesFromMs_ || toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
-        if (refetch) {
-            minutes_ = MinutesSpanMs() == kMinuteMs ? store_->Minutes(sensor, fromMs, toMs)
-                                                    : store_->MinuteSpans(sensor, fromMs, toMs, MinutesSpanMs());
-            minutesFetched_ = true;
-            minutesSensor_ = sensor;
-            minutesSpanMs_ = MinutesSpanMs();
-            minutesFromMs_ = fromMs;
-            minutesToMs_ = toMs;
-        }
         chart_->DrawMinutes(fromMs, toMs, TimeFormat(), minutes_, MinutesSpanMs(), KeptSettings(sensor, fromMs, toMs));
     } else {
-        minutes_.clear();
-        minutesFetched_ = false;
         if (joined_)
-            joined_->Update(sensor, fromMs, toMs);
+            joined_->Update(sensor, fromMs, toMs); // the session's new samples only
         chart_->Draw(fromMs, toMs, TimeFormat());
     }
     if (thresholdsButton_->isChecked())
@@ -460,6 +479,73 @@ void HistoryWindow::Redraw()
     legend_->Follow();
 }
 
+bool HistoryWindow::Loading() const noexcept
+{
+    return worker_->Pending();
+}
+
+bool HistoryWindow::LoadMinutes(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+{
+    joinedLoading_.reset();
+    const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || MinutesSpanMs() != minutesSpanMs_ ||
+        fromMs < minutesFromMs_ || toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
+    if (!refetch)
+        return minutesLoading_;
+    // Asked for from now on: a draw meanwhile does not ask again.
+    minutesFetched_ = true;
+    minutesSensor_ = sensor;
+    minutesSpanMs_ = MinutesSpanMs();
+    minutesFromMs_ = fromMs;
+    minutesToMs_ = toMs;
+    minutesLoading_ = true;
+    worker_->Post(HistoryWorker::Kind::Range, [this, store = store_, sensor, fromMs, toMs, spanMs = MinutesSpanMs()] {
+        auto minutes = std::make_shared<std::vector<StoredMinute>>(spanMs == kMinuteMs
+                ? store->Minutes(sensor, fromMs, toMs)
+                : store->MinuteSpans(sensor, fromMs, toMs, spanMs));
+        return [this, minutes] {
+            minutes_ = std::move(*minutes);
+            minutesLoading_ = false;
+            Redraw();
+        };
+    });
+    return true;
+}
+
+bool HistoryWindow::LoadJoined(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+{
+    if (minutesFetched_) {
+        minutes_.clear();
+        minutesFetched_ = false;
+        minutesLoading_ = false;
+        worker_->Drop(HistoryWorker::Kind::Range);
+    }
+    std::optional<JoinedHistory::StoreRead> read = joined_->NeedsRead(sensor, fromMs, toMs);
+    if (!read) {
+        if (joinedLoading_)
+            worker_->Drop(HistoryWorker::Kind::Range);
+        joinedLoading_.reset();
+        return false;
+    }
+    // The same rows asked for already (following the clock, the range moves
+    // on by the second, the store's part of it not).
+    if (joinedLoading_ && joinedLoading_->Sensor == read->Sensor &&
+        joinedLoading_->SessionStartMs == read->SessionStartMs && joinedLoading_->FromMs <= read->FromMs &&
+        joinedLoading_->ToMs >= read->ToMs)
+        return true;
+    joinedLoading_ = read;
+    worker_->Post(HistoryWorker::Kind::Range, [this, store = store_, read = *read] {
+        auto rows = std::make_shared<std::vector<StoredReading>>();
+        if (read.ToMs >= read.FromMs)
+            *rows = store->Readings(read.Sensor, read.FromMs, read.ToMs);
+        return [this, read, rows] {
+            joined_->Rebuild(read, *rows);
+            joinedLoading_.reset();
+            Redraw();
+        };
+    });
+    return true;
+}
+
 const std::vector<HistorySpan>& HistoryWindow::WouldBeBandSpans() const noexcept
 {
     return replayBands_->Bands();
@@ -470,7 +556,12 @@ void HistoryWindow::ShowThresholdPanel(bool open)
     thresholdPanel_->setVisible(open);
     replayFeed_->Invalidate();
     if (open) {
-        Redraw();
+        // The drawn range's readings to the panel; the chart stays as it
+        // is (drawing it again at a day's readings took tens of ms). A range
+        // still being read feeds the panel when it is drawn.
+        if (!worker_->Pending(HistoryWorker::Kind::Range))
+            replayFeed_->Feed(*thresholdPanel_, Readings(), history_, ShownSensor(), store_ && DrawsMinutes(range_),
+                clock_(), FromMs(), ToMs());
     } else {
         replayBands_->Hide();
         thresholdPanel_->SetReadings({}, 0, 0, false); // a week of them is megabytes
@@ -502,6 +593,8 @@ void HistoryWindow::ShowWouldBeBands()
 void HistoryWindow::AlarmsChanged()
 {
     alarmsStale_ = true;
+    // The store writes it with its next batch, some seconds on.
+    alarmsDueUntilMs_ = clock_() + 3 * kAlarmsRereadMs;
     if (isVisible())
         Redraw();
 }

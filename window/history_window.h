@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "history_colours.h"
+#include "history_joined.h"
 #include "history_store.h"
 #include "history_thresholds.h"
 #include "level_replay.h"
@@ -27,7 +28,7 @@ class HistoryReplayBands;
 class HistoryReplayFeed;
 class HistorySettingsMarkers;
 class HistoryThresholdPanel;
-class JoinedHistory;
+class HistoryWorker;
 class QAreaSeries;
 class QButtonGroup;
 class QChart;
@@ -57,6 +58,10 @@ public:
     // Week and longer draw the kept minutes rather than the readings.
     static bool DrawsMinutes(Range range) noexcept { return range >= Range::Week; }
 
+    // The timer's period. It draws the range again only once something
+    // drawn may have moved: the time of a plot's column (less moves it by
+    // under a pixel), and over a week and longer at least the minute the
+    // kept figures take to change.
     static constexpr int kRedrawMs = 1000;
     // While the range follows the clock, the kept alarms are read again at
     // most this often (a raised alarm reaches the file with the store's next
@@ -99,9 +104,15 @@ public:
     void SetNotice(const QString& notice);
     QLabel* StatusLabel() const noexcept { return statusLabel_; }
 
-    // Draws the range again; the window's timer calls it every second while
-    // the window is shown.
+    // Draws the range again.
     void Redraw();
+    // The timer's second while the window is shown: the status line, and the
+    // range drawn again when RedrawEveryMs() has passed since the last draw.
+    void Tick();
+    std::int64_t RedrawEveryMs() const;
+    // How many times the range was drawn, for tests that it is not at every
+    // second.
+    int Draws() const noexcept { return draws_; }
 
     // An alarm was raised or cleared: the list and the markers are read
     // again at the next draw.
@@ -159,6 +170,9 @@ public:
     QPushButton* ThresholdsButton() const noexcept { return thresholdsButton_; }
     HistoryThresholdPanel* ThresholdPanel() const noexcept { return thresholdPanel_; }
     const std::vector<HistorySpan>& WouldBeBandSpans() const noexcept;
+    // Whether something shown is still being read or worked out on the
+    // window's worker thread; the window shows what it had till then.
+    bool Loading() const noexcept;
 
 signals:
     // "Применить" in the threshold panel: these values to the sensor.
@@ -181,6 +195,10 @@ private:
     bool ShowAlarms(const std::string& sensor, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs);
     void ShowTitle(const std::string& sensor, bool nameMayHaveChanged);
     void ShowThresholdPanel(bool open);
+    // Reads on the worker what the range's draw needs from the store; true
+    // while that is under way (the draw then waits for it).
+    bool LoadMinutes(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs);
+    bool LoadJoined(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs);
     void ShowWouldBeBands();
 
     const ReadingHistory& history_;
@@ -196,6 +214,9 @@ private:
     std::int64_t minutesSpanMs_ = 0;
     std::int64_t minutesFromMs_ = 0;
     std::int64_t minutesToMs_ = 0;
+    // Being read on the worker: the chart keeps what it drew till they come.
+    bool minutesLoading_ = false;
+    std::optional<JoinedHistory::StoreRead> joinedLoading_;
     // The alarms read for the last draw, and for what.
     std::vector<StoredAlarm> alarms_;
     std::vector<StoredAlarm> shownAlarms_;
@@ -204,6 +225,11 @@ private:
     std::int64_t alarmsFromMs_ = 0;
     std::int64_t alarmsToMs_ = 0;
     std::int64_t alarmsReadAtMs_ = 0;
+    std::int64_t drawnAtMs_ = 0; // the clock at the last draw
+    // Till then the tick draws every kAlarmsRereadMs, for an alarm told of
+    // to reach the file and the list.
+    std::int64_t alarmsDueUntilMs_ = 0;
+    int draws_ = 0;
     std::optional<std::string> titleSensor_; // none: to be made again
     QString notKeptReason_;
     QString notice_;
@@ -230,4 +256,7 @@ private:
     std::unique_ptr<HistoryChart> chart_;
     // Declared after the chart, so it stops watching the chart first.
     std::unique_ptr<HistoryHover> hover_;
+    // The long reads and replays. Declared last, so it is destroyed first:
+    // no result of it reaches the parts going.
+    std::unique_ptr<HistoryWorker> worker_;
 };

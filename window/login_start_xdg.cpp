@@ -1,5 +1,7 @@
 // Linux: an XDG autostart entry in the user's config folder.
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 namespace {
 // Marks the entries this program wrote; one without it is the user's.
 const QString kOwnMark = QStringLiteral("X-Sotra-Monitor-Autostart=true");
+// An entry is a dozen lines; a file much larger is not one to read whole.
+constexpr qint64 kMaxEntryBytes = 64 * 1024;
 
 // An Exec argument quoted as the desktop entry format asks, where needed.
 QString ExecArgument(const QString& arg)
@@ -31,6 +35,11 @@ QString ExecArgument(const QString& arg)
     out.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     return needs ? QLatin1Char('"') + out + QLatin1Char('"') : out;
 }
+
+QString ExecLine(const QString& programPath)
+{
+    return QStringLiteral("Exec=%1 --tray").arg(ExecArgument(programPath));
+}
 } // namespace
 
 namespace LoginStart {
@@ -48,17 +57,24 @@ QString EntryText(const QString& programPath)
                           "Name[ru]=Монитор Sotra\n"
                           "Comment=Temperature and humidity from the Sotra Sens sensor, in the tray\n"
                           "Comment[ru]=Температура и влажность датчика Sotra Sens в трее\n"
-                          "Exec=%1 --tray\n"
+                          "%1\n"
                           "Icon=sotra-monitor\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-               .arg(ExecArgument(programPath)) +
+               .arg(ExecLine(programPath)) +
         kOwnMark + QLatin1Char('\n');
 }
 
-bool IsOn()
+bool IsOn(const QString& programPath)
 {
-    return QFileInfo::exists(Location());
+    // What the entry starts, not only that there is one: the demo's entry
+    // (or another copy's) in the same place does not start this program.
+    QFile entry(Location());
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    const QString execLine = ExecLine(programPath);
+    const QStringList lines = QString::fromUtf8(entry.read(kMaxEntryBytes)).split(QLatin1Char('\n'));
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.trimmed() == execLine; });
 }
 
 QString Set(bool on, const QString& programPath)
@@ -68,12 +84,14 @@ QString Set(bool on, const QString& programPath)
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly))
             return QStringLiteral("Не удалось прочитать %1: %2").arg(path, existing.errorString());
-        const bool ours = QString::fromUtf8(existing.readAll()).contains(kOwnMark);
+        const bool ours = QString::fromUtf8(existing.read(kMaxEntryBytes)).contains(kOwnMark);
         existing.close();
         if (!ours)
             return QStringLiteral("%1 записан не этой программой: оставлен как есть").arg(path);
     }
     if (!on) {
+        if (!IsOn(programPath))
+            return QString(); // another program's start, not this one's to take away
         if (existing.exists() && !existing.remove())
             return QStringLiteral("Не удалось удалить %1: %2").arg(path, existing.errorString());
         return QString();

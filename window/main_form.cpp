@@ -232,7 +232,7 @@ HistoryWindow* TMainForm::OpenHistoryWindow() const noexcept
 
 void TMainForm::ShowSensorSettings()
 {
-    SensorSettingsDialog dialog(*alarms_, alarms_->LastSensor(), HistoryClock, this);
+    SensorSettingsDialog dialog(*alarms_, alarms_->LastSensor(), HistoryClock, this, LoginStartAllowed);
     dialog.exec();
 #ifdef SOTRA_HISTORY_CHART
     if (historyWindow_)

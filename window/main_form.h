@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "login_start.h"
 #include "ui_main_form.h"
 
 class AlarmWatcher;
@@ -102,6 +103,8 @@ public:
     // Opens the settings dialog for the sensor shown (its name, its
     // alarms, the tray), from the displays' menu and the tray's.
     void ShowSensorSettings();
+    // What the dialog's "start at login" may do; the demo's only removes.
+    LoginStart::Allowed LoginStartAllowed = LoginStart::Allowed::WriteAndRemove;
     // "Настройки датчика…", shown in the displays' menu after their own actions.
     QAction* SensorSettingsAction = nullptr;
 

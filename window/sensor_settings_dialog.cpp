@@ -9,17 +9,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
-#include <QSystemTrayIcon>
-#include <QScrollArea>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 #include "alarm_watcher.h"
 #include "login_start.h"
 #include "screen_fit.h"
 #include "sensor_preferences.h"
+#include "wheel_needs_focus.h"
 
 namespace {
 QSpinBox* Spin(int low, int high, int value, const QString& suffix)
@@ -28,13 +29,15 @@ QSpinBox* Spin(int low, int high, int value, const QString& suffix)
     spin->setRange(low, high);
     spin->setValue(value);
     spin->setSuffix(suffix);
+    // The groups scroll: a wheel turned to scroll them changes no limit.
+    WheelNeedsFocus::Apply(*spin);
     return spin;
 }
 } // namespace
 
-SensorSettingsDialog::SensorSettingsDialog(
-    AlarmWatcher& alarms, std::string sensor, std::function<std::int64_t()> clock, QWidget* parent)
-    : QDialog(parent), alarms_(alarms), sensor_(std::move(sensor)), clock_(std::move(clock))
+SensorSettingsDialog::SensorSettingsDialog(AlarmWatcher& alarms, std::string sensor,
+    std::function<std::int64_t()> clock, QWidget* parent, LoginStart::Allowed login)
+    : QDialog(parent), alarms_(alarms), sensor_(std::move(sensor)), clock_(std::move(clock)), login_(login)
 {
     setWindowTitle(QStringLiteral("Настройки датчика"));
     QSettings settings;
@@ -89,7 +92,7 @@ SensorSettingsDialog::SensorSettingsDialog(
     KeepInTrayCB = new QCheckBox(QStringLiteral("Оставаться в трее при закрытии окна"));
     KeepInTrayCB->setChecked(SensorPreferences::KeepInTray(settings));
     LoginStartCB = new QCheckBox(QStringLiteral("Запускать при входе в систему (в трее)"));
-    LoginStartCB->setChecked(LoginStart::IsOn());
+    LoginStartCB->setChecked(LoginStart::IsOn(QCoreApplication::applicationFilePath()));
     TrayReasonLabel = new QLabel;
     TrayReasonLabel->setWordWrap(true);
     trayLayout->addWidget(KeepInTrayCB);
@@ -104,6 +107,11 @@ SensorSettingsDialog::SensorSettingsDialog(
                                                 "уведомлениями."));
     } else {
         TrayReasonLabel->hide();
+    }
+    if (login_ == LoginStart::Allowed::RemoveOnly && !LoginStartCB->isChecked()) {
+        LoginStartCB->setEnabled(false);
+        LoginStartCB->setToolTip(QStringLiteral("Демонстрация не запускается при входе: это место монитора "
+                                                "(sotra-monitor)"));
     }
     layout->addWidget(trayBox);
 
@@ -152,8 +160,11 @@ QString SensorSettingsDialog::Save()
     }
     if (KeepInTrayCB->isEnabled())
         SensorPreferences::SetKeepInTray(settings, KeepInTrayCB->isChecked());
-    if (LoginStartCB->isEnabled() && LoginStartCB->isChecked() != LoginStart::IsOn())
-        problem = LoginStart::Set(LoginStartCB->isChecked(), QCoreApplication::applicationFilePath());
+    const QString program = QCoreApplication::applicationFilePath();
+    const bool loginStart = LoginStartCB->isChecked();
+    const bool mayWrite = !loginStart || login_ == LoginStart::Allowed::WriteAndRemove;
+    if (LoginStartCB->isEnabled() && mayWrite && loginStart != LoginStart::IsOn(program))
+        problem = LoginStart::Set(loginStart, program);
     settings.sync();
     if (problem.isEmpty() && settings.status() != QSettings::NoError)
         problem = QStringLiteral("Не удалось сохранить настройки в %1").arg(settings.fileName());

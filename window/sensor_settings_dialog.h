@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include "login_start.h"
+
 class AlarmWatcher;
 class QCheckBox;
 class QLabel;
@@ -19,8 +21,10 @@ class SensorSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    SensorSettingsDialog(
-        AlarmWatcher& alarms, std::string sensor, std::function<std::int64_t()> clock, QWidget* parent = nullptr);
+    // login: what this program may do with the start at login (the demo
+    // only takes away an entry that starts the demo).
+    SensorSettingsDialog(AlarmWatcher& alarms, std::string sensor, std::function<std::int64_t()> clock,
+        QWidget* parent = nullptr, LoginStart::Allowed login = LoginStart::Allowed::WriteAndRemove);
 
     // The controls, public for tests as the main form's are.
     QLineEdit* NameEdit = nullptr;
@@ -45,4 +49,5 @@ private:
     AlarmWatcher& alarms_;
     std::string sensor_;
     std::function<std::int64_t()> clock_;
+    LoginStart::Allowed login_;
 };

@@ -1,11 +1,14 @@
 #include "settings_file_actions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QSettings>
 
+#include "file_folder.h"
 #include "settings_file.h"
 #include "settings_file_dialog.h"
 
@@ -25,7 +28,9 @@ SettingsFileActions::SettingsFileActions()
           // Qt's dialog asks before it replaces a file.
           return QFileDialog::getSaveFileName(parent, kSaveTitle, suggested, kFilter);
       }),
-      OpenPath([](QWidget* parent) { return QFileDialog::getOpenFileName(parent, kLoadTitle, QString(), kFilter); }),
+      OpenPath([](QWidget* parent, const QString& folder) {
+          return QFileDialog::getOpenFileName(parent, kLoadTitle, folder, kFilter);
+      }),
       Confirm([](SettingsFileDialog& dialog) { return dialog.exec() == QDialog::Accepted; }),
       Tell([](QWidget* parent, const QString& title, const QString& text) {
           // A path or a file's words are never taken for markup.
@@ -37,13 +42,11 @@ SettingsFileActions::SettingsFileActions()
 
 bool SettingsFileActions::Save(QWidget* parent, const Settings& settings, const std::string& sensor, std::int64_t nowMs)
 {
-    QString suggested = QStringLiteral("sotra-settings.json");
-    if (!sensor.empty())
-        suggested = QStringLiteral("sotra-settings-") + FromUtf8(sensor).replace(QLatin1Char('/'), QLatin1Char('_')) +
-            QStringLiteral(".json");
-    const QString path = SavePath(parent, suggested);
+    QSettings prefs;
+    const QString path = SavePath(parent, QDir(FileFolder::Start(prefs)).filePath(FromUtf8(SettingsFileName(sensor))));
     if (path.isEmpty())
         return false;
+    FileFolder::Remember(prefs, path);
     const std::string text = SettingsFileText({sensor, nowMs, settings});
     // Written beside and renamed over, so a failed write leaves the old file.
     QSaveFile file(path);
@@ -58,9 +61,11 @@ bool SettingsFileActions::Save(QWidget* parent, const Settings& settings, const 
 
 std::optional<Settings> SettingsFileActions::Load(QWidget* parent, const Settings& now, const std::string& sensor)
 {
-    const QString path = OpenPath(parent);
+    QSettings prefs;
+    const QString path = OpenPath(parent, FileFolder::Start(prefs));
     if (path.isEmpty())
         return std::nullopt;
+    FileFolder::Remember(prefs, path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Tell(parent, kLoadTitle, QStringLiteral("Файл %1 не открыт: %2").arg(path, file.errorString()));

@@ -22,9 +22,10 @@ class SettingsFileActions {
 public:
     SettingsFileActions();
 
-    // The file to write or read; empty: the user cancelled.
+    // The file to write or read; empty: the user cancelled. The dialogs
+    // open in FileFolder's folder: `suggested` is the file's name in it.
     std::function<QString(QWidget* parent, const QString& suggested)> SavePath;
-    std::function<QString(QWidget* parent)> OpenPath;
+    std::function<QString(QWidget* parent, const QString& folder)> OpenPath;
     // Shows the old → new dialog; true: load.
     std::function<bool(SettingsFileDialog& dialog)> Confirm;
     // Tells the user why nothing was saved or loaded.

@@ -1,5 +1,7 @@
 #include "settings_file_dialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +30,8 @@ SettingsFileDialog::SettingsFileDialog(
     table_->setVerticalHeaderLabels(names);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing to pick in it: no focus frame that makes a cell look editable.
+    table_->setFocusPolicy(Qt::NoFocus);
     for (int row = 0; row < names.size(); ++row) {
         auto* old = new QTableWidgetItem(before[row]);
         auto* loadedItem = new QTableWidgetItem(after[row]);
@@ -39,6 +43,7 @@ SettingsFileDialog::SettingsFileDialog(
         table_->setItem(row, 0, old);
         table_->setItem(row, 1, loadedItem);
     }
+    FitTable();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(table_);
 
@@ -56,6 +61,25 @@ SettingsFileDialog::SettingsFileDialog(
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+void SettingsFileDialog::FitTable()
+{
+    // A table's own size hint is a fixed 256×192, which hides the last rows
+    // and cuts the headers: it asks for every row and both columns whole, the
+    // columns alike, in the font and scale it is shown at.
+    table_->ensurePolished();
+    QHeaderView* columns = table_->horizontalHeader();
+    QHeaderView* rows = table_->verticalHeader();
+    table_->resizeRowsToContents();
+    table_->resizeColumnsToContents();
+    int column = 0;
+    for (int c = 0; c < table_->columnCount(); ++c)
+        column = std::max(column, table_->columnWidth(c));
+    const int frame = 2 * table_->frameWidth();
+    table_->setMinimumWidth(rows->sizeHint().width() + table_->columnCount() * column + frame);
+    // The rows are always these seven: no empty space under them.
+    table_->setFixedHeight(columns->sizeHint().height() + rows->length() + frame);
 }
 
 QStringList SettingsFileDialog::RowNames()

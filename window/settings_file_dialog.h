@@ -27,6 +27,8 @@ public:
     static QStringList Values(const Settings& settings);
 
 private:
+    void FitTable();
+
     QTableWidget* table_;
     QLabel* warning_;
 };

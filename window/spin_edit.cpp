@@ -1,8 +1,10 @@
 #include "spin_edit.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -58,6 +60,10 @@ SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
     auto* style = new SpinEditStyle(QStyleFactory::create(QApplication::style()->name()));
     style->setParent(this);
     setStyle(style);
+    // Qt's spin boxes take the focus from the wheel; this one does not, so a
+    // wheel turned while reading the window or scrolling past never reaches it.
+    setFocusPolicy(Qt::StrongFocus);
+    lineEdit()->installEventFilter(this);
     showValue(value_);
 }
 
@@ -116,6 +122,7 @@ QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const
 
 void SpinEdit::keyPressEvent(QKeyEvent* event)
 {
+    picked_ = true;
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down: QAbstractSpinBox::keyPressEvent(event); return;
@@ -139,8 +146,10 @@ void SpinEdit::keyPressEvent(QKeyEvent* event)
 
 void SpinEdit::wheelEvent(QWheelEvent* event)
 {
-    if (isReadOnly()) {
-        // Like the buttons and the arrow keys: no step.
+    // Each step goes to the sensor: a wheel turned over an edit the user has
+    // not picked steps nothing and scrolls what is under it instead.
+    if (isReadOnly() || !hasFocus() || !picked_) {
+        wheelRemainder_ = 0;
         event->ignore();
         return;
     }
@@ -150,6 +159,38 @@ void SpinEdit::wheelEvent(QWheelEvent* event)
     for (int i = 0; i < std::abs(notches); ++i)
         step(notches > 0);
     event->accept();
+}
+
+void SpinEdit::mousePressEvent(QMouseEvent* event)
+{
+    picked_ = true; // the buttons
+    QAbstractSpinBox::mousePressEvent(event);
+}
+
+bool SpinEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click into the text of an edit the window had focused on its own
+    // picks it; the text field takes the press, and no focus change says it.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
+        picked_ = true;
+    return QAbstractSpinBox::eventFilter(watched, event);
+}
+
+void SpinEdit::focusInEvent(QFocusEvent* event)
+{
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        picked_ = true;
+    QAbstractSpinBox::focusInEvent(event);
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent* event)
+{
+    // Leaving for another window or a menu keeps the pick; leaving for
+    // another control ends it.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        picked_ = false;
+    wheelRemainder_ = 0;
+    QAbstractSpinBox::focusOutEvent(event);
 }
 
 void SpinEdit::contextMenuEvent(QContextMenuEvent* event)

@@ -6,11 +6,15 @@
 // can only be stepped, never typed into.
 //
 // A step is made by the spin buttons (a press steps at once, then repeats
-// after 400 ms and every 100 ms while held), by the Up and Down keys while
-// the edit has the focus, or by a notch of the mouse wheel. Each step sets
-// the value one up or down, clamped to the limits, shows it, and then emits
-// topClick() or bottomClick() - also when the value stood at its limit and
-// did not change. Setting the value from code emits nothing.
+// after 400 ms and every 100 ms while held), or, while the edit has the
+// focus, by the Up and Down keys or a notch of the mouse wheel. The wheel
+// steps only an edit the user picked (by a click, a key or Tab, or from
+// code), not one the window focused on its own when it became active, and
+// gives no focus: a turn over an edit not picked steps nothing and is left
+// to the widgets under it. Each step sets the value one up or down, clamped
+// to the limits, shows it, and then emits topClick() or bottomClick() - also
+// when the value stood at its limit and did not change. Setting the value
+// from code emits nothing.
 //
 // Typed characters and Backspace are refused with a beep; cut, paste and
 // Delete do nothing.
@@ -60,6 +64,10 @@ protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -74,4 +82,8 @@ private:
     // Part of a wheel notch not yet turned into a step (high-resolution
     // wheels deliver fractions of the 120 units of a notch).
     int wheelRemainder_ = 0;
+    // The focus is here because the user put it here; the window's own
+    // focus on activation does not count, its return after a switch to
+    // another window keeps what was.
+    bool picked_ = false;
 };

@@ -34,14 +34,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$work"/*.log; do echo "--- $f"; tail -20 "$f"; done; exit 1; }
 ok() { echo "ok   $*"; }
 
-free_port() {
-    local port
-    for _ in $(seq 50); do
-        port=$((20000 + RANDOM % 40000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return 0; fi
-    done
-    return 1
-}
+. "$(dirname "$0")/../support/free_port.sh"
 port=$(free_port) || fail "no free port"
 
 # start_broker [PASSWORD_FILE]: mosquitto on 127.0.0.1:$port, in the
@@ -61,6 +54,7 @@ start_broker() {
     mosquitto -c "$work/mosquitto.conf" >> "$work/broker.log" 2>&1 &
     broker_pid=$!
     for _ in $(seq 50); do
+        kill -0 "$broker_pid" 2>/dev/null || fail "mosquitto ended as it started"
         (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
         sleep 0.1
     done
@@ -178,23 +172,32 @@ fi
 if [ "$part" = limits ]; then
 start_broker
 # A 100 MB message retained on Home Assistant's status topic: the exporter
-# is not made to take it (its peak memory stays that of a small daemon) and
+# is not made to take it (its peak memory stays that of the same exporter with
+# nothing retained, in this build: a sanitizer's own cost is in both) and
 # still answers Home Assistant's birth.
+# peak_with_birth LOG: the peak memory (kB, into $peak) of an exporter that
+# published its state and answered a birth.
+peak_with_birth() {
+    "${locale_env[@]}" "$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" 2> "$work/$1" &
+    exporter_pid=$!
+    sub -t sotra/sim-1/state -C 1 > /dev/null || fail "no state ($1)"
+    sub -t homeassistant/sensor/sotra_sim-1/temperature_c/config -C 2 > "$work/birth.txt" &
+    birth_sub=$!
+    wait_lines "$work/birth.txt" 1
+    mosquitto_pub -h 127.0.0.1 -p "$port" -t homeassistant/status -m online
+    wait "$birth_sub" || fail "no config again after homeassistant/status online ($1)"
+    peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$exporter_pid/status")
+    kill "$exporter_pid"; wait "$exporter_pid" 2>/dev/null; exporter_pid=
+    rm -f "$work/birth.txt"
+}
+peak_with_birth small.log; anchor_kb=$peak
 head -c 100000000 /dev/zero | tr '\0' 'x' > "$work/big"
 mosquitto_pub -h 127.0.0.1 -p "$port" -r -t homeassistant/status -f "$work/big" || fail "could not retain 100 MB"
 rm -f "$work/big"
-"${locale_env[@]}" "$exporter" --simulate 1 --web.disable --mqtt.broker "mqtt://127.0.0.1:$port" 2> "$work/big.log" &
-exporter_pid=$!
-sub -t sotra/sim-1/state -C 1 > /dev/null || fail "no state with 100 MB retained on homeassistant/status"
-sub -t homeassistant/sensor/sotra_sim-1/temperature_c/config -C 2 > "$work/birth.txt" &
-birth_sub=$!
-wait_lines "$work/birth.txt" 1
-mosquitto_pub -h 127.0.0.1 -p "$port" -t homeassistant/status -m online
-wait "$birth_sub" || fail "no config again after homeassistant/status online"
-peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$exporter_pid/status")
-kill "$exporter_pid"; wait "$exporter_pid" 2>/dev/null; exporter_pid=
-[ "$peak_kb" -lt 40000 ] || fail "peak memory ${peak_kb} kB with 100 MB retained on homeassistant/status"
-ok "100 MB retained on homeassistant/status: not taken (peak ${peak_kb} kB), the birth still answered"
+peak_with_birth big.log; peak_kb=$peak
+[ "$peak_kb" -lt $((anchor_kb + 20000)) ] ||
+    fail "peak memory ${peak_kb} kB with 100 MB retained on homeassistant/status, ${anchor_kb} kB without"
+ok "100 MB retained on homeassistant/status: not taken (peak ${peak_kb} kB, ${anchor_kb} kB with nothing retained), the birth still answered"
 mosquitto_pub -h 127.0.0.1 -p "$port" -r -t homeassistant/status -n || fail "could not clear the retained message"
 
 # Two exporters on one machine with the ids they choose: neither knocks

@@ -23,15 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A port nobody answers on (a small race with other programs is accepted).
-free_port() {
-    local port
-    for _ in $(seq 50); do
-        port=$((20000 + RANDOM % 40000))
-        if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return 0; fi
-    done
-    return 1
-}
+. "$(dirname "$0")/../support/free_port.sh"
 
 with_locale=()  # env replaces itself with the exporter: $! stays its pid
 [ -n "$locale" ] && with_locale=(env "LC_ALL=$locale")

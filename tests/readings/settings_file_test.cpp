@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -50,10 +51,12 @@ TEST(SettingsFile, ReadsBackWhatItWrites)
     EXPECT_EQ(read.File->Kept, Sample().Kept);
 }
 
+// And the same key in objects of their own.
 TEST(SettingsFile, TakesTheEdgesOfEveryRangeAndTimeWithoutMilliseconds)
 {
     const std::string text = "{\"format\": \"sotra-settings\", \"version\": 1, \"sensor\": \"\", \"saved_utc\": "
-                             "\"2024-02-29T23:59:59Z\", \"later\": [1, 2], \"settings\": {\"toffs_c\": -5, "
+                             "\"2024-02-29T23:59:59Z\", \"later\": [1, {\"sensor\": 2, \"x\": {\"sensor\": 3}}], "
+                             "\"settings\": {\"toffs_c\": -5, "
                              "\"disptime_s\": 10, \"ton_c\": 0, \"toff_c\": 50, \"hon_pct\": 99, \"hoff_pct\": 0, "
                              "\"active_high\": false}}";
     const SettingsFileRead read = ReadSettingsFile(text);
@@ -100,6 +103,16 @@ std::vector<BadFile> BadFiles()
         {"no_active_high", Edited("\"active_high\"", "\"active\""), "\"active_high\""},
         {"active_high_a_number", Edited("\"active_high\": true", "\"active_high\": 1"), "true или false"},
         {"too_big", std::string(kSettingsFileMaxBytes + 1, ' '), "слишком велик"},
+        // A key twice: which value counts would be a guess, whichever it is.
+        {"version_twice", Edited("\"version\": 1", "\"version\": 1, \"version\": 1"), "\"version\" записано дважды"},
+        {"sensor_twice", Edited("\"sensor\": \"usb-1-1.4\"", "\"sensor\": \"usb-2-3\", \"sensor\": \"usb-1-1.4\""),
+            "\"sensor\" записано дважды"},
+        {"setting_twice", Edited("\"ton_c\": 28", "\"ton_c\": 28, \"ton_c\": 30"), "\"ton_c\" записано дважды"},
+        {"unknown_key_twice", Edited("\"settings\"", "\"later\": {\"a\": 1, \"a\": 1}, \"settings\""),
+            "\"a\" записано дважды"},
+        // The key named as it is, on one line.
+        {"odd_key_twice", Edited("\"settings\"", "\"x\\n\\u202e\": 1, \"x\\n\\u202e\": 2, \"settings\""),
+            "поле \"x\\n\\u202e\" записано дважды"},
         // As deep as the size allows: no stack runs out.
         {"deeply_nested", std::string(kSettingsFileMaxBytes / 2, '[') + std::string(kSettingsFileMaxBytes / 2, ']'),
             "нет объекта JSON"},
@@ -131,5 +144,82 @@ TEST(SettingsFile, AnotherSensorsFileAsksBeforeLoading)
     const std::string warning = OtherSensorWarning(Sample(), "usb-2-3");
     EXPECT_NE(warning.find("usb-1-1.4"), std::string::npos) << warning;
     EXPECT_NE(warning.find("usb-2-3"), std::string::npos) << warning;
+}
+
+struct OtherSensor {
+    std::string Name;
+    std::string InFile; // as the file holds it
+    std::string Shown; // how the warning names it
+};
+
+class LookAlikeSensor : public testing::TestWithParam<OtherSensor> { };
+
+// Another sensor's id that would look like this one's is told apart, and
+// the warning keeps to one line of plain characters.
+TEST_P(LookAlikeSensor, IsShownAsItIs)
+{
+    SettingsFile file = Sample();
+    file.Sensor = GetParam().InFile;
+    const SettingsFileRead read = ReadSettingsFile(SettingsFileText(file));
+    ASSERT_TRUE(read.File.has_value()) << read.Error;
+    EXPECT_EQ(read.File->Sensor, GetParam().InFile);
+
+    const std::string warning = OtherSensorWarning(*read.File, "usb-1-1.4");
+    EXPECT_NE(warning.find("(" + GetParam().Shown + ")"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("на \"usb-1-1.4\""), std::string::npos) << warning;
+    for (const char c : warning)
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << warning;
+    EXPECT_EQ(warning.find("\xe2\x80\xae"), std::string::npos) << warning;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LookAlikeSensor,
+    testing::Values(OtherSensor{"nul", std::string("usb-1-1.4\0", 10), "\"usb-1-1.4\\0\""},
+        OtherSensor{"nul_and_more", std::string("usb-1-1.4\0usb-9", 15), "\"usb-1-1.4\\0usb-9\""},
+        OtherSensor{"newline", "usb-1-1.4\nusb-1-1.4", "\"usb-1-1.4\\nusb-1-1.4\""},
+        OtherSensor{"right_to_left",
+            "usb-\xe2\x80\xae"
+            "4.1-1",
+            "\"usb-\\u202e4.1-1\""},
+        OtherSensor{"cyrillic_letter",
+            "u\xd1\x95"
+            "b-1-1.4",
+            "\"u\\u0455b-1-1.4\""},
+        OtherSensor{"trailing_space", "usb-1-1.4 ", "\"usb-1-1.4 \""},
+        OtherSensor{"long", std::string(256, 'u'), "\"" + std::string(64, 'u') + "…\""}),
+    [](const testing::TestParamInfo<OtherSensor>& param) { return param.param.Name; });
+
+// The sensor's own file is its own even when its id holds a byte that the
+// file cannot (the file has U+FFFD in its place): the ids are compared as
+// written.
+TEST(SettingsFile, OwnFileOfAnIdThatIsNoUtf8IsNoOtherSensors)
+{
+    SettingsFile file = Sample();
+    file.Sensor = "/dev/hid\xff"
+                  "raw3";
+    const SettingsFileRead read = ReadSettingsFile(SettingsFileText(file));
+    ASSERT_TRUE(read.File.has_value()) << read.Error;
+    EXPECT_EQ(read.File->Sensor,
+        "/dev/hid\xef\xbf\xbd"
+        "raw3");
+    EXPECT_EQ(OtherSensorWarning(*read.File,
+                  "/dev/hid\xff"
+                  "raw3"),
+        "");
+    EXPECT_NE(OtherSensorWarning(*read.File, "/dev/hidraw3"), "");
+}
+
+TEST(SettingsFile, SuggestedNameIsOneEveryFileSystemTakes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"usb-1-1.4", "sotra-settings-usb-1-1.4.json"},
+        {"", "sotra-settings.json"},
+        {"1-1.4:1.0", "sotra-settings-1-1.4_1.0.json"},
+        {"/dev/hidraw3", "sotra-settings-_dev_hidraw3.json"},
+        {"\\\\?\\hid#vid_16c0&pid_05df#7&1a2b\"<>|*", "sotra-settings-____hid_vid_16c0_pid_05df_7_1a2b_____.json"},
+        {"usb-\xd0\x96\n", "sotra-settings-usb-___.json"},
+        {std::string(100, 'u'), "sotra-settings-" + std::string(64, 'u') + ".json"},
+    };
+    for (const auto& [sensor, name] : cases)
+        EXPECT_EQ(SettingsFileName(sensor), name) << sensor;
 }
 } // namespace

@@ -41,9 +41,15 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// A connection of the test's own, as another program would hold one.
+// A connection of the test's own, as another program would hold one. It
+// waits for a lock as such a program would: the store's own start (its first
+// transaction, on Windows still running when Open returns) is not a fault.
 struct OtherProgram {
-    explicit OtherProgram(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+    explicit OtherProgram(const std::string& path)
+    {
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_busy_timeout(db, 5000);
+    }
     ~OtherProgram() { sqlite3_close(db); }
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;

@@ -42,7 +42,11 @@ void DisabledParentTest::inputIsIgnoredWhileDisabled_data()
         QTest::mouseClick(c.edit, Qt::LeftButton, {}, widget_test::spinButtonCentre(*c.edit, true));
     });
     QTest::newRow("spin Up key") << Input([](Controls& c) { QTest::keyClick(c.edit, Qt::Key_Up); });
-    QTest::newRow("spin wheel") << Input([](Controls& c) { widget_test::turnWheel(*c.edit, 120); });
+    // The wheel steps only an edit with the focus, which a disabled one never takes.
+    QTest::newRow("spin wheel") << Input([](Controls& c) {
+        c.edit->setFocus();
+        widget_test::turnWheel(*c.edit, 120);
+    });
     QTest::newRow("box left click") << Input(
         [](Controls& c) { QTest::mouseClick(c.box, Qt::LeftButton, {}, QPoint(8, 8)); });
     QTest::newRow("box right click") << Input(

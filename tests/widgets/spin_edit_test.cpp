@@ -86,6 +86,8 @@ private slots:
     void textFitsTheFormsSize_data();
     void textFitsTheFormsSize();
     void readOnlyStaysStill();
+    void wheelStepsOnlyAPickedEdit_data();
+    void wheelStepsOnlyAPickedEdit();
 };
 
 void SpinEditTest::stepsThenReports_data()
@@ -125,7 +127,9 @@ void SpinEditTest::stepsThenReports()
 
     const auto edit = createSpinEdit(min, max, start);
     QVERIFY(widget_test::showActive(*edit));
-    edit->setFocus();
+    // Picked by the user: the wheel steps no edit the window only focused.
+    QTest::mouseClick(&textField(*edit), Qt::LeftButton);
+    QVERIFY(edit->hasFocus());
 
     // What the edit shows at the moment it reports: the step is shown first.
     QStringList shownAtReport;
@@ -339,6 +343,75 @@ void SpinEditTest::readOnlyStaysStill()
     QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(edit.get(), &menuEvent);
     QVERIFY(textField(*edit).isReadOnly());
+}
+
+enum class Focus { Elsewhere, WindowsOwn, Click, Tab, Code, ClickThenElsewhere };
+Q_DECLARE_METATYPE(Focus)
+
+void SpinEditTest::wheelStepsOnlyAPickedEdit_data()
+{
+    QTest::addColumn<Focus>("focus");
+    QTest::addColumn<bool>("steps");
+
+    QTest::newRow("another control focused") << Focus::Elsewhere << false;
+    QTest::newRow("focused by the window's activation") << Focus::WindowsOwn << false;
+    QTest::newRow("clicked into") << Focus::Click << true;
+    QTest::newRow("reached by Tab") << Focus::Tab << true;
+    QTest::newRow("focused from code") << Focus::Code << true;
+    QTest::newRow("clicked, then another control") << Focus::ClickThenElsewhere << false;
+}
+
+void SpinEditTest::wheelStepsOnlyAPickedEdit()
+{
+    QFETCH(Focus, focus);
+    QFETCH(bool, steps);
+
+    // The edit is first in the window's focus chain, so the window's
+    // activation focuses it on its own.
+    QWidget window;
+    SpinEdit edit(&window);
+    edit.setGeometry(0, 0, 46, 21);
+    edit.setValue(60);
+    QLineEdit other(&window);
+    other.setGeometry(0, 30, 80, 21);
+    QVERIFY(widget_test::showActive(window));
+    QCOMPARE(QApplication::focusWidget(), &edit);
+
+    switch (focus) {
+    case Focus::Elsewhere: other.setFocus(); break;
+    case Focus::WindowsOwn: break;
+    case Focus::Click: QTest::mouseClick(&textField(edit), Qt::LeftButton); break;
+    case Focus::Tab:
+        other.setFocus();
+        QTest::keyClick(&other, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &edit);
+        break;
+    case Focus::Code:
+        other.setFocus();
+        edit.setFocus();
+        break;
+    case Focus::ClickThenElsewhere:
+        QTest::mouseClick(&textField(edit), Qt::LeftButton);
+        QTest::mouseClick(&other, Qt::LeftButton);
+        break;
+    }
+    AllSignalsSpy spy(edit);
+
+    // Five notches, as a scroll past the window turns.
+    int accepted = 0;
+    for (int notch = 0; notch < 5; ++notch) {
+        const QPointF centre = QRectF(edit.rect()).center();
+        QWheelEvent wheel(centre, edit.mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&edit, &wheel);
+        accepted += wheel.isAccepted() ? 1 : 0;
+    }
+    QCOMPARE(edit.value(), steps ? 65.0 : 60.0);
+    QCOMPARE(spy.emitted().isEmpty(), !steps);
+    // Not taken, so the widgets under it scroll instead.
+    QCOMPARE(accepted, steps ? 5 : 0);
+    // Nor does the wheel give the focus (Qt's spin boxes take it so).
+    QVERIFY((edit.focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
 }
 
 QTEST_MAIN(SpinEditTest)

@@ -123,9 +123,8 @@ private:
 void AlarmDesktopTest::initTestCase()
 {
     QVERIFY(home_.isValid());
-    // Settings and the autostart folder of this test only; a comma locale.
+    // The autostart folder under the test's own folder; a comma locale.
     qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_.filePath(QStringLiteral("settings")));
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-alarm-test"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
@@ -331,17 +330,17 @@ void AlarmDesktopTest::autostartEntryWrittenAndRemoved()
     const QString key = LoginStart::Location().section(QLatin1Char('\\'), 0, -2);
     const QString name = LoginStart::Location().section(QLatin1Char('\\'), -1);
     QCOMPARE(LoginStart::Set(true, program), QString());
-    QVERIFY(LoginStart::IsOn());
+    QVERIFY(LoginStart::IsOn(program));
     QCOMPARE(QSettings(key, QSettings::NativeFormat).value(name).toString(),
         QLatin1Char('"') + QDir::toNativeSeparators(program) + QStringLiteral("\" --tray"));
     QCOMPARE(LoginStart::Set(false, program), QString());
-    QVERIFY(!LoginStart::IsOn());
+    QVERIFY(!LoginStart::IsOn(program));
     QVERIFY(!QSettings(key, QSettings::NativeFormat).contains(name));
     return;
 #endif
-    QVERIFY(!LoginStart::IsOn());
+    QVERIFY(!LoginStart::IsOn(program));
     QCOMPARE(LoginStart::Set(true, program), QString());
-    QVERIFY(LoginStart::IsOn());
+    QVERIFY(LoginStart::IsOn(program));
     QVERIFY(LoginStart::Location().startsWith(home_.path()));
     QFile entry(LoginStart::Location());
     QVERIFY(entry.open(QIODevice::ReadOnly));
@@ -355,7 +354,7 @@ void AlarmDesktopTest::autostartEntryWrittenAndRemoved()
             qPrintable(QString::fromUtf8(validate.readAllStandardError())));
     }
     QCOMPARE(LoginStart::Set(false, program), QString());
-    QVERIFY(!LoginStart::IsOn());
+    QVERIFY(!LoginStart::IsOn(program));
     QVERIFY(!QFile::exists(LoginStart::Location()));
 }
 

@@ -109,7 +109,6 @@ void HistoryAlarmsTest::initTestCase()
     // Samara, UTC+4 all year: local times differ from UTC by whole hours.
     qputenv("TZ", "Europe/Samara");
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.filePath(QStringLiteral("settings")));
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-history-alarms-test"));
     QSettings settings;
     SensorPreferences::SetName(settings, kSensor, QStringLiteral("Погреб"));
@@ -126,8 +125,10 @@ void HistoryAlarmsTest::alarmsOfTheRangeAreListedAndMarked()
     ReadingHistory session;
     Session(session, kSensor);
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
 
 #ifndef Q_OS_WIN // Windows' C library takes no zone name from TZ
     QCOMPARE(LocalTime(kNowMs - 40 * kMinuteMs), QStringLiteral("14.03.2026 12:46:00"));
@@ -176,8 +177,10 @@ void HistoryAlarmsTest::alarmsOutsideTheRangeAreNot()
     Session(session, kSensor);
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
+    QTRY_VERIFY(!window.Loading());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
 
     // The last hour holds none: the list is hidden, nothing is marked.
     QVERIFY(window.ShownAlarms().empty());
@@ -186,6 +189,7 @@ void HistoryAlarmsTest::alarmsOutsideTheRangeAreNot()
 
     // The hour before holds both.
     window.StepBack();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ShownAlarms().size(), std::size_t{2});
     QVERIFY(window.AlarmList()->isVisible());
     QCOMPARE(
@@ -193,7 +197,9 @@ void HistoryAlarmsTest::alarmsOutsideTheRangeAreNot()
 
     // Ten minutes back from now: neither.
     window.StepForward();
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(HistoryWindow::Range::TenMinutes);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.ShownAlarms().empty());
     QVERIFY(!window.AlarmList()->isVisible());
 }
@@ -205,8 +211,10 @@ void HistoryAlarmsTest::newAlarmsAreReadWhenTheyComeNotAtEveryDraw()
     Session(session, kSensor);
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
+    QTRY_VERIFY(!window.Loading());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.ShownAlarms().empty());
 
     // Kept while the window draws every second: not read at the next draw…
@@ -214,16 +222,19 @@ void HistoryAlarmsTest::newAlarmsAreReadWhenTheyComeNotAtEveryDraw()
     store->Flush();
     now += 1000;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.ShownAlarms().empty());
     // …but after a few seconds.
     now += HistoryWindow::kAlarmsRereadMs;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ShownAlarms().size(), std::size_t{1});
 
     // The watcher telling of one reads them at once.
     store->AppendAlarm(Alarm(kSensor, now - 500, "humidity_above", false, 70));
     store->Flush();
     window.AlarmsChanged();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ShownAlarms().size(), std::size_t{2});
     QCOMPARE(window.AlarmList()->item(1, HistoryAlarmList::StateColumn)->text(), QStringLiteral("Отбой тревоги"));
 }
@@ -237,11 +248,13 @@ void HistoryAlarmsTest::formsWatcherTellsTheWindow()
     form.SetHistoryStore(store.get());
     HistoryWindow* window = form.ShowHistory();
     QVERIFY(window);
+    QTRY_VERIFY(!window->Loading());
     QVERIFY(window->ShownAlarms().empty());
 
     store->AppendAlarm(Alarm(kSensor, kNowMs - 3 * kMinuteMs, "output_not_working", true, 29));
     store->Flush();
     emit form.Alarms().AlarmsChanged();
+    QTRY_VERIFY(!window->Loading());
     QCOMPARE(window->ShownAlarms().size(), std::size_t{1});
     QCOMPARE(window->AlarmList()->item(0, HistoryAlarmList::ValueColumn)->text(), QStringLiteral("29"));
 }
@@ -270,6 +283,7 @@ void HistoryAlarmsTest::titleNamesTheSensor()
     if (!sensor.isEmpty())
         Session(session, sensor.toStdString());
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.windowTitle(), title);
 }
 
@@ -287,8 +301,10 @@ void HistoryAlarmsTest::titleFollowsARename()
     }
     // Draws read no settings: the title changes when the dialog says so.
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.windowTitle(), QStringLiteral("История — usb-2-3"));
     window.NamesChanged();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.windowTitle(), QStringLiteral("История — Теплица"));
 }
 

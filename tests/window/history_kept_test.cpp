@@ -266,6 +266,7 @@ void HistoryKeptTest::rangesStepBackAndForward()
     ReadingHistory session;
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
+    QTRY_VERIFY(!window.Loading());
     // The range's own button, as a user clicks it.
     QPushButton* rangeButton = nullptr;
     for (QPushButton* candidate : window.findChildren<QPushButton*>()) {
@@ -274,27 +275,33 @@ void HistoryKeptTest::rangesStepBackAndForward()
     }
     QVERIFY(rangeButton);
     QTest::mouseClick(rangeButton, Qt::LeftButton);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ShownRange(), range);
     QCOMPARE(window.ToMs() - window.FromMs(), lengthMs);
     QVERIFY(window.FollowsNow());
     QVERIFY(!window.ForwardButton()->isEnabled());
 
     QTest::mouseClick(window.BackButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.Loading());
     QTest::mouseClick(window.BackButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ToMs(), kNowMs - 2 * lengthMs);
     QCOMPARE(window.FromMs(), kNowMs - 3 * lengthMs);
     QVERIFY(!window.FollowsNow());
     // A period in the past stays where it is as the clock runs.
     now += 5000;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ToMs(), kNowMs - 2 * lengthMs);
 
     QVERIFY(window.ForwardButton()->isEnabled());
     QTest::mouseClick(window.ForwardButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ToMs(), kNowMs - lengthMs);
     // "▶" stops at now (the clock ran 5 s meanwhile), and the range follows
     // the clock again.
     QTest::mouseClick(window.ForwardButton(), Qt::LeftButton);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.FollowsNow());
     QCOMPARE(window.ToMs(), now);
     QVERIFY(!window.ForwardButton()->isEnabled());
@@ -305,7 +312,9 @@ void HistoryKeptTest::dayFieldJumpsToADay()
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("day.sqlite3")));
     ReadingHistory session;
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(HistoryWindow::Range::Day);
+    QTRY_VERIFY(!window.Loading());
     const QDate today = QDateTime::fromMSecsSinceEpoch(kNowMs).date();
     QCOMPARE(window.DayEdit()->date(), today);
     QCOMPARE(window.DayEdit()->maximumDate(), today);
@@ -313,11 +322,13 @@ void HistoryKeptTest::dayFieldJumpsToADay()
     // The range ends where the chosen day ends, in local time.
     const QDate day = today.addDays(-40);
     window.DayEdit()->setDate(day);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ToMs(), QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
     QCOMPARE(window.FromMs(), window.ToMs() - kDayMs);
     QVERIFY(!window.FollowsNow());
     // Today's end is yet to come: the range follows now again.
     window.DayEdit()->setDate(today);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.FollowsNow());
     QCOMPARE(window.ToMs(), kNowMs);
 }
@@ -331,6 +342,7 @@ void HistoryKeptTest::restartShowsWhatWasKept()
         ReadingHistory session;
         Keep(*store, kNowMs - 50 * kMinuteMs, kNowMs - 30 * kMinuteMs, 1000, 23, 47, &session);
         HistoryWindow window(session, store.get(), [] { return kNowMs - 30 * kMinuteMs; });
+        QTRY_VERIFY(!window.Loading());
         QCOMPARE(Points(window.TemperatureLines()) > 0, true);
         store->Flush();
     }
@@ -338,7 +350,9 @@ void HistoryKeptTest::restartShowsWhatWasKept()
     const std::unique_ptr<HistoryStore> store = OpenStore(path);
     ReadingHistory session;
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(HistoryWindow::Range::Hour);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(Points(window.TemperatureLines()) > 0);
     QCOMPARE(window.TemperatureLines().size(), std::size_t{1});
     // From the first reading kept to the last, within a column of the plot.
@@ -365,7 +379,9 @@ void HistoryKeptTest::timeNotRunningIsAGap()
         session.Append(t, Report(24, 44, false), kSensor);
 
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(HistoryWindow::Range::Hour);
+    QTRY_VERIFY(!window.Loading());
     const std::vector<QLineSeries*> lines = window.TemperatureLines();
     QCOMPARE(lines.size(), std::size_t{2});
     QVERIFY(std::abs(lines[0]->points().back().x() - static_cast<qreal>(kNowMs - 30 * kMinuteMs)) <= 5000);
@@ -378,7 +394,9 @@ void HistoryKeptTest::timeNotRunningIsAGap()
     session.Append(kNowMs + 1000, Report(25, 44, false), kSensor);
     std::int64_t later = kNowMs + 1000;
     HistoryWindow next(session, store.get(), [&later] { return later; });
+    QTRY_VERIFY(!next.Loading());
     next.SetRange(HistoryWindow::Range::Hour);
+    QTRY_VERIFY(!next.Loading());
     QCOMPARE(next.TemperatureLines().back()->points().back(), QPointF(static_cast<qreal>(later), 25.0));
 }
 
@@ -429,11 +447,15 @@ void HistoryKeptTest::monthDrawsBandsFromKeptMinutes()
 
     ReadingHistory session;
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.resize(900, 480);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(HistoryWindow::Range::Month);
+    QTRY_VERIFY(!window.Loading());
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
 
     // Two stretches each side of the gap, each a band from 20 to 26 with the
     // mean line inside it.
@@ -466,9 +488,11 @@ void HistoryKeptTest::monthDrawsBandsFromKeptMinutes()
 
     // Over a year the same month is a small part, still two stretches.
     window.SetRange(HistoryWindow::Range::Year);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.TemperatureBands().size(), std::size_t{2});
     // Back to a day: the readings again, no bands.
     window.SetRange(HistoryWindow::Range::Day);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.TemperatureBands().empty());
     QVERIFY(Points(window.TemperatureLines()) > 0);
 }
@@ -493,7 +517,9 @@ void HistoryKeptTest::csvOfKeptRowsAndMinutes()
 
     ReadingHistory session;
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(HistoryWindow::Range::Hour);
+    QTRY_VERIFY(!window.Loading());
     const QString raw = folder_.filePath(QStringLiteral("raw.csv"));
     QVERIFY(window.SaveCsv(raw));
     QFile rawFile(raw);
@@ -505,6 +531,7 @@ void HistoryKeptTest::csvOfKeptRowsAndMinutes()
         rawLines[1].startsWith(QByteArray::fromStdString(IsoTimeUtcMs(minuteMs + 1000) + "," + kSensor + ",22,50,1")));
 
     window.SetRange(HistoryWindow::Range::Week);
+    QTRY_VERIFY(!window.Loading());
     const QString minutes = folder_.filePath(QStringLiteral("minutes.csv"));
     QVERIFY(window.SaveCsv(minutes));
     QFile minutesFile(minutes);
@@ -554,6 +581,7 @@ void HistoryKeptTest::saysWhenHistoryCannotBeKept()
 
     HistoryWindow* window = form.ShowHistory();
     QVERIFY(window);
+    QTRY_VERIFY(!window->Loading());
     QVERIFY(window->StatusLabel()->isVisible());
     QCOMPARE(window->StatusLabel()->text(), why);
 
@@ -586,6 +614,8 @@ void HistoryKeptTest::corruptFileIsToldOnce()
     QCOMPARE(rig.Log.Count(notice.toStdString()), 1);
     QVERIFY(form.TempDisp->toolTip().contains(notice));
     HistoryWindow* window = form.ShowHistory();
+    QVERIFY(window);
+    QTRY_VERIFY(!window->Loading());
     QCOMPARE(window->StatusLabel()->text(), notice);
 }
 
@@ -597,8 +627,10 @@ void HistoryKeptTest::thresholdPanelReplaysTheRange()
     ReadingHistory session;
     KeepSwitching(*store, session);
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
     HistoryThresholdPanel& panel = *window.ThresholdPanel();
     QVERIFY(!panel.isVisible());
     QVERIFY(window.WouldBeBandSpans().empty());
@@ -606,8 +638,11 @@ void HistoryKeptTest::thresholdPanelReplaysTheRange()
     // Opened: filled from the sensor, and the replay of its own thresholds
     // is what the output did.
     window.ThresholdsButton()->click();
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(panel.isVisible());
     QCOMPARE(panel.Thresholds(), (LevelThresholds{27, 19, 76, 41, true}));
+    // The replay runs off the UI thread; its figures come after.
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(!panel.ApplyButton()->isEnabled());
     QVERIFY(panel.CheckLabel()->isHidden());
     QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMinuteMs, kNowMs}}));
@@ -623,6 +658,7 @@ void HistoryKeptTest::thresholdPanelReplaysTheRange()
     for (int step = 0; step < 4; ++step)
         panel.ToffEdit()->stepBy(1);
     QCOMPARE(panel.Thresholds().Toff, 23);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMinuteMs, kNowMs - 10 * kMinuteMs}}));
     QCOMPARE(window.WouldBeBandSpans().size(), std::size_t{1});
     QCOMPARE(window.WouldBeBandSpans()[0].StartMs, kNowMs - 20 * kMinuteMs);
@@ -634,6 +670,7 @@ void HistoryKeptTest::thresholdPanelReplaysTheRange()
 
     // Closed: the would-be bands go with it.
     window.ThresholdsButton()->click();
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.WouldBeBandSpans().empty());
     QLocale::setDefault(previous);
 }
@@ -647,7 +684,9 @@ void HistoryKeptTest::thresholdPanelSaysWhereTheOutputDisagrees()
     KeepSwitching(*store, session,
         [](std::int64_t ago) { return ago <= 20 * kMinuteMs || (ago <= 35 * kMinuteMs && ago > 30 * kMinuteMs); });
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.ThresholdsButton()->setChecked(true);
+    QTRY_VERIFY(!window.Loading());
     const HistoryThresholdPanel& panel = *window.ThresholdPanel();
     QCOMPARE(panel.Check().DisagreeingReadings, 300);
     QVERIFY(!panel.CheckLabel()->isHidden());
@@ -666,13 +705,18 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
     ReadingHistory session;
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(HistoryWindow::Range::Week);
+    QTRY_VERIFY(!window.Loading());
     window.ThresholdsButton()->setChecked(true);
     HistoryThresholdPanel& panel = *window.ThresholdPanel();
+    // The thresholds come from the rows read, off the UI thread.
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Thresholds(), (LevelThresholds{27, 19, 76, 41, true}));
     QVERIFY(!panel.ApplyButton()->isEnabled()); // no sensor read now
     for (int step = 0; step < 4; ++step)
         panel.ToffEdit()->stepBy(1);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}}));
 
     // Five minutes at 28 °C kept later: on again with them, a minute on.
@@ -681,12 +725,14 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
     store->Flush();
     now += HistoryReplayFeed::kRefetchMs;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Replay().OnSpans,
         (std::vector<HistorySpan>{
             {endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}, {endMs + 1000, endMs + 5 * kMinuteMs}}));
 
     // A year is replayed over its last 30 days, and the panel says so.
     window.SetRange(HistoryWindow::Range::Year);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.FromMs(), now - 30 * kDayMs);
     QVERIFY(panel.FiguresLabel()->text().contains(QStringLiteral("Повтор охватывает последние 30 дней периода.")));
     QCOMPARE(panel.Replay().OnSpans.size(), std::size_t{2});
@@ -715,6 +761,7 @@ void HistoryKeptTest::thresholdPanelAppliesOnceThroughTheForm()
     }
     HistoryWindow* window = form.ShowHistory();
     QVERIFY(window);
+    QTRY_VERIFY(!window->Loading());
     window->ThresholdsButton()->setChecked(true);
     HistoryThresholdPanel& panel = *window->ThresholdPanel();
     QCOMPARE(panel.Thresholds(), (LevelThresholds{25, 23, 60, 55, true}));
@@ -724,6 +771,7 @@ void HistoryKeptTest::thresholdPanelAppliesOnceThroughTheForm()
     panel.TonEdit()->stepBy(1);
     panel.HoffEdit()->stepBy(-1);
     panel.ActLevelBox()->click();
+    QTRY_VERIFY(!window->Loading());
     QVERIFY(panel.ApplyButton()->isEnabled());
     std::vector<sBaseCmd> commands = commandsOfNextTick();
     QCOMPARE(commands.size(), std::size_t{1});
@@ -732,6 +780,7 @@ void HistoryKeptTest::thresholdPanelAppliesOnceThroughTheForm()
     // "Применить": one settings command with the panel's values and the
     // sensor's offset and display time, at the next tick.
     panel.ApplyButton()->click();
+    QTRY_VERIFY(!window->Loading());
     QVERIFY(!panel.ApplyButton()->isEnabled());
     commands = commandsOfNextTick();
     QCOMPARE(commands.size(), std::size_t{1});
@@ -744,6 +793,7 @@ void HistoryKeptTest::thresholdPanelAppliesOnceThroughTheForm()
     QVERIFY(rig.UnplugAndWaitGone());
     form.MainTimerTimer();
     window->Redraw();
+    QTRY_VERIFY(!window->Loading());
     panel.TonEdit()->stepBy(1);
     QVERIFY(!panel.ApplyButton()->isEnabled());
     QVERIFY(!form.ApplyLevelThresholds(panel.Thresholds()));
@@ -776,6 +826,7 @@ void HistoryKeptTest::levelWorkOfTheRange()
     ReadingHistory session;
     KeepLevelWork(*store, session);
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     HistoryLevelView* level = window.LevelView();
 
     // An hour: every figure, from the readings.
@@ -793,15 +844,18 @@ void HistoryKeptTest::levelWorkOfTheRange()
     // The last ten minutes hold one reading, so nothing was read; the ten
     // before are the last run on, cut by both ends, so no whole run.
     window.SetRange(HistoryWindow::Range::TenMinutes);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(level->SummaryLabel()->text(),
         QStringLiteral("Выход LEVEL за период: включён — % времени, переключений в час: —, "
                        "в среднем включён —, выключен —"));
     window.StepBack();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(level->Figures().OnShare.value_or(-1), 1.0);
     QVERIFY(level->SummaryLabel()->text().endsWith(QStringLiteral("в среднем включён —, выключен —")));
 
     // A week: the share alone, from the kept minutes (1201 of 2401 readings on).
     window.SetRange(HistoryWindow::Range::Week);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(level->Figures().FromMinutes);
     QCOMPARE(level->Figures().OnShare.value_or(-1), 1201.0 / 2401.0);
     QVERIFY(!level->Figures().SwitchesPerHour);
@@ -827,11 +881,14 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     session.Append(kNowMs, Report(21, 60, false), kSensor);
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(HistoryWindow::Range::Day);
+    QTRY_VERIFY(!window.Loading());
     HistoryLevelView* level = window.LevelView();
     QCOMPARE(level->DaysReads(), 0); // not before the window is shown
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(level->DaysReads(), 1);
     HistoryDutyChart* duty = level->DutyChart();
     QVERIFY(duty->View()->isVisible());
@@ -866,14 +923,18 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     const int reads = level->DaysReads();
     now += 3000;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(level->DaysReads(), reads);
     // Following now, today's share is read again every few minutes.
     now += HistoryLevelView::kDaysRereadMs;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(level->DaysReads(), reads + 1);
     now = kNowMs;
     window.StepBack();
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(level->DaysReads(), reads + 2);
     // The 30 days end with yesterday now: today's 50 % is gone, and every
     // day shown is over.
@@ -889,11 +950,13 @@ void HistoryKeptTest::levelCsvBesideTheRange()
     ReadingHistory session;
     KeepLevelWork(*store, session);
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(LevelCsvPath(QStringLiteral("/a.b/history.csv")), QStringLiteral("/a.b/history-level.csv"));
     QCOMPARE(LevelCsvPath(QStringLiteral("/a.b/history")), QStringLiteral("/a.b/history-level"));
 
     // A day from the readings, cut at Kathmandu's midnight, 18:15 UTC.
     window.SetRange(HistoryWindow::Range::Day);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.SaveCsv(folder_.filePath(QStringLiteral("day.csv"))));
     const QList<QByteArray> day = Lines(folder_.filePath(QStringLiteral("day-level.csv")));
     QCOMPARE(day.size(), 5); // header, the range, two days, the last line's end
@@ -908,6 +971,7 @@ void HistoryKeptTest::levelCsvBesideTheRange()
 
     // A week from the kept minutes: the share alone, 41 minutes read.
     window.SetRange(HistoryWindow::Range::Week);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(window.SaveCsv(folder_.filePath(QStringLiteral("week.csv"))));
     const QList<QByteArray> week = Lines(folder_.filePath(QStringLiteral("week-level.csv")));
     QCOMPARE(week.size(), 11); // header, the range, eight days cut by the range, the end
@@ -942,17 +1006,21 @@ void HistoryKeptTest::settingsChangesAreMarked()
     ReadingHistory session;
     session.Append(kNowMs, third, kSensor);
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
+    QTRY_VERIFY(!window.Loading());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
 
     HistorySettingsMarkers* markers = window.SettingsMarkers();
     QCOMPARE(markers->Texts(), QStringList{QStringLiteral("Ton 27 → 22, Toff 19 → 24")});
     const QRectF plot = window.Chart()->plotArea();
     QCOMPARE(markers->X(kNowMs - 20 * kMinuteMs), plot.left() + plot.width() * 40.0 / 60.0);
     window.SetRange(HistoryWindow::Range::Day);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(
         markers->Texts(), (QStringList{QStringLiteral("Hon 76 → 70"), QStringLiteral("Ton 27 → 22, Toff 19 → 24")}));
     window.SetRange(HistoryWindow::Range::TenMinutes);
+    QTRY_VERIFY(!window.Loading());
     QVERIFY(markers->Changes().empty());
 
     Settings old;
@@ -980,20 +1048,24 @@ void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv_data()
     QTest::addColumn<qint64>("laterMs"); // the clock moved on this much after the window opened
 
     // Up to a day the same readings make every figure.
-    QTest::newRow("24 h") << HistoryWindow::Range::Day << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
-                          << 7201 << 0.25 << qint64{0};
+    QTest::newRow("24 h") << HistoryWindow::Range::Day << "25,0 %"
+                          << "25,0 %"
+                          << "30,0" << qint64{kReadFromMs} << 7201 << 0.25 << qint64{0};
     // Over days the line and the CSV take the kept minutes, the lone
     // readings' too, where the panel replays the time read: the share is
     // the same to its decimal, and the panel says from when it counts (not
     // from a lone reading, which counts no time).
-    QTest::newRow("7 d") << HistoryWindow::Range::Week << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
-                         << 7203 << 1801.0 / 7203 << qint64{0};
-    QTest::newRow("30 d") << HistoryWindow::Range::Month << "25,0 %" << "25,0 %" << "30,0" << qint64{kReadFromMs}
-                          << 7203 << 1801.0 / 7203 << qint64{0};
+    QTest::newRow("7 d") << HistoryWindow::Range::Week << "25,0 %"
+                         << "25,0 %"
+                         << "30,0" << qint64{kReadFromMs} << 7203 << 1801.0 / 7203 << qint64{0};
+    QTest::newRow("30 d") << HistoryWindow::Range::Month << "25,0 %"
+                          << "25,0 %"
+                          << "30,0" << qint64{kReadFromMs} << 7203 << 1801.0 / 7203 << qint64{0};
     // Half a minute on, the week's first minute starts before the range: the
     // CSV leaves it out as the line does, though it was read with the rest.
-    QTest::newRow("7 d, half a minute on") << HistoryWindow::Range::Week << "25,0 %" << "25,0 %" << "30,0"
-                                           << qint64{kReadFromMs} << 7202 << 1801.0 / 7202 << qint64{30'000};
+    QTest::newRow("7 d, half a minute on") << HistoryWindow::Range::Week << "25,0 %"
+                                           << "25,0 %"
+                                           << "30,0" << qint64{kReadFromMs} << 7202 << 1801.0 / 7202 << qint64{30'000};
 }
 
 void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv()
@@ -1016,21 +1088,24 @@ void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv()
     ReadingHistory session;
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
+    QTRY_VERIFY(!window.Loading());
     window.SetRange(range);
+    QTRY_VERIFY(!window.Loading());
     window.ThresholdsButton()->setChecked(true);
     now += laterMs;
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
 
     const QString panel = window.ThresholdPanel()->FiguresLabel()->text();
     QVERIFY2(panel.startsWith(QStringLiteral("Выход LEVEL включён %1 времени, ").arg(panelShare)) &&
             panel.contains(QStringLiteral("переключений в час %1, ").arg(switches)),
         qPrintable(panel));
     const QString from = QDateTime::fromMSecsSinceEpoch(panelFromMs).toString(QStringLiteral("dd.MM HH:mm:ss"));
-    QCOMPARE(panel.contains(QStringLiteral("Показания для повтора есть с ") + from + QLatin1Char('.')),
-        panelFromMs != 0);
+    QCOMPARE(
+        panel.contains(QStringLiteral("Показания для повтора есть с ") + from + QLatin1Char('.')), panelFromMs != 0);
     const QString line = window.LevelView()->SummaryLabel()->text();
-    QVERIFY2(line.startsWith(QStringLiteral("Выход LEVEL за период: включён %1 времени").arg(lineShare)),
-        qPrintable(line));
+    QVERIFY2(
+        line.startsWith(QStringLiteral("Выход LEVEL за период: включён %1 времени").arg(lineShare)), qPrintable(line));
     if (HistoryWindow::DrawsMinutes(range)) {
         // Says where the switches are counted, the panel being one place.
         QVERIFY2(line.contains(QStringLiteral("«Пороги…»")), qPrintable(line));

@@ -85,6 +85,7 @@ struct ShownWindow {
     {
         FillTenMinutes(history);
         window.SetRange(HistoryWindow::Range::TenMinutes);
+        QTRY_VERIFY(!window.Loading());
         window.resize(900, 560);
         window.show();
         laidOut = QTest::qWaitForWindowExposed(&window);
@@ -217,6 +218,7 @@ void HistoryWindowTest::opensFromADisplay()
 
     // One window: opening again raises the same one.
     window->SetRange(HistoryWindow::Range::Day);
+    QTRY_VERIFY(!window->Loading());
     open();
     QCOMPARE(form.OpenHistoryWindow(), window);
     QCOMPARE(form.findChildren<HistoryWindow*>().size(), 1);
@@ -230,6 +232,7 @@ void HistoryWindowTest::closesWithTheMainWindow()
     form.HistoryClock = [] { return kNowMs; };
     HistoryWindow* first = form.ShowHistory();
     first->SetRange(HistoryWindow::Range::Day);
+    QTRY_VERIFY(!first->Loading());
     form.close();
     QTRY_VERIFY(!form.OpenHistoryWindow()); // deleted, so nothing is kept
 
@@ -277,9 +280,11 @@ void HistoryWindowTest::linesStandWhereTheValuesSay()
     FillTenMinutes(history);
     HistoryWindow window(history, [] { return kNowMs; });
     window.SetRange(HistoryWindow::Range::TenMinutes);
+    QTRY_VERIFY(!window.Loading());
     window.resize(900, 560);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
     window.Redraw(); // with the plot laid out
 
     QCOMPARE(window.TemperatureLines().size(), std::size_t{2}); // broken at the gap
@@ -413,6 +418,7 @@ void HistoryWindowTest::rangesAndGaps()
     FillTenMinutes(history);
     HistoryWindow window(history, [] { return kNowMs; });
     window.SetRange(range);
+    QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ToMs(), kNowMs);
     QCOMPARE(window.ToMs() - window.FromMs(), spanMs);
     QCOMPARE(static_cast<int>(window.TemperatureLines().size()), segments);
@@ -430,10 +436,13 @@ void HistoryWindowTest::hoverShowsTimeAndBothValues()
     FillTenMinutes(history);
     HistoryWindow window(history, [] { return kNowMs; });
     window.SetRange(HistoryWindow::Range::TenMinutes);
+    QTRY_VERIFY(!window.Loading());
     window.resize(900, 560);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(!window.Loading());
     window.Redraw();
+    QTRY_VERIFY(!window.Loading());
 
     const std::int64_t t = kNowMs - 3 * kMinuteMs;
     const QString time = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("dd.MM HH:mm:ss"));
@@ -455,6 +464,7 @@ void HistoryWindowTest::savesTheShownRange()
     FillTenMinutes(history);
     HistoryWindow window(history, [] { return kNowMs; });
     window.SetRange(HistoryWindow::Range::TenMinutes);
+    QTRY_VERIFY(!window.Loading());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
 

@@ -4,7 +4,9 @@
 // worker out for as long (the lock is re-entrant, so the tick still runs).
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdint>
@@ -82,6 +84,7 @@ private slots:
     void changeIsMarked();
     void markedChangeIsSentOnceWithAllSettings_data();
     void markedChangeIsSentOnceWithAllSettings();
+    void wheelOverTheWindowSendsNothing();
     void oneStatusRequestAtATime();
     void changeMarkedWhileAwayIsSentWhenHeldAgain();
     void nestedTickOnlyUpdatesTheConnectionDisplay();
@@ -229,6 +232,7 @@ void PollCycleTest::changeIsMarked_data()
 
     QTest::newRow("step up") << "up on TonEdit" << true << true;
     QTest::newRow("step down by wheel") << "wheel down on HoffEdit" << true << true;
+    QTest::newRow("wheel over an edit not picked") << "wheel down over HoffEdit" << true << false;
     QTest::newRow("step at the limit") << "up on ToffEdit" << true << true; // ToffEdit stands at 50
     QTest::newRow("step without a reading") << "up on TonEdit" << false << false;
     QTest::newRow("left click on the box") << "left click" << true << true;
@@ -258,12 +262,18 @@ void PollCycleTest::changeIsMarked()
     } else if (action == QLatin1String("up on ToffEdit")) {
         QTest::keyClick(form.ToffEdit, Qt::Key_Up);
         QCOMPARE(form.ToffEdit->value(), 50.0);
-    } else if (action == QLatin1String("wheel down on HoffEdit")) {
+    } else if (action.startsWith(QLatin1String("wheel down"))) {
+        // The wheel steps the edit the user picked, and only that.
+        const bool picked = action == QLatin1String("wheel down on HoffEdit");
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        if (picked)
+            form.HoffEdit->setFocus();
         const QPointF centre = QRectF(form.HoffEdit->rect()).center();
         QWheelEvent wheel(centre, form.HoffEdit->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
             Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(form.HoffEdit, &wheel);
-        QCOMPARE(form.HoffEdit->value(), 89.0);
+        QCOMPARE(form.HoffEdit->value(), picked ? 89.0 : 90.0);
     } else if (action == QLatin1String("left click")) {
         QTest::mouseClick(form.ActLevelCB, Qt::LeftButton);
         QCOMPARE(form.ActLevelCB->isChecked(), !checked);
@@ -333,6 +343,65 @@ void PollCycleTest::markedChangeIsSentOnceWithAllSettings()
 
     form.MainTimerTimer(); // nothing more while the command waits
     QCOMPARE(rig.PendingCommands().size(), std::size_t{1});
+}
+
+void PollCycleTest::wheelOverTheWindowSendsNothing()
+{
+    FormRig rig;
+    QVERIFY(Arrange(rig, Setup::Held));
+    TMainForm& form = *rig.Form;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    ShowAReading(form);
+    MAutoLock holdWorker(rig.Link()->DeviceLock());
+    rig.Link()->OutQueue().Clear();
+
+    // Five notches over each edit, delivered as Qt delivers the wheel: to
+    // the control under the cursor, focused or not, then to its parents
+    // while none takes it. None is picked (the window focused its first on
+    // its own).
+    const auto turn = [&form](SpinEdit* edit) {
+        const QPoint at = edit->mapTo(&form, edit->rect().center());
+        for (int notch = 0; notch < 5; ++notch) {
+            for (QWidget* w = form.childAt(at); w; w = w == &form ? nullptr : w->parentWidget()) {
+                const QPointF local(w->mapFrom(&form, at));
+                QWheelEvent wheel(local, w->mapToGlobal(local), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w, &wheel);
+                if (wheel.isAccepted())
+                    break;
+            }
+        }
+    };
+    const std::vector<SpinEdit*> edits{
+        form.ToffsEdit, form.DispTimeEdit, form.TonEdit, form.ToffEdit, form.HonEdit, form.HoffEdit};
+    std::vector<double> before;
+    for (SpinEdit* edit : edits)
+        before.push_back(edit->value());
+    for (SpinEdit* edit : edits)
+        turn(edit);
+    std::vector<double> after;
+    for (SpinEdit* edit : edits)
+        after.push_back(edit->value());
+    QCOMPARE(after, before);
+    QVERIFY(!form.SettingsDirty);
+    form.MainTimerTimer();
+    std::vector<sBaseCmd> commands = rig.PendingCommands();
+    QCOMPARE(commands.size(), std::size_t{1});
+    QCOMPARE(commands[0].ComID, kComStatus);
+
+    // Clicked into, the edit steps with the wheel and the change goes out.
+    QTest::mouseClick(form.HonEdit->findChild<QLineEdit*>(), Qt::LeftButton);
+    turn(form.HonEdit);
+    QCOMPARE(form.HonEdit->value(), before[4] + 5);
+    QVERIFY(form.SettingsDirty);
+    form.MainTimerTimer();
+    commands = rig.PendingCommands();
+    const auto sent =
+        std::find_if(commands.begin(), commands.end(), [](const sBaseCmd& c) { return c.ComID == kComSettings; });
+    QVERIFY(sent != commands.end());
+    QCOMPARE(int{(*sent)[4]}, int(before[4]) + 5); // Hon
 }
 
 void PollCycleTest::oneStatusRequestAtATime()

@@ -3,8 +3,15 @@
 // one settings command at the next tick; every refusal sends nothing. And
 // the next switch of the LEVEL output in the displays' tooltip.
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +21,7 @@
 #include <vector>
 
 #include "auto_lock.h"
+#include "file_folder.h"
 #include "form_rig.h"
 #include "reading_history.h"
 #include "settings.h"
@@ -55,7 +63,10 @@ struct Held {
         rig.Form->HumDisp->setText(QStringLiteral("45"));
         rig.Form->HistoryClock = [] { return kNowMs; };
         SettingsFileActions& files = rig.Form->SettingsFiles();
-        files.OpenPath = [this](QWidget*) { return path; };
+        files.OpenPath = [this](QWidget*, const QString& folder) {
+            openedIn = folder;
+            return path;
+        };
         files.SavePath = [this](QWidget*, const QString& name) {
             suggested = name;
             return path;
@@ -85,6 +96,7 @@ struct Held {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("settings.json"));
     QString suggested;
+    QString openedIn;
     bool confirm = true;
     int dialogs = 0;
     QString warning;
@@ -102,6 +114,11 @@ private slots:
     void refusedOrCancelledSendsNothing();
     void savedFileReadsBack();
     void saveFailureIsTold();
+    void dialogsOpenInTheLastFolder();
+    void suggestedNameIsOneWindowsTakes();
+    void warningShowsTheSensorAsItIs();
+    void comparisonShowsEveryRowWhole_data();
+    void comparisonShowsEveryRowWhole();
     void tooltipSaysWhenTheOutputSwitches();
 };
 
@@ -177,7 +194,7 @@ void SettingsFileTest::savedFileReadsBack()
     h.rig.Form->TonEdit->setValue(33);
     h.rig.Form->SaveSettingsFile();
     QVERIFY(h.told.isEmpty());
-    QVERIFY(h.suggested.startsWith(QStringLiteral("sotra-settings-")));
+    QVERIFY(QFileInfo(h.suggested).fileName().startsWith(QStringLiteral("sotra-settings-")));
 
     QFile file(h.path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -199,6 +216,129 @@ void SettingsFileTest::saveFailureIsTold()
     h.rig.Form->SaveSettingsFile();
     QCOMPARE(h.told.size(), 1);
     QVERIFY2(h.told[0].contains(QStringLiteral("не сохранены")), qPrintable(h.told[0]));
+}
+
+void SettingsFileTest::dialogsOpenInTheLastFolder()
+{
+    // Started from somewhere else than where the user keeps files.
+    QTemporaryDir working;
+    QTemporaryDir kept;
+    QVERIFY(working.isValid() && kept.isValid());
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(working.path()));
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+    QSettings().remove(QStringLiteral("files"));
+
+    Held h;
+    QVERIFY(h.held);
+    h.path.clear();
+    h.rig.Form->SaveSettingsFile();
+    QSettings settings;
+    const QString first = QFileInfo(h.suggested).absolutePath();
+    QCOMPARE(first, FileFolder::Start(settings));
+    QVERIFY2(first != QDir::currentPath(), qPrintable(first));
+
+    // A file saved: the next dialogs, save and open alike, start beside it.
+    h.path = kept.filePath(QStringLiteral("replacement.json"));
+    h.rig.Form->SaveSettingsFile();
+    QVERIFY(h.told.isEmpty());
+    QVERIFY(QFileInfo::exists(h.path));
+    h.path.clear();
+    h.rig.Form->LoadSettingsFile();
+    QCOMPARE(h.openedIn, kept.path());
+    h.rig.Form->SaveSettingsFile();
+    QCOMPARE(QFileInfo(h.suggested).absolutePath(), kept.path());
+}
+
+void SettingsFileTest::suggestedNameIsOneWindowsTakes()
+{
+    QString suggested;
+    SettingsFileActions files;
+    files.SavePath = [&suggested](QWidget*, const QString& name) {
+        suggested = name;
+        return QString();
+    };
+    QVERIFY(!files.Save(nullptr, kInFile, "1-1.4:1.0", kNowMs));
+    QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("sotra-settings-1-1.4_1.0.json"));
+}
+
+void SettingsFileTest::warningShowsTheSensorAsItIs()
+{
+    Held h;
+    QVERIFY(h.held);
+    h.rig.Form->SaveSettingsFile();
+    QFile saved(h.path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    saved.close();
+    const SettingsFileRead own =
+        ReadSettingsFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    QVERIFY(own.File.has_value());
+    const std::string sensor = own.File->Sensor;
+
+    // This sensor's id and a NUL: another sensor, whose name would show as
+    // this one's.
+    QVERIFY(WriteFile(h.path, SettingsFileText({sensor + std::string(1, '\0') + "x", kNowMs, kInFile})));
+    h.rig.Form->LoadSettingsFile();
+    QCOMPARE(h.dialogs, 1);
+    QVERIFY2(h.warning.contains(QString::fromStdString(sensor) + QStringLiteral("\\0x")), qPrintable(h.warning));
+    QVERIFY(!h.warning.contains(QChar(0)));
+}
+
+void SettingsFileTest::comparisonShowsEveryRowWhole_data()
+{
+    QTest::addColumn<int>("pixels"); // the font's size
+    QTest::newRow("the window's font") << 11;
+    QTest::newRow("a larger font") << 16;
+}
+
+void SettingsFileTest::comparisonShowsEveryRowWhole()
+{
+    QFETCH(int, pixels);
+    const Settings now{-2, 6, 27, 19, 76, 41, true};
+    const Settings loaded{3, 9, 31, 24, 68, 52, false};
+    // As a desktop with a larger font would have it.
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    QFont font = before;
+    font.setPixelSize(pixels);
+    QApplication::setFont(font);
+    SettingsFileDialog dialog(now, loaded, QStringLiteral("sotra-settings-usb-3-1.2.json"),
+        QStringLiteral("Настройки сохранены с другого датчика (\"usb-1-4\"), а загружаются на \"usb-3-1.2\". "
+                       "Загрузить их на этот датчик?"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget* table = dialog.Table();
+    QCOMPARE(table->rowCount(), 7);
+    const QRect viewport = table->viewport()->rect();
+    // The item's text margin on either side, as Qt's item delegate keeps it.
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QModelIndex cell = table->model()->index(row, column);
+            const QRect place = table->visualRect(cell);
+            QVERIFY2(viewport.contains(place),
+                qPrintable(QStringLiteral("row %1 at %2..%3 of %4 px")
+                               .arg(row)
+                               .arg(place.top())
+                               .arg(place.bottom())
+                               .arg(viewport.height())));
+            const QTableWidgetItem* item = table->item(row, column);
+            QVERIFY2(place.width() >= QFontMetrics(item->font()).horizontalAdvance(item->text()) + 2 * margin,
+                qPrintable(item->text()));
+        }
+    }
+    // "Сейчас", "Из файла" and the rows' names whole.
+    QHeaderView* columns = table->horizontalHeader();
+    for (int column = 0; column < table->columnCount(); ++column)
+        QVERIFY2(columns->sectionSize(column) >= columns->sectionSizeHint(column),
+            qPrintable(QStringLiteral("column %1: %2 px of %3")
+                           .arg(column)
+                           .arg(columns->sectionSize(column))
+                           .arg(columns->sectionSizeHint(column))));
+    QVERIFY(table->verticalHeader()->width() >= table->verticalHeader()->sizeHint().width());
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
 }
 
 void SettingsFileTest::tooltipSaysWhenTheOutputSwitches()

@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -166,8 +165,6 @@ private:
 void WindowLayoutTest::initTestCase()
 {
     QVERIFY(folder_.isValid());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder_.filePath(QStringLiteral("settings")));
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-layout-test"));
     const QByteArray kept = qgetenv("SOTRA_TEST_SCREENSHOTS");
     shots_ = kept.isEmpty() ? folder_.filePath(QStringLiteral("screenshots")) : QString::fromLocal8Bit(kept);
@@ -212,6 +209,9 @@ std::unique_ptr<HistoryWindow> WindowLayoutTest::OpenWeek(ReadingHistory& sessio
 {
     auto window = std::make_unique<HistoryWindow>(session, store_.get(), [] { return kNowMs; });
     window->SetRange(HistoryWindow::Range::Week);
+    // The week's minutes are read off the UI thread.
+    if (!QTest::qWaitFor([&window] { return !window->Loading(); }))
+        qWarning("the week was still being read");
     return window;
 }
 
@@ -250,6 +250,7 @@ void WindowLayoutTest::historyControlsStayWhereTheyAre()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->ThresholdsButton()->click();
+    QTRY_VERIFY(!window->Loading());
     QCoreApplication::processEvents();
     const QSize size = window->size();
     const std::map<const QWidget*, QRect> before = Controls(*window);
@@ -274,6 +275,7 @@ void WindowLayoutTest::historyControlsStayWhereTheyAre()
     QCOMPARE(Controls(*window), before);
     // A threshold tried: the figures' line changes.
     window->ThresholdPanel()->ToffEdit()->stepBy(4);
+    QTRY_VERIFY(!window->Loading());
     QCoreApplication::processEvents();
     QCOMPARE(Controls(*window), before);
 }
@@ -286,6 +288,7 @@ void WindowLayoutTest::historyPlotKeepsItsHeight()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     window->ThresholdsButton()->click();
     QVERIFY(window->AlarmList()->isVisible());
+    QTRY_VERIFY(!window->Loading());
     QCoreApplication::processEvents();
     Shot(*window, QStringLiteral("history-all-open"));
     const double plot = window->Chart()->plotArea().height();
@@ -303,6 +306,8 @@ void WindowLayoutTest::historyLegendIsWhole()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     for (const bool open : {false, true}) {
         window->ThresholdsButton()->setChecked(open);
+        // The would-be bands' entry comes with the replay, off the UI thread.
+        QTRY_VERIFY(!window->Loading());
         QCoreApplication::processEvents();
         HistoryLegend& legend = *window->Legend();
         QStringList shown;
@@ -371,6 +376,7 @@ int main(int argc, char** argv)
     config.close();
     qputenv(
         "QT_QPA_PLATFORM", "offscreen:configfile=" + QDir::current().relativeFilePath(config.fileName()).toLocal8Bit());
+    const PrivateUserFolders folders;
     RecordingApplication app(argc, argv);
     WindowLayoutTest test;
     QTEST_SET_MAIN_SOURCE_PATH
