@@ -4,8 +4,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLocale>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -43,15 +41,11 @@ class RunMainFormTest : public QObject {
 private slots:
     void initTestCase();
     void trayAndStoreComeAfterTheFirstFrame();
-
-private:
-    QTemporaryDir home_;
 };
 
 void RunMainFormTest::initTestCase()
 {
-    QVERIFY(home_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_.filePath(QStringLiteral("settings")));
+    // The settings are the test's own (SOTRA_WINDOW_TEST_MAIN).
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-start-test"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QSettings>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdint>
@@ -75,14 +74,11 @@ private:
     // What the icon shows at the tray's sizes: the temperature's digits on
     // the alarm's colour or the normal one.
     static void CheckShown(const SensorTrayIcon& tray, int temp, bool alarm);
-
-    QTemporaryDir home_;
 };
 
 void TrayIconTest::initTestCase()
 {
-    QVERIFY(home_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_.filePath(QStringLiteral("settings")));
+    // The settings are the test's own (SOTRA_WINDOW_TEST_MAIN).
     QCoreApplication::setOrganizationName(QStringLiteral("sotra-tray-test"));
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }
