@@ -131,14 +131,6 @@ int main(int argc, char** argv)
             form.LoginStartAllowed = LoginStart::Allowed::RemoveOnly; // the entry is the monitor's
             if (options.BenchReport)
                 report.Watch(form);
-            if (options.BenchStore || !options.HistoryFile.empty()) {
-                // As the monitor does: opened once the window is up, since
-                // opening starts the store's writer and SQLite.
-                QTimer::singleShot(0, &form, [&form, &demoStore, &options] {
-                    demoStore = std::make_unique<DemoStore>(options.HistoryFile);
-                    form.SetHistoryStore(demoStore->Store.get());
-                });
-            }
             if (demoStore)
                 form.SetHistoryStore(demoStore->Store.get());
             if (options.HistoryMinutes > 0) {
@@ -162,7 +154,15 @@ int main(int argc, char** argv)
                 });
             }
             },
-            options.Tray);
+            options.Tray,
+            [&demoStore, &options](TMainForm& form) {
+            // As the monitor does: opened once the window is up, since
+            // opening starts the store's writer and SQLite.
+            if (options.BenchStore || !options.HistoryFile.empty()) {
+                demoStore = std::make_unique<DemoStore>(options.HistoryFile);
+                form.SetHistoryStore(demoStore->Store.get());
+            }
+            });
         if (demoStore)
             demoStore->Store->Flush();
         if (options.BenchReport)

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include "application.h"
 #include "hid_backend.h"
@@ -57,19 +56,14 @@ int main(int argc, char** argv)
                   .toStdString()
             : options.HistoryFile;
         std::unique_ptr<HistoryStore> store;
-        const int result = RunMainForm(
-            app, *backend,
-            [&store, &storeOptions](TMainForm& form) {
-            // Opened once the window is up: opening starts the store's
-            // writer and SQLite, which the first frame need not wait for.
-            // The first reading comes a tick later. A store that cannot be
-            // used says so through its status, never stops the window.
-            QTimer::singleShot(0, &form, [&store, &storeOptions, &form] {
-                store = HistoryStore::Open(storeOptions);
-                form.SetHistoryStore(store.get());
-            });
-            },
-            options.Tray);
+        // Opened once the window is up: opening starts the store's writer
+        // and SQLite, which the first frame need not wait for. The first
+        // reading comes a tick later. A store that cannot be used says so
+        // through its status, never stops the window.
+        const int result = RunMainForm(app, *backend, {}, options.Tray, [&store, &storeOptions](TMainForm& form) {
+            store = HistoryStore::Open(storeOptions);
+            form.SetHistoryStore(store.get());
+        });
         // The window is gone: write what is queued before the store closes.
         if (store)
             store->Flush();

@@ -14,5 +14,8 @@ class TMainForm;
 // application and the loop goes on.
 // With inTray the window stays hidden behind the tray icon, where the
 // desktop has a tray; without one it is shown all the same.
-int RunMainForm(
-    Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow = {}, bool inTray = false);
+// What the first frame need not wait for (the tray icon, and `afterShown`:
+// the history store) comes once that frame is on the screen; started in the
+// tray, at once.
+int RunMainForm(Application& app, HidBackend& backend, const std::function<void(TMainForm&)>& beforeShow = {},
+    bool inTray = false, const std::function<void(TMainForm&)>& afterShown = {});
