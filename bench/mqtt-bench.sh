@@ -22,11 +22,8 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$wo
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # utime + stime, every thread
 
-port=
-for _ in $(seq 50); do
-    port=$((20000 + RANDOM % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-done
+. "$(dirname "$0")/../tests/support/free_port.sh"
+port=$(free_port) || { echo "mqtt-bench: no free port" >&2; exit 1; }
 printf 'listener %s 127.0.0.1\nallow_anonymous true\npersistence false\nuser %s\n' "$port" "$(id -un)" \
     > "$work/mosquitto.conf"
 mosquitto -c "$work/mosquitto.conf" > "$work/broker.log" 2>&1 &

@@ -118,7 +118,9 @@ bool SensorLink::HasWork() const noexcept
 
 void SensorLink::WakeWorker()
 {
-    if (rules_.SleepsUntilAsked)
+    // Woken with nothing to do, a sleeping worker would only sleep again:
+    // a taken reply or a device gone leaves it asleep.
+    if (rules_.SleepsUntilAsked && HasWork())
         stopping_.Wake();
 }
 

@@ -112,7 +112,7 @@ in_empty_home() {  # in_empty_home COMMAND...
   left=$(cd "$home" && find . -mindepth 1 | sort | head -n 20)
   if [[ -n $left ]]; then
     echo "test.sh: the tests left these behind in their home folder:"
-    printf '  %s\n' $left
+    printf '%s\n' "$left" | sed 's/^/  /'
     rc=1
   fi
   rm -rf "$home"

@@ -51,6 +51,8 @@ struct StoredAlarm {
     std::string Kind;
     bool Raised = true;
     double Value = 0;
+
+    friend bool operator==(const StoredAlarm&, const StoredAlarm&) = default;
 };
 
 // Whether history is being kept, and if not, why (for the displays' tooltip

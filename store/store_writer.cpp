@@ -67,28 +67,28 @@ StoreWriter::StoreWriter(sqlite3* db) : db_(db) { }
 int StoreWriter::Prepare()
 {
     int rc = SQLITE_OK;
+    // Unqualified names are the kept row's.
+    const auto mergeInto = [](const char* table) {
+        return std::string("INSERT INTO ") + table +
+            "(start, sensor, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, hum_max, "
+            "level_on) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(start, sensor) DO UPDATE SET "
+            "samples = samples + excluded.samples, temp_min = min(temp_min, excluded.temp_min), "
+            "temp_sum = temp_sum + excluded.temp_sum, temp_max = max(temp_max, excluded.temp_max), "
+            "hum_min = min(hum_min, excluded.hum_min), hum_sum = hum_sum + excluded.hum_sum, "
+            "hum_max = max(hum_max, excluded.hum_max), level_on = level_on + excluded.level_on";
+    };
+    const std::string mergeMinute = mergeInto("minute");
+    const std::string mergeHour = mergeInto("hour");
     const std::pair<SqliteStatement*, const char*> statements[] = {
         {&findSensor_, "SELECT id FROM sensor WHERE name = ?1"},
         {&addSensor_, "INSERT INTO sensor(name) VALUES(?1)"},
         {&addReading_, "INSERT OR IGNORE INTO reading(t, sensor, temp, hum, level_on) VALUES(?1, ?2, ?3, ?4, ?5)"},
         // A minute's and an hour's figures are added to, never made again:
         // the raw rows of a minute a stepped-back clock writes into again
-        // were thinned long ago. Unqualified names are the kept row's.
-        {&mergeMinute_,
-            "INSERT INTO minute(start, sensor, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, hum_max, "
-            "level_on) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(start, sensor) DO UPDATE SET "
-            "samples = samples + excluded.samples, temp_min = min(temp_min, excluded.temp_min), "
-            "temp_sum = temp_sum + excluded.temp_sum, temp_max = max(temp_max, excluded.temp_max), "
-            "hum_min = min(hum_min, excluded.hum_min), hum_sum = hum_sum + excluded.hum_sum, "
-            "hum_max = max(hum_max, excluded.hum_max), level_on = level_on + excluded.level_on"},
-        // Hours beside the minutes: a year's chart reads 8760 rows, not 525 600.
-        {&mergeHour_,
-            "INSERT INTO hour(start, sensor, samples, temp_min, temp_sum, temp_max, hum_min, hum_sum, hum_max, "
-            "level_on) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(start, sensor) DO UPDATE SET "
-            "samples = samples + excluded.samples, temp_min = min(temp_min, excluded.temp_min), "
-            "temp_sum = temp_sum + excluded.temp_sum, temp_max = max(temp_max, excluded.temp_max), "
-            "hum_min = min(hum_min, excluded.hum_min), hum_sum = hum_sum + excluded.hum_sum, "
-            "hum_max = max(hum_max, excluded.hum_max), level_on = level_on + excluded.level_on"},
+        // were thinned long ago. Hours beside the minutes: a year's chart
+        // reads 8760 rows, not 525 600.
+        {&mergeMinute_, mergeMinute.c_str()},
+        {&mergeHour_, mergeHour.c_str()},
         {&lastSettings_,
             "SELECT toffs, disp_time, ton, toff, hon, hoff, active_high FROM settings_change WHERE sensor = ?1 "
             "ORDER BY t DESC, rowid DESC LIMIT 1"},

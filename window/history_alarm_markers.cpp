@@ -28,12 +28,7 @@ HistoryAlarmMarkers::HistoryAlarmMarkers(QChart* chart) : QGraphicsItem(chart), 
 void HistoryAlarmMarkers::Show(std::int64_t fromMs, std::int64_t toMs, std::vector<StoredAlarm> alarms)
 {
     // The same again paints nothing: an update repaints the whole plot.
-    const bool same = fromMs == fromMs_ && toMs == toMs_ &&
-        std::equal(alarms.begin(), alarms.end(), alarms_.begin(), alarms_.end(), [](const auto& a, const auto& b) {
-            return a.TimeMs == b.TimeMs && a.Sensor == b.Sensor && a.Kind == b.Kind && a.Raised == b.Raised &&
-                a.Value == b.Value;
-        });
-    if (same)
+    if (fromMs == fromMs_ && toMs == toMs_ && alarms == alarms_)
         return;
     fromMs_ = fromMs;
     toMs_ = toMs;

@@ -131,7 +131,7 @@ void HistoryChart::DrawLines(Lines& lines, const std::vector<std::vector<QPointF
             series->attachAxis(timeAxis_);
             series->attachAxis(lines.Axis);
             if (i > 0)
-                ShowInLegend(series, false);
+                HistoryLegend::SetShown(*series, false);
             lines.Series.push_back(series);
         }
         QLineSeries* series = lines.Series[i];
@@ -159,7 +159,7 @@ void HistoryChart::DrawAreas(Areas& areas, const std::vector<AreaPoints>& stretc
             series->attachAxis(areas.Axis);
             areas_->Watch(series);
             if (i > 0)
-                ShowInLegend(series, false);
+                HistoryLegend::SetShown(*series, false);
             areas.Series.push_back(series);
         }
         QAreaSeries* series = areas.Series[i];
@@ -172,12 +172,7 @@ void HistoryChart::DrawAreas(Areas& areas, const std::vector<AreaPoints>& stretc
     }
     areas.Used = stretches.size();
     // The band's legend entry only where bands are drawn.
-    ShowInLegend(areas.Series.front(), !stretches.empty());
-}
-
-void HistoryChart::ShowInLegend(QAbstractSeries* series, bool shown)
-{
-    series->setProperty(HistoryLegend::kShownProperty, shown);
+    HistoryLegend::SetShown(*areas.Series.front(), !stretches.empty());
 }
 
 std::vector<QAreaSeries*> HistoryChart::TemperatureBands() const

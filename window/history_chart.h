@@ -93,7 +93,6 @@ private:
     };
 
     void AddThresholdLines();
-    void ShowInLegend(QAbstractSeries* series, bool shown);
     QValueAxis* AxisOf(HistoryAxis axis) const noexcept;
     void SetTimeRange(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat);
     int Columns() const;

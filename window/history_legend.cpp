@@ -46,8 +46,7 @@ void HistoryLegend::Follow()
         return;
     entries_ = std::move(entries);
     const int before = height();
-    Lay(entries_, width());
-    if (heightForWidth(width()) != before)
+    if (std::max(Lay(entries_, width()), fontMetrics().height() + 4) != before)
         updateGeometry();
     update();
 }

@@ -21,6 +21,8 @@ class HistoryLegend final : public QWidget {
 
 public:
     static constexpr const char* kShownProperty = "legendShown";
+    // Marks a series shown in the legend or left out of it.
+    static void SetShown(QObject& series, bool shown) { series.setProperty(kShownProperty, shown); }
 
     struct Entry {
         QString Text;

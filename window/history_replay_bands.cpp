@@ -62,5 +62,5 @@ void HistoryReplayBands::Hide()
 
 void HistoryReplayBands::SetLegendVisible(bool visible)
 {
-    legend_->setProperty(HistoryLegend::kShownProperty, visible);
+    HistoryLegend::SetShown(*legend_, visible);
 }

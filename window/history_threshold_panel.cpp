@@ -172,11 +172,6 @@ void HistoryThresholdPanel::SetReadings(Readings readings, std::int64_t fromMs, 
     RunReplay();
 }
 
-bool HistoryThresholdPanel::Replaying() const noexcept
-{
-    return worker_ && worker_->Pending(HistoryWorker::Kind::Replay);
-}
-
 void HistoryThresholdPanel::RunReplay()
 {
     // The readings are shared, never changed: the worker reads them while

@@ -46,8 +46,6 @@ public:
     // the rule), the range they are replayed over, and whether that range is
     // only the last kMaxReplayMs of the one shown.
     void SetReadings(Readings readings, std::int64_t fromMs, std::int64_t toMs, bool cut);
-    // Whether figures for the shown values and readings are still to come.
-    bool Replaying() const noexcept;
 
     LevelThresholds Thresholds() const;
     const LevelReplay& Replay() const noexcept { return replay_; }

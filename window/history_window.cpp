@@ -629,12 +629,7 @@ bool HistoryWindow::ShowAlarms(const std::string& sensor, std::int64_t nowMs, st
         if (alarm.TimeMs >= fromMs && alarm.TimeMs <= toMs)
             shown.push_back(alarm);
     }
-    const bool same = shown.size() == shownAlarms_.size() &&
-        std::equal(shown.begin(), shown.end(), shownAlarms_.begin(), [](const StoredAlarm& a, const StoredAlarm& b) {
-            return a.TimeMs == b.TimeMs && a.Sensor == b.Sensor && a.Kind == b.Kind && a.Raised == b.Raised &&
-                a.Value == b.Value;
-        });
-    if (!same || reread) {
+    if (shown != shownAlarms_ || reread) {
         shownAlarms_ = std::move(shown);
         QSettings settings;
         alarmList_->Show(

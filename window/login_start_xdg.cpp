@@ -40,6 +40,15 @@ QString ExecLine(const QString& programPath)
 {
     return QStringLiteral("Exec=%1 --tray").arg(ExecArgument(programPath));
 }
+
+// What the entry starts, not only that there is one: the demo's entry (or
+// another copy's) in the same place does not start this program.
+bool StartsProgram(const QString& entryText, const QString& programPath)
+{
+    const QString execLine = ExecLine(programPath);
+    const QStringList lines = entryText.split(QLatin1Char('\n'));
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.trimmed() == execLine; });
+}
 } // namespace
 
 namespace LoginStart {
@@ -67,30 +76,25 @@ QString EntryText(const QString& programPath)
 
 bool IsOn(const QString& programPath)
 {
-    // What the entry starts, not only that there is one: the demo's entry
-    // (or another copy's) in the same place does not start this program.
     QFile entry(Location());
-    if (!entry.open(QIODevice::ReadOnly))
-        return false;
-    const QString execLine = ExecLine(programPath);
-    const QStringList lines = QString::fromUtf8(entry.read(kMaxEntryBytes)).split(QLatin1Char('\n'));
-    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.trimmed() == execLine; });
+    return entry.open(QIODevice::ReadOnly) && StartsProgram(QString::fromUtf8(entry.read(kMaxEntryBytes)), programPath);
 }
 
 QString Set(bool on, const QString& programPath)
 {
     const QString path = Location();
     QFile existing(path);
+    QString text;
     if (existing.exists()) {
         if (!existing.open(QIODevice::ReadOnly))
             return QStringLiteral("Не удалось прочитать %1: %2").arg(path, existing.errorString());
-        const bool ours = QString::fromUtf8(existing.read(kMaxEntryBytes)).contains(kOwnMark);
+        text = QString::fromUtf8(existing.read(kMaxEntryBytes));
         existing.close();
-        if (!ours)
+        if (!text.contains(kOwnMark))
             return QStringLiteral("%1 записан не этой программой: оставлен как есть").arg(path);
     }
     if (!on) {
-        if (!IsOn(programPath))
+        if (!StartsProgram(text, programPath))
             return QString(); // another program's start, not this one's to take away
         if (existing.exists() && !existing.remove())
             return QStringLiteral("Не удалось удалить %1: %2").arg(path, existing.errorString());

@@ -84,14 +84,14 @@ Answer Decide(const HttpRequestHead& request, const MetricsServer::Render& rende
     return {200, "OK", render(), kMetricsContentType};
 }
 
-std::string Written(const Answer& answer, bool withBody, bool close)
+std::string Written(const Answer& answer, bool withBody)
 {
     std::string out = "HTTP/1.1 " + std::to_string(answer.Status) + " " + answer.Reason + "\r\nDate: " + HttpDate() +
         "\r\nContent-Type: " + answer.Type + "\r\n";
     if (answer.Allow)
         out += std::string("Allow: ") + answer.Allow + "\r\n";
     out += "Content-Length: " + std::to_string(answer.Body.size()) + "\r\n";
-    if (close)
+    if (answer.Close)
         out += "Connection: close\r\n";
     out += "\r\n";
     if (withBody)
@@ -409,7 +409,7 @@ private:
 
     void Begin(Connection& c, const Answer& answer, bool withBody, Clock::time_point now)
     {
-        c.Out = Written(answer, withBody, answer.Close);
+        c.Out = Written(answer, withBody);
         c.Sent = 0;
         c.CloseAfter = answer.Close;
         c.Phase = State::Answering;
