@@ -74,10 +74,10 @@ void LevelStatsBuilder::Add(std::int64_t timeMs, bool on) noexcept
     lastOn_ = on;
 }
 
-LevelStats LevelStatsOf(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs)
+LevelStats LevelStatsOf(std::span<const TimedReading> readings, std::int64_t fromMs, std::int64_t toMs)
 {
     LevelStatsBuilder builder(fromMs, toMs);
-    for (const TimedReport& reading : readings)
+    for (const TimedReading& reading : readings)
         builder.Add(reading.TimeMs, reading.Report.LevelOut);
     return builder.Stats();
 }
@@ -110,7 +110,7 @@ std::vector<DayDuty> DailyDuty(std::span<const LevelMinute> minutes, std::span<c
     return days;
 }
 
-std::optional<std::int64_t> FirstReadMs(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs)
+std::optional<std::int64_t> FirstReadMs(std::span<const TimedReading> readings, std::int64_t fromMs, std::int64_t toMs)
 {
     for (std::size_t i = 1; i < readings.size(); ++i) {
         const std::int64_t startMs = readings[i - 1].TimeMs;

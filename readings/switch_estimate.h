@@ -6,7 +6,7 @@
 #include <string>
 
 #include "reading_history.h"
-#include "timed_report.h"
+#include "timed_reading.h"
 
 // When the LEVEL output will switch next, from the recent slope of the value
 // it follows.
@@ -35,7 +35,7 @@ struct SwitchEstimateOptions {
 // output goes inactive when every switch that is on has turned off (the
 // latest of them); inactive, when the first switch turns on.
 std::optional<SwitchEstimate> EstimateNextSwitch(
-    std::span<const TimedReport> readings, std::int64_t nowMs, const SwitchEstimateOptions& options = {});
+    std::span<const TimedReading> readings, std::int64_t nowMs, const SwitchEstimateOptions& options = {});
 
 // "выключится примерно через 6 мин" (or "включится …", hours beyond two).
 std::string SwitchEstimateText(const SwitchEstimate& estimate, std::int64_t nowMs);

@@ -11,14 +11,14 @@
 
 #include "settings.h"
 #include "status_report.h"
+#include "timed_reading.h"
 
-// A reading as kept: the sensor's port id (SensorFleet::StableId), the UTC
-// time and the report. Gaps are where no row is: two rows further apart than
+// A reading as kept: the timed reading and the sensor's port id
+// (SensorFleet::StableId), so a row passes wherever a TimedReading goes.
+// Gaps are where no row is: two rows further apart than
 // ReadingHistory::kGapAfterMs have a gap between them.
-struct StoredReading {
+struct StoredReading : TimedReading {
     std::string Sensor;
-    std::int64_t TimeMs = 0; // UTC, ms since the epoch
-    StatusReport Report;
 };
 
 // A sensor's minute, kept for years once its raw rows are thinned out.
@@ -129,5 +129,8 @@ public:
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs);
     virtual std::vector<StoredSettingsChange> SettingsChanges(
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
+    // The last change at or before atMs: the settings in force then (none
+    // before any). This default reads every change up to atMs.
+    virtual std::optional<StoredSettingsChange> SettingsInForce(std::string_view sensor, std::int64_t atMs);
     virtual std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
 };

@@ -35,21 +35,24 @@ std::int64_t LocalMidnight(QDate day)
 } // namespace
 
 LevelFigures LevelFiguresOfReadings(
-    const ReadingHistory& history, const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+    const HistorySource& source, const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
 {
     // The reading before fromMs tells the state the range begins in.
     LevelStatsBuilder builder(fromMs, toMs);
-    // Whose each sensor index is, found once: a day is 86 400 samples, walked
-    // at every draw.
-    std::array<signed char, 256> ours{}; // 0 not yet known, 1 the sensor's, -1 another's
-    for (const HistorySample& sample : history.Between(fromMs - ReadingHistory::kGapAfterMs, toMs)) {
-        if (!sample.HasReading())
-            continue;
-        signed char& known = ours[sample.Sensor];
-        if (known == 0)
-            known = sensor.empty() || history.SensorName(sample.Sensor) == sensor ? 1 : -1;
-        if (known > 0)
-            builder.Add(sample.TimeMs, sample.Report.LevelOut);
+    const HistoryParts readings = source.Readings(fromMs - ReadingHistory::kGapAfterMs, toMs);
+    for (const HistoryParts::Part& part : readings.Parts()) {
+        // Whose each sensor index is, found once a part: a day is 86 400
+        // samples, walked at every draw.
+        std::array<signed char, 256> ours{}; // 0 not yet known, 1 the sensor's, -1 another's
+        for (const HistorySample& sample : part.Samples) {
+            if (!sample.HasReading())
+                continue;
+            signed char& known = ours[sample.Sensor];
+            if (known == 0)
+                known = sensor.empty() || part.Owner->SensorName(sample.Sensor) == sensor ? 1 : -1;
+            if (known > 0)
+                builder.Add(sample.TimeMs, sample.Report.LevelOut);
+        }
     }
     const LevelStats& stats = builder.Stats();
     return {false, stats.ReadMs(), stats.OnShare(), stats.SwitchesPerHour(), stats.MeanOnMs(), stats.MeanOffMs()};

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "history_source.h"
 #include "history_store.h"
 #include "level_stats.h"
 #include "reading_history.h"
@@ -27,7 +28,7 @@ struct LevelFigures {
 
 // From the readings of `sensor` (empty: every reading) between fromMs and toMs.
 LevelFigures LevelFiguresOfReadings(
-    const ReadingHistory& history, const std::string& sensor, std::int64_t fromMs, std::int64_t toMs);
+    const HistorySource& source, const std::string& sensor, std::int64_t fromMs, std::int64_t toMs);
 // From minutes (or longer spans) starting between fromMs and toMs.
 LevelFigures LevelFiguresOfMinutes(std::span<const StoredMinute> minutes, std::int64_t fromMs, std::int64_t toMs);
 LevelFigures LevelFiguresOfDay(const DayDuty& day);

@@ -28,7 +28,7 @@ HistoryLevelView::HistoryLevelView(HistoryStore* store, HistoryWorker* worker, Q
 
 HistoryLevelView::~HistoryLevelView() = default;
 
-void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes,
+void HistoryLevelView::Show(const HistorySource& readings, const std::vector<StoredMinute>* minutes,
     const std::string& sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t nowMs)
 {
     figures_ = minutes ? LevelFiguresOfMinutes(*minutes, fromMs, toMs)
@@ -45,7 +45,7 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
         return;
     // The 30 days end with the day holding the range's last moment.
     const std::vector<std::int64_t> starts = LocalDayStarts(toMs - 1, HistoryDutyChart::kDays);
-    const DaysKey key{sensor, starts.back(), toMs / kDaysRereadMs};
+    const HistoryRange key{sensor, starts.front(), toMs / kDaysRereadMs * kDaysRereadMs, HistoryResolution::Minutes};
     if (daysKey_ == key)
         return;
     daysKey_ = key;
@@ -64,7 +64,7 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
     });
 }
 
-std::vector<LevelCsvRow> HistoryLevelView::CsvRows(const ReadingHistory& readings,
+std::vector<LevelCsvRow> HistoryLevelView::CsvRows(const HistorySource& readings,
     const std::vector<StoredMinute>* minutes, const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const
 {
     std::vector<LevelCsvRow> rows;

@@ -22,10 +22,9 @@ bool Commit(QSaveFile& file, QString* error)
 }
 } // namespace
 
-bool SaveHistoryCsv(
-    const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs, const QString& path, QString* error)
+bool SaveHistoryCsv(const HistoryParts& readings, const QString& path, QString* error)
 {
-    return SaveText(HistoryCsv(history, fromMs, toMs), path, error);
+    return SaveText(HistoryCsv(readings), path, error);
 }
 
 bool SaveText(const std::string& text, const QString& path, QString* error)

@@ -102,7 +102,7 @@ TEST(LevelStats, DerivedFiguresFollowTheTimeRead)
 
 TEST(LevelStats, TimeGoingBackBreaksTheWalk)
 {
-    std::vector<TimedReport> readings = Pattern("0011");
+    std::vector<TimedReading> readings = Pattern("0011");
     readings.push_back(readings[1]); // the clock set back to 1 s, output off
     readings.back().Report.LevelOut = false;
     const LevelStats stats = LevelStatsOf(readings, At(0), At(10));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -228,6 +229,49 @@ TEST_F(StoreRules, SettingsAreKeptOnlyWhenTheyChange)
     EXPECT_EQ(rows[1].Report, c);
     EXPECT_EQ(rows[2].Report, a);
     EXPECT_EQ(rows[3].Report, a);
+}
+
+// The settings in force at a time: the last change at or before it, of the
+// sensor asked for (or of any), read without every change before it.
+TEST_F(StoreRules, SettingsInForceAreTheLastChangeUpToTheTime)
+{
+    StatusReport a = MakeReport(20, 50, false);
+    StatusReport b = a;
+    b.Ton = 31;
+    StatusReport c = b;
+    c.Toffs = 2;
+    auto store = Open();
+    const StatusReport sequence[] = {a, a, b, b, c};
+    for (int i = 0; i < 5; ++i)
+        store->Append("s", kBaseMs + i * 1000, sequence[i]);
+    store->Append("t", kBaseMs + 3000, a);
+    store->Flush();
+
+    struct Case {
+        const char* Sensor;
+        std::int64_t AtMs;
+        std::optional<std::int64_t> ChangeMs; // none: no settings kept yet
+        Settings New;
+    };
+    const Case cases[] = {
+        {"s", kBaseMs - 1, std::nullopt, {}},
+        {"s", kBaseMs, kBaseMs, a.KeptSettings()},
+        {"s", kBaseMs + 1999, kBaseMs, a.KeptSettings()},
+        {"s", kBaseMs + 2000, kBaseMs + 2000, b.KeptSettings()},
+        {"s", kBaseMs + kMinuteMs, kBaseMs + 4000, c.KeptSettings()},
+        {"t", kBaseMs + kMinuteMs, kBaseMs + 3000, a.KeptSettings()},
+        {"", kBaseMs + 3500, kBaseMs + 3000, a.KeptSettings()},
+        {"usb-7", kBaseMs + kMinuteMs, std::nullopt, {}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(std::string(one.Sensor) + " at +" + std::to_string(one.AtMs - kBaseMs) + " ms");
+        const std::optional<StoredSettingsChange> inForce = store->SettingsInForce(one.Sensor, one.AtMs);
+        ASSERT_EQ(inForce.has_value(), one.ChangeMs.has_value());
+        if (!inForce)
+            continue;
+        EXPECT_EQ(inForce->TimeMs, *one.ChangeMs);
+        EXPECT_EQ(inForce->New, one.New);
+    }
 }
 
 struct RetentionCase {
