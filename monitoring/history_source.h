@@ -8,6 +8,7 @@
 #include "history_range.h"
 #include "history_store.h"
 #include "reading_history.h"
+#include "time_units.h"
 
 // The one history a reader draws, figures, replays and saves from: this
 // session's readings joined with what the store kept. A reader asks for a
@@ -23,7 +24,7 @@ class HistorySource {
 public:
     // While a range follows the clock the kept minutes are read again at
     // most this often: they complete once a minute.
-    static constexpr std::int64_t kMinutesRefetchMs = 60'000;
+    static constexpr std::int64_t kMinutesRefetchMs = kMsPerMinute;
 
     // A store read wanted: Range at its resolution, for readings only the
     // part before SessionStartMs (ToMs < FromMs: none of it).

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "reading_history.h"
+#include "time_units.h"
 
 namespace {
-constexpr double kMsPerHour = 60.0 * 60.0 * 1000.0;
+constexpr double kMsPerHourAsDouble = static_cast<double>(kMsPerHour);
 
 std::optional<double> MeanOf(std::int64_t totalMs, int count)
 {
@@ -27,7 +28,7 @@ std::optional<double> LevelStats::SwitchesPerHour() const noexcept
 {
     if (ReadMs() <= 0)
         return std::nullopt;
-    return Switches * kMsPerHour / static_cast<double>(ReadMs());
+    return Switches * kMsPerHourAsDouble / static_cast<double>(ReadMs());
 }
 
 std::optional<double> LevelStats::MeanOnMs() const noexcept

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reading_history.h"
+#include "time_units.h"
 #include "timed_reading.h"
 
 // When the LEVEL output will switch next, from the recent slope of the value
@@ -19,9 +20,9 @@ struct SwitchEstimate {
 };
 
 struct SwitchEstimateOptions {
-    std::int64_t WindowMs = 5 * 60 * 1000; // the slope is fitted over this much of the latest readings
+    std::int64_t WindowMs = 5 * kMsPerMinute; // the slope is fitted over this much of the latest readings
     int MinReadings = 30; // fewer in the window: no estimate
-    std::int64_t HorizonMs = 12LL * 60 * 60 * 1000; // an estimate further off is no estimate
+    std::int64_t HorizonMs = 12 * kMsPerHour; // an estimate further off is no estimate
 };
 
 // The next switch of the output given the readings up to nowMs, oldest

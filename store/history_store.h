@@ -11,6 +11,7 @@
 
 #include "settings.h"
 #include "status_report.h"
+#include "time_units.h"
 #include "timed_reading.h"
 
 // A reading as kept: the timed reading and the sensor's port id
@@ -77,7 +78,7 @@ struct HistoryStoreOptions {
     std::string Path; // the database file; its folder is made if missing
     // Raw rows older than this, counted back from the newest kept, are
     // thinned to their minutes.
-    std::int64_t RawKeepMs = 7LL * 24 * 60 * 60 * 1000;
+    std::int64_t RawKeepMs = 7 * kMsPerDay;
     std::int64_t BatchMs = 5000; // one transaction at most this often
     // How long a batch waits for another program (a second monitor) writing
     // the same file before it counts as Locked and is tried again later.

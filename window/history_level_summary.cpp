@@ -8,8 +8,9 @@
 #include <QLocale>
 #include <QTime>
 
+#include "time_units.h"
+
 namespace {
-constexpr std::int64_t kMinuteMs = 60'000;
 
 QString Dash()
 {
@@ -71,7 +72,7 @@ LevelFigures LevelFiguresOfDay(const DayDuty& day)
 {
     LevelFigures figures;
     figures.FromMinutes = true;
-    figures.ReadMs = static_cast<std::int64_t>(day.MinutesRead) * kMinuteMs;
+    figures.ReadMs = static_cast<std::int64_t>(day.MinutesRead) * kMsPerMinute;
     figures.OnShare = day.OnShare;
     return figures;
 }
