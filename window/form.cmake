@@ -71,16 +71,10 @@ if(SOTRA_BUILD_HISTORY_CHART)
     history_hover.h
     history_legend.cpp
     history_legend.h
-    history_level_csv.cpp
-    history_level_csv.h
     history_level_summary.cpp
     history_level_summary.h
     history_level_view.cpp
     history_level_view.h
-    history_minutes.cpp
-    history_minutes.h
-    history_minutes_csv.cpp
-    history_minutes_csv.h
     history_plot_x.h
     history_save.cpp
     history_save.h

@@ -8,10 +8,11 @@
 
 #include <QWidget>
 
-#include "history_level_csv.h"
 #include "history_level_summary.h"
 #include "history_range.h"
+#include "history_source.h"
 #include "history_store.h"
+#include "level_csv.h"
 #include "reading_history.h"
 #include "time_units.h"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QFileInfo>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QWidget>
@@ -25,6 +26,14 @@ bool Commit(QSaveFile& file, QString* error)
 bool SaveHistoryCsv(const HistoryParts& readings, const QString& path, QString* error)
 {
     return SaveText(HistoryCsv(readings), path, error);
+}
+
+QString LevelCsvPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return base + QStringLiteral("-level") + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
 bool SaveText(const std::string& text, const QString& path, QString* error)
