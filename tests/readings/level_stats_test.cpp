@@ -113,11 +113,11 @@ TEST(LevelStats, TimeGoingBackBreaksTheWalk)
 }
 
 // Days as a user in Moscow has them: midnight there is 21:00 UTC.
-constexpr std::int64_t kMoscowMidnight = kT0 + 9LL * 60 * 60 * 1000; // 2026-01-01 21:00 UTC
+constexpr std::int64_t kMoscowMidnight = kT0 + 9 * kMsPerHour; // 2026-01-01 21:00 UTC
 
 TEST(DailyDuty, WeighsMinutesByTheirReadings)
 {
-    const std::int64_t minute = 60'000;
+    const std::int64_t minute = kMsPerMinute;
     const std::vector<std::int64_t> dayStarts{
         kMoscowMidnight, kMoscowMidnight + kMsPerDay, kMoscowMidnight + 2 * kMsPerDay, kMoscowMidnight + 3 * kMsPerDay};
     const std::vector<LevelMinute> minutes{

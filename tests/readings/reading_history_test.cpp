@@ -10,6 +10,7 @@
 
 #include "history_parts.h"
 #include "reading_history.h"
+#include "time_units.h"
 
 namespace {
 constexpr int kGap = -1;
@@ -45,7 +46,7 @@ std::vector<Tick> Seconds(int fromS, int toS, int temp = 20)
 {
     std::vector<Tick> ticks;
     for (int s = fromS; s <= toS; ++s)
-        ticks.push_back({s * 1000LL, temp});
+        ticks.push_back({s * kMsPerSecond, temp});
     return ticks;
 }
 
@@ -264,7 +265,7 @@ TEST(ReadingHistory, LevelBands)
     const auto levels = [](std::vector<bool> on) {
         std::vector<Tick> ticks;
         for (std::size_t i = 0; i < on.size(); ++i)
-            ticks.push_back({static_cast<std::int64_t>(i) * 1000, 20, 50, on[i]});
+            ticks.push_back({static_cast<std::int64_t>(i) * kMsPerSecond, 20, 50, on[i]});
         return ticks;
     };
     const std::vector<Case> cases = {
@@ -303,7 +304,7 @@ TEST(ReadingHistory, FullDayFitsTheMemoryGoal)
     ReadingHistory history;
     StatusReport report;
     for (std::int64_t s = 0; s < 2 * 24 * 3600; ++s)
-        history.Append(s * 1000, report, "sim:sensor0");
+        history.Append(s * kMsPerSecond, report, "sim:sensor0");
     EXPECT_EQ(history.Size(), 24u * 3600 + 1);
     EXPECT_LT(history.MemoryBytes(), 4u * 1024 * 1024);
 }

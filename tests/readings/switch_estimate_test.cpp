@@ -11,6 +11,7 @@
 
 #include "level_readings.h"
 #include "switch_estimate.h"
+#include "time_units.h"
 
 namespace {
 using level_test::At;
@@ -160,9 +161,10 @@ TEST(SwitchEstimate, FollowsTheSettingsFromTheirLastChange)
 TEST(SwitchEstimate, SaysItInWords)
 {
     const std::int64_t now = At(0);
-    EXPECT_EQ(SwitchEstimateText({now + 6 * 60'000 + 10'000, false}, now), "выключится примерно через 6 мин");
+    EXPECT_EQ(SwitchEstimateText({now + 6 * kMsPerMinute + 10 * kMsPerSecond, false}, now),
+        "выключится примерно через 6 мин");
     EXPECT_EQ(SwitchEstimateText({now + 20'000, true}, now), "включится меньше чем через минуту");
-    EXPECT_EQ(SwitchEstimateText({now + 3 * 3'600'000, true}, now), "включится примерно через 3 ч");
+    EXPECT_EQ(SwitchEstimateText({now + 3 * kMsPerHour, true}, now), "включится примерно через 3 ч");
 }
 } // namespace
 

@@ -98,6 +98,6 @@ inline HistoryStoreOptions TestOptions(const std::string& path)
 {
     HistoryStoreOptions options;
     options.Path = path;
-    options.BatchMs = 24LL * 60 * 60 * 1000;
+    options.BatchMs = kMsPerDay;
     return options;
 }

@@ -22,7 +22,7 @@ namespace {
 
 class StoreRules : public ::testing::Test {
 protected:
-    std::unique_ptr<HistoryStore> Open(std::int64_t rawKeepMs = 7LL * 24 * 60 * 60 * 1000)
+    std::unique_ptr<HistoryStore> Open(std::int64_t rawKeepMs = 7 * kMsPerDay)
     {
         HistoryStoreOptions options = TestOptions(path);
         options.RawKeepMs = rawKeepMs;
@@ -67,7 +67,7 @@ TEST_F(StoreRules, ARangeHoldsItsEnds)
 {
     auto store = Open();
     for (int s = 0; s < 10; ++s)
-        store->Append("a", kBaseMs + s * 1000, MakeReport(20 + s, 40, false));
+        store->Append("a", kBaseMs + s * kMsPerSecond, MakeReport(20 + s, 40, false));
     store->Flush();
     const auto rows = store->Readings("a", kBaseMs + 3000, kBaseMs + 6000);
     ASSERT_EQ(rows.size(), 4U);
@@ -96,7 +96,7 @@ TEST_P(StoreMinutes, AreMadeFromTheMinutesReadings)
     const MinuteCase& c = GetParam();
     auto store = Open();
     for (const auto& [second, temp, hum, on] : c.readings)
-        store->Append("usb-1-2", kBaseMs + 5 * kMsPerMinute + second * 1000 + 125, MakeReport(temp, hum, on));
+        store->Append("usb-1-2", kBaseMs + 5 * kMsPerMinute + second * kMsPerSecond + 125, MakeReport(temp, hum, on));
     // A reading of the next minute and one of another sensor in this one:
     // neither counts.
     store->Append("usb-1-2", kBaseMs + 6 * kMsPerMinute, MakeReport(99, 99, true));
@@ -149,12 +149,12 @@ TEST_F(StoreRules, GapsHaveNoRows)
     auto store = Open();
     const std::vector<std::int64_t> seconds = {0, 1, 2, 200, 201, 600};
     for (const std::int64_t s : seconds)
-        store->Append("a", kBaseMs + s * 1000, MakeReport(20, 50, false));
+        store->Append("a", kBaseMs + s * kMsPerSecond, MakeReport(20, 50, false));
     store->Flush();
     const auto rows = store->Readings("a", kBaseMs - kMsPerMinute, kBaseMs + 20 * kMsPerMinute);
     ASSERT_EQ(rows.size(), seconds.size());
     for (std::size_t i = 0; i < seconds.size(); ++i)
-        EXPECT_EQ(rows[i].TimeMs, kBaseMs + seconds[i] * 1000);
+        EXPECT_EQ(rows[i].TimeMs, kBaseMs + seconds[i] * kMsPerSecond);
     std::vector<std::int64_t> starts;
     for (const StoredMinute& m : store->Minutes("a", kBaseMs - kMsPerMinute, kBaseMs + 20 * kMsPerMinute))
         starts.push_back((m.StartMs - kBaseMs) / kMsPerMinute);
@@ -165,8 +165,8 @@ TEST_F(StoreRules, SensorsAreKeptApart)
 {
     auto store = Open();
     for (int s = 0; s < 3; ++s) {
-        store->Append("usb-1-1", kBaseMs + s * 1000, MakeReport(10 + s, 30, false));
-        store->Append("usb-1-2", kBaseMs + s * 1000, MakeReport(40 + s, 70, true));
+        store->Append("usb-1-1", kBaseMs + s * kMsPerSecond, MakeReport(10 + s, 30, false));
+        store->Append("usb-1-2", kBaseMs + s * kMsPerSecond, MakeReport(40 + s, 70, true));
     }
     store->Flush();
     for (const auto& [sensor, temp] : {std::pair{"usb-1-1", 10}, std::pair{"usb-1-2", 40}}) {
@@ -199,7 +199,7 @@ TEST_F(StoreRules, SettingsAreKeptOnlyWhenTheyChange)
         auto store = Open();
         const StatusReport sequence[] = {a, a, b, b, b, c, a};
         for (int i = 0; i < 7; ++i)
-            store->Append("s", kBaseMs + i * 1000, sequence[i]);
+            store->Append("s", kBaseMs + i * kMsPerSecond, sequence[i]);
         store->Append("t", kBaseMs + 3000, b); // another sensor's own first
         store->Flush();
     }
@@ -244,7 +244,7 @@ TEST_F(StoreRules, SettingsInForceAreTheLastChangeUpToTheTime)
     auto store = Open();
     const StatusReport sequence[] = {a, a, b, b, c};
     for (int i = 0; i < 5; ++i)
-        store->Append("s", kBaseMs + i * 1000, sequence[i]);
+        store->Append("s", kBaseMs + i * kMsPerSecond, sequence[i]);
     store->Append("t", kBaseMs + 3000, a);
     store->Flush();
 
@@ -380,7 +380,7 @@ TEST_F(StoreRules, MinutesSpanTheRawAndTheThinnedRange)
 {
     auto store = Open(60 * kMsPerMinute);
     for (int s = 0; s < 3 * 60 * 60; s += 10)
-        store->Append("a", kBaseMs + s * 1000, MakeReport(20 + (s / 600) % 5, 50, false));
+        store->Append("a", kBaseMs + s * kMsPerSecond, MakeReport(20 + (s / 600) % 5, 50, false));
     store->Flush();
     clock.Set(kBaseMs + 3 * 60 * kMsPerMinute);
     store->Append("a", kBaseMs + 3 * 60 * kMsPerMinute, MakeReport(20, 50, false)); // the newest kept
@@ -451,9 +451,10 @@ TEST_P(StoreSpans, AgreeWithTheMinutesMerged)
     const std::int64_t spanMs = GetParam();
     auto store = Open();
     for (int s = 0; s < 3 * 3600; s += 20) {
-        store->Append("usb-1-1", kBaseMs + s * 1000, MakeReport(18 + (s / 700) % 9, 35 + (s / 300) % 40, s % 140 < 60));
+        store->Append(
+            "usb-1-1", kBaseMs + s * kMsPerSecond, MakeReport(18 + (s / 700) % 9, 35 + (s / 300) % 40, s % 140 < 60));
         if (s % 600 == 0)
-            store->Append("usb-1-2", kBaseMs + s * 1000 + 10, MakeReport(30, 80, true));
+            store->Append("usb-1-2", kBaseMs + s * kMsPerSecond + 10, MakeReport(30, 80, true));
         if (s % 1000 == 0)
             store->Flush(); // hours made over many batches
     }
@@ -484,11 +485,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreSpans, ::testing::Values(5 * kMsPerMinute, 
 TEST_F(StoreRules, AnHoursFiguresHoldEveryReading)
 {
     auto store = Open();
-    const std::int64_t hour = kBaseMs - kBaseMs % 3'600'000 + 3'600'000;
+    const std::int64_t hour = kBaseMs - kBaseMs % kMsPerHour + kMsPerHour;
     for (int i = 0; i < 180; ++i)
         store->Append("a", hour + i * 20'000, MakeReport(i < 90 ? 20 : 30, 40 + i % 2, i < 45));
     store->Flush();
-    const auto spans = store->MinuteSpans("a", hour, hour + 3'599'999, 3'600'000);
+    const auto spans = store->MinuteSpans("a", hour, hour + kMsPerHour - 1, kMsPerHour);
     ASSERT_EQ(spans.size(), 1U);
     EXPECT_EQ(spans[0].StartMs, hour);
     EXPECT_EQ(spans[0].Samples, 180);
@@ -582,7 +583,7 @@ TEST_F(StoreAsShipped, AClockStepKeepsTheWeekAndItsMinutes)
     // Back by 8 days: 30 readings into the minute, colder and more humid.
     clock.Step(minute + 10'000);
     for (int i = 0; i < 30; ++i)
-        store->Append("usb-2-1", minute + 10'000 + i * 1000, MakeReport(17, 70, true));
+        store->Append("usb-2-1", minute + 10 * kMsPerSecond + i * kMsPerSecond, MakeReport(17, 70, true));
     store->Flush();
     store->Flush();
     const auto kept = store->Minutes("usb-2-1", minute, minute);
@@ -598,7 +599,7 @@ TEST_F(StoreAsShipped, AClockStepKeepsTheWeekAndItsMinutes)
     // Ahead by 8 days for 3 s, in a batch, then for two batches more.
     clock.Step(now + 8 * kMsPerDay);
     for (int i = 0; i < 3; ++i)
-        store->Append("usb-2-1", now + 8 * kMsPerDay + i * 1000, MakeReport(21, 49, false));
+        store->Append("usb-2-1", now + 8 * kMsPerDay + i * kMsPerSecond, MakeReport(21, 49, false));
     store->Flush();
     const std::string notice = store->Status().Notice;
     EXPECT_NE(notice.find("вперёд на 8 сут."), std::string::npos) << notice;
@@ -648,7 +649,7 @@ TEST_F(StoreAsShipped, TheLastRowsBeforeClosingAreOnDisk)
         ASSERT_EQ(CountRows(path, "reading"), 1);
         ASSERT_EQ(store->Readings("usb-3-2", kBaseMs, kBaseMs).size(), 1U); // a reader open too, as the window's
         for (int i = 1; i <= 3; ++i)
-            store->Append("usb-3-2", kBaseMs + i * 1000, MakeReport(24 + i, 43, i == 3));
+            store->Append("usb-3-2", kBaseMs + i * kMsPerSecond, MakeReport(24 + i, 43, i == 3));
         store->AppendAlarm({"usb-3-2", kBaseMs + 3000, "temperature_above", true, 27});
         store->AppendAlarm({"usb-3-2", kBaseMs + 3500, "output_not_working", false, 1});
     }
