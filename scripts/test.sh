@@ -149,20 +149,16 @@ elsewhere() {
 # sotra-exporter as a machine without libmosquitto builds it: the MQTT side
 # switched off, only the exporter and its Prometheus tests built (the rest of
 # the tree configured, not built; ccache keeps it cheap), then run: the unit
-# tests, promtool and a real Prometheus scrape (label prometheus), and the
-# program saying MQTT is off at start, in --help and to an --mqtt.* option.
+# tests, promtool and a real Prometheus scrape (label prometheus), its
+# command lines, and the program saying MQTT is off at start.
 exporter_without_mqtt() {
-  local dir=build/exporter-no-mqtt exporter err rc
+  local dir=build/exporter-no-mqtt exporter err
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOTRA_WERROR="$werror" \
     -DSOTRA_EXPORTER_MQTT=OFF -DSOTRA_BUILD_GUI=OFF -DSOTRA_BUILD_BENCH=OFF >/dev/null &&
   cmake --build "$dir" -j"$jobs" --target sotra-exporter exporter_tests metrics_sample || return 1
   exporter=$dir/app/sotra-exporter; err=$(mktemp)
-  "$exporter" --help | grep -q '^MQTT is not built in' ||
-    { echo "FAIL: --help of the exporter without MQTT does not say so"; rm -f "$err"; return 1; }
-  "$exporter" --mqtt.broker=mqtt://192.0.2.5 2>"$err"; rc=$?
-  if [[ $rc -ne 3 ]] || ! grep -q 'built without MQTT' "$err"; then
-    echo "FAIL: --mqtt.broker without MQTT gave status $rc: $(cat "$err")"; rm -f "$err"; return 1
-  fi
+  # Its command lines, --mqtt.* among them (refused, saying why).
+  sh tests/programs/command_lines.sh "$exporter" >"$err" 2>&1 || { cat "$err"; rm -f "$err"; return 1; }
   timeout -s INT 2 "$exporter" --simulate 1 --web.listen-address 127.0.0.1:0 2>"$err"
   grep -q 'MQTT is off' "$err" ||
     { echo "FAIL: the exporter without MQTT does not say MQTT is off: $(cat "$err")"; rm -f "$err"; return 1; }
