@@ -22,19 +22,10 @@ else()
   message(STATUS "SOTRA_EXPORTER_MQTT is OFF: sotra-exporter serves Prometheus alone")
 endif()
 
-# Whether the MQTT side is in, as a header rather than a definition, so the
-# precompiled headers stay the same for every target that includes it.
-if(SOTRA_BUILD_EXPORTER_MQTT)
-  set(sotra_exporter_mqtt 1)
-else()
-  set(sotra_exporter_mqtt 0)
-endif()
-file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/exporter-build/exporter_build.h
-     CONTENT "#pragma once\n// Written by app/exporter.cmake: 1 when the MQTT side is built in.\n#define SOTRA_EXPORTER_MQTT ${sotra_exporter_mqtt}\n")
-
 add_library(sotra_exporter STATIC exporter/exporter_options.cpp)
-target_include_directories(sotra_exporter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/exporter
-                           ${CMAKE_CURRENT_BINARY_DIR}/exporter-build)
+target_include_directories(sotra_exporter PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/exporter)
+# Whether the MQTT side is in: the joined options and the main ask it.
+target_compile_definitions(sotra_exporter PUBLIC SOTRA_EXPORTER_MQTT=$<BOOL:${SOTRA_BUILD_EXPORTER_MQTT}>)
 target_link_libraries(sotra_exporter PUBLIC sotra_exporter_prometheus sotra_fleet_session PRIVATE sotra_entry)
 if(SOTRA_BUILD_EXPORTER_MQTT)
   target_link_libraries(sotra_exporter PUBLIC sotra_exporter_mqtt)

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "exporter_build.h"
 #include "prometheus_options.h"
 #if SOTRA_EXPORTER_MQTT
 #include "mqtt_options.h"
