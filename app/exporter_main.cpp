@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         }
 #else
         if (status == 0)
-            std::cerr << Priority(kLogInfo) << "sotra-exporter: MQTT is off: built without libmosquitto" << std::endl;
+            std::cerr << Priority(kLogInfo) << "sotra-exporter: MQTT is off: not built in" << std::endl;
 #endif
         if (status == 0) {
             session.Run([] { return g_stop != 0; },

@@ -18,7 +18,7 @@ bool RefuseMqtt(const std::vector<std::string_view>& args, std::string& error)
     for (const std::string_view arg : args) {
         if (arg.starts_with("--mqtt.")) {
             error = std::string(arg.substr(0, arg.find('='))) +
-                ": this sotra-exporter is built without MQTT (libmosquitto or OpenSSL was missing)";
+                ": this sotra-exporter is built without MQTT";
             return false;
         }
     }
@@ -119,8 +119,9 @@ Each sensor is known by the USB port it is plugged into.
 #if SOTRA_EXPORTER_MQTT
     usage += MqttCommandLine::Usage();
 #else
-    usage += R"(MQTT is not built in: this sotra-exporter was built without libmosquitto
-(or OpenSSL), and refuses every --mqtt.* option.
+    usage += R"(MQTT is not built in: this sotra-exporter was built without its MQTT
+side (libmosquitto or OpenSSL missing, or switched off), and refuses every
+--mqtt.* option.
 )";
 #endif
     usage += R"(
