@@ -15,7 +15,7 @@
 #include "timed_reading.h"
 
 // A reading as kept: the timed reading and the sensor's port id
-// (SensorFleet::StableId), so a row passes wherever a TimedReading goes.
+// (SensorStableId), so a row passes wherever a TimedReading goes.
 // Gaps are where no row is: two rows further apart than
 // ReadingHistory::kGapAfterMs have a gap between them.
 struct StoredReading : TimedReading {
