@@ -40,7 +40,7 @@ add_library(sotra_window STATIC
   resources.qrc)
 set_target_properties(sotra_window PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
 target_include_directories(sotra_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_alarms sotra_formats sotra_readings sotra_link Qt6::Widgets)
+target_link_libraries(sotra_window PUBLIC sotra_widgets sotra_monitoring sotra_alarms sotra_formats sotra_readings sotra_link Qt6::Widgets)
 # The window reads and writes kept history, alarms too, through the store.
 target_link_libraries(sotra_window PUBLIC sotra_store)
 # Alarms reach the desktop: over D-Bus on Linux, by the tray's balloon on
