@@ -84,6 +84,12 @@ void WindowCoreTest::lastReadingsAndAlarmsAreOnDiskAfterTheFormCloses()
         }
         QVERIFY(form.Monitor().Held(sensor));
         QVERIFY(form.Alarms().AnyStanding());
+        // Unplugged: the core holds the sensor no more, and the session has its gap.
+        QVERIFY(rig.UnplugAndWaitGone());
+        now += 1000;
+        form.MainTimerTimer();
+        QVERIFY(!form.Monitor().Held(sensor));
+        QVERIFY(!form.Monitor().Session().Back().HasReading());
         QVERIFY(form.close());
         QVERIFY(!form.UsbLink());
     }
