@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,11 +17,14 @@ class MonitorCore;
 // a sensor (once a second), so no reading is passed over.
 class FleetFeed {
 public:
-    explicit FleetFeed(MonitorCore& core) : core_(core) { }
+    using Clock = std::function<std::int64_t()>; // UTC, ms since the epoch
+    // Without a clock, the system's.
+    explicit FleetFeed(MonitorCore& core, Clock clock = {});
 
-    void Feed(const std::vector<SensorSnapshot>& sensors, std::int64_t nowMs);
+    void Feed(const std::vector<SensorSnapshot>& sensors);
 
 private:
     MonitorCore& core_;
+    Clock clock_;
     std::map<std::string, std::uint64_t> fed_; // per sensor, the fleet's count of readings last handed on
 };

@@ -15,7 +15,7 @@
 #include "log.h"
 #include "main_form.h"
 #include "monitor_core.h"
-#include "sensor_fleet.h"
+#include "sensor_id.h"
 #include "settings.h"
 #include "status_report.h"
 #include "timed_reading.h"
