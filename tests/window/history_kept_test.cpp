@@ -40,6 +40,7 @@
 #include "history_window.h"
 #include "level_csv.h"
 #include "minute_csv.h"
+#include "monitor_core.h"
 #include "reading_format.h"
 #include "reading_history.h"
 #include "settings.h"
@@ -560,7 +561,7 @@ void HistoryKeptTest::saysWhenHistoryCannotBeKept()
     QCOMPARE(form.TempDisp->toolTip(), why);
     QCOMPARE(form.HumDisp->toolTip(), why);
     // The session's history works as before.
-    QCOMPARE(form.History().Size(), std::size_t{1});
+    QCOMPARE(form.Monitor().Session().Size(), std::size_t{1});
 
     HistoryWindow* window = form.ShowHistory();
     QVERIFY(window);

@@ -32,6 +32,7 @@
 #include "history_legend.h"
 #include "history_save_dialog.h"
 #include "history_window.h"
+#include "monitor_core.h"
 #include "reading_history.h"
 #include "test_application.h"
 
@@ -248,8 +249,8 @@ void HistoryWindowTest::pollCycleFeedsTheHistory()
     form.FormShow();
 
     form.MainTimerTimer(); // no sensor yet: a gap
-    QCOMPARE(form.History().Size(), std::size_t{1});
-    QVERIFY(!form.History().Back().HasReading());
+    QCOMPARE(form.Monitor().Session().Size(), std::size_t{1});
+    QVERIFY(!form.Monitor().Session().Back().HasReading());
 
     QVERIFY(rig.PlugAndWaitHeld());
     {
@@ -258,19 +259,19 @@ void HistoryWindowTest::pollCycleFeedsTheHistory()
         now += 1000;
         form.MainTimerTimer();
     }
-    QCOMPARE(form.History().Size(), std::size_t{2});
-    const HistorySample& sample = form.History().Back();
+    QCOMPARE(form.Monitor().Session().Size(), std::size_t{2});
+    const HistorySample& sample = form.Monitor().Session().Back();
     QCOMPARE(sample.TimeMs, now);
     QVERIFY(sample.HasReading());
     QCOMPARE(sample.Report, (StatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, true, 7})));
-    QCOMPARE(QString::fromStdString(form.History().SensorName(sample.Sensor)),
+    QCOMPARE(QString::fromStdString(form.Monitor().Session().SensorName(sample.Sensor)),
         QString::fromStdString(rig.Sensor->Info().Path));
 
     QVERIFY(rig.UnplugAndWaitGone());
     now += 1000;
     form.MainTimerTimer();
-    QCOMPARE(form.History().Size(), std::size_t{3});
-    QVERIFY(!form.History().Back().HasReading());
+    QCOMPARE(form.Monitor().Session().Size(), std::size_t{3});
+    QVERIFY(!form.Monitor().Session().Back().HasReading());
 }
 
 void HistoryWindowTest::linesStandWhereTheValuesSay()

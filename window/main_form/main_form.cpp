@@ -21,7 +21,7 @@
 #ifdef SOTRA_HISTORY_CHART
 #include "history_window.h"
 #endif
-#include "reading_history.h"
+#include "monitor_core.h"
 #include "sensor_settings_dialog.h"
 #include "usb_link.h"
 
@@ -38,9 +38,10 @@ constexpr int kUnitFontPx = 48; // the "°С" and "%" beside the displays
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent),
       HistoryClock([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      history_(std::make_unique<ReadingHistory>()),
-      alarms_(new AlarmWatcher(MakeDesktopAlarmNotifier(nullptr), this))
+      core_(std::make_unique<MonitorCore>()),
+      alarms_(std::make_unique<AlarmWatcher>(*core_, MakeDesktopAlarmNotifier(nullptr)))
 {
+    core_->AddListener(this);
     setupUi(this);
     // A fixed window with close and minimise only, as a dialog-like tool.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -188,6 +189,8 @@ void TMainForm::StartHidden()
 
 void TMainForm::FormClose()
 {
+    // The last readings and alarms reach the file before the program ends.
+    core_->Flush();
     if (!UsbLink_)
         return;
     UsbLink_->Disconnect();
@@ -206,11 +209,11 @@ HistoryWindow* TMainForm::ShowHistory()
     return nullptr; // built without Qt Charts: no chart to show
 #else
     if (!historyWindow_) {
-        historyWindow_ = new HistoryWindow(*history_, store_, HistoryClock, this);
+        historyWindow_ = new HistoryWindow(core_->Session(), core_->Store(), HistoryClock, this);
         historyWindow_->setAttribute(Qt::WA_DeleteOnClose);
         historyWindow_->SetNotKeptReason(noStoreReason_);
         historyWindow_->SetNotice(notice_);
-        connect(alarms_, &AlarmWatcher::AlarmsChanged, historyWindow_, &HistoryWindow::AlarmsChanged);
+        connect(alarms_.get(), &AlarmWatcher::AlarmsChanged, historyWindow_, &HistoryWindow::AlarmsChanged);
         connect(historyWindow_, &HistoryWindow::ApplyThresholds, this,
             [this](const LevelThresholds& thresholds) { ApplyLevelThresholds(thresholds); });
     }
