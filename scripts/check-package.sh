@@ -303,10 +303,11 @@ monitor_pid=
 echo "ok   still running after 2 s"
 
 step "the history window's module: private, and opened by the installed demo"
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+# In the programs' private folder under the library folder (GNUInstallDirs
+# says which: /usr/lib, or /usr/lib/<triplet> when configured for /usr).
 for program in sotra-monitor sotra-monitor-demo; do
-    module=/usr/lib/$multiarch/sotra-monitor/$program-history.so
-    [ -f "$module" ] || fail "$module is not installed"
+    module=$(grep -E "^/usr/lib/([^/]+/)?sotra-monitor/$program-history\.so$" "$work/entries" | head -n 1 || true)
+    [ -n "$module" ] && [ -f "$module" ] || fail "$program-history.so is not installed into a private folder"
     if readelf -d "/usr/bin/$program" | grep -q 'NEEDED.*libQt6Charts'; then
         fail "/usr/bin/$program needs Qt Charts to start"
     fi
