@@ -14,7 +14,9 @@
 #include "m_string.h"
 #include "metrics_server.h"
 #include "metrics_text.h"
+#if SOTRA_EXPORTER_MQTT
 #include "mqtt_publisher.h"
+#endif
 #include "program_entry.h"
 
 #include <sys/stat.h>
@@ -120,23 +122,25 @@ int main(int argc, char** argv)
         FleetSession session(options.Simulate);
         SensorFleet& fleet = session.Fleet();
         std::unique_ptr<MetricsServer> server;
-        if (options.Web) {
+        if (options.Prometheus.Web) {
             server =
                 std::make_unique<MetricsServer>([&fleet] { return RenderMetrics(fleet.Snapshot(), SOTRA_VERSION); });
-            if (!server->Start(options.Listen, error)) {
+            if (!server->Start(options.Prometheus.Listen, error)) {
                 std::cerr << Priority(kLogError) << "sotra-exporter: " << error << std::endl;
                 status = kExporterCannotListen;
             } else {
-                ListenAddress bound = options.Listen;
+                ListenAddress bound = options.Prometheus.Listen;
                 bound.Port = server->Port();
                 std::cerr << Priority(kLogInfo) << "sotra-exporter: listening on " << bound.Text()
                           << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
             }
         }
+#if SOTRA_EXPORTER_MQTT
         std::unique_ptr<MqttPublisher> mqtt;
         if (status == 0 && options.Mqtt.Enabled()) {
             mqtt = std::make_unique<MqttPublisher>(
-                options.Mqtt, options.Mqtt.ClientId.empty() ? MqttClientId() : options.Mqtt.ClientId, SOTRA_VERSION, [&fleet] { return fleet.Snapshot(); },
+                options.Mqtt, options.Mqtt.ClientId.empty() ? MqttClientId() : options.Mqtt.ClientId, SOTRA_VERSION,
+                [&fleet] { return fleet.Snapshot(); },
                 [](bool failed, const std::string& text) {
                     std::cerr << Priority(failed ? kLogError : kLogInfo) << "sotra-exporter: " << text << std::endl;
                 });
@@ -149,6 +153,10 @@ int main(int argc, char** argv)
                           << options.Mqtt.Port << (options.Simulate > 0 ? " with simulated sensors" : "") << std::endl;
             }
         }
+#else
+        if (status == 0)
+            std::cerr << Priority(kLogInfo) << "sotra-exporter: MQTT is off: not built in" << std::endl;
+#endif
         if (status == 0) {
             session.Run([] { return g_stop != 0; },
                 [&session] {
@@ -158,7 +166,9 @@ int main(int argc, char** argv)
                     }
                 });
         }
+#if SOTRA_EXPORTER_MQTT
         mqtt.reset(); // says "offline" while the fleet still stands
+#endif
         if (server)
             server->Stop();
     }

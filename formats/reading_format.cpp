@@ -1,14 +1,14 @@
 #include "reading_format.h"
 
-#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "reading_fields.h"
+#include "time_units.h"
 
 namespace {
 
-constexpr double kLastSecond = 253402300799.0; // 9999-12-31T23:59:59Z
+constexpr std::int64_t kLastSecond = 253'402'300'799; // 9999-12-31T23:59:59Z
 
 std::string IsoTime(std::time_t seconds, int ms)
 {
@@ -26,21 +26,11 @@ std::string IsoTime(std::time_t seconds, int ms)
 
 } // namespace
 
-std::string IsoTimeUtc(double unixSeconds)
-{
-    if (!std::isfinite(unixSeconds) || unixSeconds < 0 || unixSeconds > kLastSecond)
-        unixSeconds = 0;
-    const double whole = std::floor(unixSeconds);
-    int ms = static_cast<int>((unixSeconds - whole) * 1000.0);
-    ms = ms < 0 ? 0 : (ms > 999 ? 999 : ms);
-    return IsoTime(static_cast<std::time_t>(whole), ms);
-}
-
 std::string IsoTimeUtcMs(std::int64_t unixMs)
 {
-    if (unixMs < 0 || unixMs / 1000 > static_cast<std::int64_t>(kLastSecond))
+    if (unixMs < 0 || unixMs / kMsPerSecond > kLastSecond)
         unixMs = 0;
-    return IsoTime(static_cast<std::time_t>(unixMs / 1000), static_cast<int>(unixMs % 1000));
+    return IsoTime(static_cast<std::time_t>(unixMs / kMsPerSecond), static_cast<int>(unixMs % kMsPerSecond));
 }
 
 std::string CsvHeader()
@@ -97,14 +87,14 @@ std::string CsvRow(std::string_view timeUtc, std::string_view sensor, const Stat
     return line + '\n';
 }
 
-std::string CsvLine(const std::string& sensor, const SensorReading& reading)
+std::string CsvLine(const std::string& sensor, const TimedReading& reading)
 {
-    return CsvRow(IsoTimeUtc(reading.UnixSeconds), sensor, reading.Report);
+    return CsvRow(IsoTimeUtcMs(reading.TimeMs), sensor, reading.Report);
 }
 
-std::string JsonLine(const std::string& sensor, const SensorReading& reading)
+std::string JsonLine(const std::string& sensor, const TimedReading& reading)
 {
-    std::string line = "{\"time_utc\":\"" + IsoTimeUtc(reading.UnixSeconds) + "\",\"sensor\":" + JsonString(sensor);
+    std::string line = "{\"time_utc\":\"" + IsoTimeUtcMs(reading.TimeMs) + "\",\"sensor\":" + JsonString(sensor);
     for (const ReadingField& field : ReadingFields()) {
         line += ",\"";
         line += field.Column;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "sensor_fleet.h"
 #include "status_report.h"
+#include "timed_reading.h"
 
 // The rows every writer of readings shares (sotra-probe --watch, the
 // history's CSV): time_utc, sensor, then the fields of ReadingFields()
@@ -16,16 +16,15 @@ enum class ReadingFormat { Csv, JsonLines };
 
 // "2026-12-15T09:15:21.123Z": UTC, milliseconds, truncated. Times outside
 // the years 1970..9999 are not from a working clock and give the epoch.
-std::string IsoTimeUtc(double unixSeconds);
 std::string IsoTimeUtcMs(std::int64_t unixMs);
 
 // The CSV header line, newline included.
 std::string CsvHeader();
 // One reading as a CSV line (RFC 4180 quoting) or a JSON object, newline
 // included.
-std::string CsvLine(const std::string& sensor, const SensorReading& reading);
-std::string JsonLine(const std::string& sensor, const SensorReading& reading);
-// The same CSV line from its parts; timeUtc as IsoTimeUtc gives it.
+std::string CsvLine(const std::string& sensor, const TimedReading& reading);
+std::string JsonLine(const std::string& sensor, const TimedReading& reading);
+// The same CSV line from its parts; timeUtc as IsoTimeUtcMs gives it.
 std::string CsvRow(std::string_view timeUtc, std::string_view sensor, const StatusReport& report);
 
 // A CSV field, quoted when it holds a comma, a quote or a line break.

@@ -6,6 +6,7 @@
 #include "feature_report.h"
 #include "log.h"
 #include "m_string.h"
+#include "sensor_id.h"
 #include "transfer_worker.h"
 
 namespace {
@@ -13,12 +14,14 @@ namespace {
 constexpr std::int32_t kQueueCapacity = 4; // one request or report at a time
 // How often devices that match but are not held are tried again (a udev
 // rule may have granted access since).
-constexpr double kRetryHoldUs = 5e6;
+constexpr std::int64_t kRetryHoldMs = 5 * kMsPerSecond;
+// The link's clock counts microseconds.
+constexpr double kUsPerMs = 1000.0;
 
-double SystemUnixSeconds()
+std::int64_t SystemTimeMs()
 {
     using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 void LogFleet(const std::string& text, std::uint8_t level = kLogInfo)
@@ -82,19 +85,19 @@ public:
     // UI thread: collects a report the worker queued, then asks for the next
     // once a second has passed since the last request. While the worker
     // holds the link (a transfer and its retries) both wait for a later tick.
-    void Tick(double nowUs, double unixSeconds)
+    void Tick(double nowUs, std::int64_t timeMs)
     {
         if (!IsHolding())
             return;
         if (const std::optional<LinkRecord> record = link_.TakeRecord(SensorLink::IfBusy::Skip);
             record && record->Status) {
             std::lock_guard state(stateLock_);
-            last_ = SensorReading{*record->Status, unixSeconds};
-            lastUnix_ = unixSeconds;
+            last_ = TimedReading{timeMs, *record->Status};
+            lastTimeMs_ = timeMs;
             lastReadingUs_ = nowUs;
             ++readings_;
         }
-        if (lastRequestUs_ && nowUs - *lastRequestUs_ < SensorFleet::kRequestIntervalSeconds * 1e6)
+        if (lastRequestUs_ && nowUs - *lastRequestUs_ < SensorFleet::kRequestIntervalMs * kUsPerMs)
             return;
         if (link_.RequestStatus(SensorLink::IfBusy::Skip))
             lastRequestUs_ = nowUs;
@@ -109,8 +112,8 @@ public:
         shot.Serial = serial_;
         shot.Held = held_;
         shot.Readings = readings_;
-        shot.LastUnixSeconds = lastUnix_;
-        if (last_ && nowUs - lastReadingUs_ <= SensorFleet::kStaleSeconds * 1e6)
+        shot.LastTimeMs = lastTimeMs_;
+        if (last_ && nowUs - lastReadingUs_ <= SensorFleet::kStaleMs * kUsPerMs)
             shot.Last = last_;
         return shot;
     }
@@ -137,8 +140,8 @@ private:
     mutable std::mutex stateLock_;
     std::string serial_;
     bool held_ = false;
-    std::optional<SensorReading> last_;
-    std::optional<double> lastUnix_;
+    std::optional<TimedReading> last_;
+    std::optional<std::int64_t> lastTimeMs_;
     double lastReadingUs_ = 0.0;
     std::uint64_t readings_ = 0;
 
@@ -147,7 +150,7 @@ private:
 
 SensorFleet::SensorFleet(WorkerMode mode, WallClock wallClock)
     : mode_(mode),
-      wallClock_(wallClock ? std::move(wallClock) : WallClock(SystemUnixSeconds)),
+      wallClock_(wallClock ? std::move(wallClock) : WallClock(SystemTimeMs)),
       timing_(CurrentLinkTiming())
 {
     controller_ = std::make_unique<HidController>();
@@ -168,21 +171,16 @@ SensorFleet::~SensorFleet()
     controller_.reset();
 }
 
-std::string SensorFleet::StableId(const HidDevice& device)
-{
-    return device.PortId().empty() ? device.Path() : device.PortId();
-}
-
 void SensorFleet::Tick()
 {
     const double nowUs = timing_.Now();
-    if (nowUs - lastEnumerateUs_ >= kRetryHoldUs) {
+    if (nowUs - lastEnumerateUs_ >= kRetryHoldMs * kUsPerMs) {
         lastEnumerateUs_ = nowUs;
         controller_->Enumerate();
     }
-    const double unixSeconds = wallClock_();
+    const std::int64_t timeMs = wallClock_();
     for (const auto& sensor : sensors_)
-        sensor->Tick(nowUs, unixSeconds);
+        sensor->Tick(nowUs, timeMs);
 }
 
 std::vector<SensorSnapshot> SensorFleet::Snapshot() const
@@ -221,7 +219,7 @@ bool SensorFleet::HandleEnumerate(HidDevice& device, int index)
             device.Attributes().VendorID, device.Attributes().ProductID, device.VendorName(), device.ProductName())) {
         return true;
     }
-    const std::string id = StableId(device);
+    const std::string id = SensorStableId(device);
     FleetSensor* sensor = Find(id);
     if (!sensor) {
         auto made = std::make_unique<FleetSensor>(id, device.Serial(), timing_, mode_);

@@ -16,21 +16,18 @@
 #include "status_report.h"
 #include "stop_signal.h"
 #include "thread_manager.h"
-
-// One status report as it came, with when it came.
-struct SensorReading {
-    StatusReport Report;
-    double UnixSeconds = 0.0; // wall-clock time of arrival
-};
+#include "time_units.h"
+#include "timed_reading.h"
 
 // What the fleet knows of one sensor at a moment, for the exporter and
-// --watch. Id is stable across unplug and replug into the same port.
+// --watch. Id (SensorStableId) is stable across unplug and replug into the
+// same port.
 struct SensorSnapshot {
     std::string Id;
     std::string Serial; // empty when the device reports none
     bool Held = false; // plugged in and held
-    std::optional<SensorReading> Last; // the newest reading, none once stale or unplugged
-    std::optional<double> LastUnixSeconds; // when the newest reading came, kept after it went stale
+    std::optional<TimedReading> Last; // the newest reading, none once stale or unplugged
+    std::optional<std::int64_t> LastTimeMs; // when the newest reading came (UTC ms), kept after it went stale
     std::uint64_t Readings = 0; // readings taken so far (tells a new one)
     std::uint64_t ReadErrors = 0; // transfers that failed on every attempt
 };
@@ -52,11 +49,11 @@ class FleetSensor;
 class SensorFleet {
 public:
     enum class WorkerMode { Thread, Manual };
-    using WallClock = std::function<double()>; // Unix seconds
+    using WallClock = std::function<std::int64_t()>; // UTC, ms since the epoch
 
-    static constexpr double kRequestIntervalSeconds = 1.0;
+    static constexpr std::int64_t kRequestIntervalMs = kMsPerSecond;
     // A reading older than this is not current any more.
-    static constexpr double kStaleSeconds = 5.0;
+    static constexpr std::int64_t kStaleMs = 5 * kMsPerSecond;
 
     explicit SensorFleet(WorkerMode mode = WorkerMode::Thread, WallClock wallClock = {});
     ~SensorFleet();
@@ -68,9 +65,6 @@ public:
     void Tick();
     // Every sensor seen since the start, in the order first seen.
     std::vector<SensorSnapshot> Snapshot() const;
-
-    // The id a device is known by: its USB port, else its path.
-    static std::string StableId(const HidDevice& device);
 
     HidController& Controller() noexcept { return *controller_; }
     // The sensors' links, for tests that drive workers themselves

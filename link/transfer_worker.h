@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "time_units.h"
+
 class HidDevice;
 class SensorLink;
 
@@ -23,7 +25,7 @@ public:
     static constexpr int kRetryPauseMs = 50;
     // The longest sleep of a worker that sleeps until asked: every request
     // wakes it, so this only bounds the cost of a wake-up that never came.
-    static constexpr int kAskedSleepMs = 1000;
+    static constexpr int kAskedSleepMs = static_cast<int>(kMsPerSecond);
 
     explicit TransferWorker(SensorLink& link) noexcept : link_(link) { }
 

@@ -57,7 +57,7 @@ public:
 
     explicit ReadingHistory(std::int64_t spanMs = kDefaultSpanMs);
 
-    // A reading from the named sensor (its port id, as SensorFleet::StableId
+    // A reading from the named sensor (its port id, as SensorStableId
     // gives it). A time earlier than the last sample's means the clock was
     // set back: the samples later than timeMs are dropped, so the history
     // never runs backwards, and the earlier ones stay.

@@ -42,9 +42,12 @@ ROOMS = {
     "window/main_form": ["window/shell", "window/widgets", "window/shared", "monitoring"],
     # The programs' shared parts, then each program's own folder on them.
     "app/entry": ["monitoring"],
-    "app/readings": ["app/entry", "monitoring", "sim"],
-    "app/probe": ["app/readings", "app/entry", "monitoring"],
-    "app/exporter": ["app/readings", "app/entry", "monitoring"],
+    "app/fleet": ["app/entry", "monitoring", "sim"],
+    "app/probe": ["app/fleet", "app/entry", "monitoring"],
+    "app/exporter/prometheus": ["app/entry", "monitoring"],
+    "app/exporter/mqtt": ["app/entry", "monitoring"],
+    "app/exporter": ["app/exporter/prometheus", "app/exporter/mqtt", "app/fleet", "app/entry",
+                     "monitoring"],
     "app/monitor": ["app/entry", "window/main_form"],
     "app/demo": ["app/entry", "window/main_form", "sim"],
     # The programs' mains: any room.

@@ -141,10 +141,29 @@ sanitized() {  # sanitized PRESET: the link and HID tests, without the window
 elsewhere() {
   local failed=0
   run_script tests/readings/watch_simulated.sh build/default/app/sotra-probe de_DE.UTF-8 || failed=1
-  run_script tests/readings/prometheus_scrape.sh build/default/app/sotra-exporter de_DE.UTF-8 || failed=1
+  run_script tests/prometheus/prometheus_scrape.sh build/default/app/sotra-exporter de_DE.UTF-8 || failed=1
   in_empty_home env LC_ALL=ru_RU.UTF-8 TZ=Europe/Moscow QT_QPA_PLATFORM=offscreen \
     ctest --preset default -j"$jobs" --label-exclude e2e || failed=1
   return $failed
+}
+# sotra-exporter as a machine without libmosquitto builds it: the MQTT side
+# switched off, only the exporter and its Prometheus tests built (the rest of
+# the tree configured, not built; ccache keeps it cheap), then run: the unit
+# tests, promtool and a real Prometheus scrape (label prometheus), its
+# command lines, and the program saying MQTT is off at start.
+exporter_without_mqtt() {
+  local dir=build/exporter-no-mqtt exporter err
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOTRA_WERROR="$werror" \
+    -DSOTRA_EXPORTER_MQTT=OFF -DSOTRA_BUILD_GUI=OFF -DSOTRA_BUILD_BENCH=OFF >/dev/null &&
+  cmake --build "$dir" -j"$jobs" --target sotra-exporter exporter_tests metrics_sample || return 1
+  exporter=$dir/app/sotra-exporter; err=$(mktemp)
+  # Its command lines, --mqtt.* among them (refused, saying why).
+  sh tests/programs/command_lines.sh "$exporter" >"$err" 2>&1 || { cat "$err"; rm -f "$err"; return 1; }
+  timeout -s INT 2 "$exporter" --simulate 1 --web.listen-address 127.0.0.1:0 2>"$err"
+  grep -q 'MQTT is off' "$err" ||
+    { echo "FAIL: the exporter without MQTT does not say MQTT is off: $(cat "$err")"; rm -f "$err"; return 1; }
+  rm -f "$err"
+  ctest --test-dir "$dir" -j"$jobs" -L prometheus --output-on-failure
 }
 fuzzing() { run_script tests/fuzz/run-fuzz.sh "${SOTRA_FUZZ_SECONDS:-30}"; }
 # Short runs of the benchmarks whose figures the programs' goals are stated
@@ -172,6 +191,7 @@ address_sanitized() {  # every test but the end-to-end rig, the window's offscre
 stages=(
   "quick|unit and window tests|unit_tests"
   "full|unit and window tests under ru_RU and TZ=Europe/Moscow, output checks under de_DE|elsewhere"
+  "full|the exporter without MQTT: its Prometheus side alone|exporter_without_mqtt"
   "full|link and hid tests under ThreadSanitizer|sanitized tsan"
   "full|link, hid, window and widget tests under AddressSanitizer+UBSan+LSan|address_sanitized"
   "full|fuzzing the descriptor parser and the sensor decoders|fuzzing"

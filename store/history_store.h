@@ -12,7 +12,7 @@
 #include "settings.h"
 #include "status_report.h"
 
-// A reading as kept: the sensor's port id (SensorFleet::StableId), the UTC
+// A reading as kept: the sensor's port id (SensorStableId), the UTC
 // time and the report. Gaps are where no row is: two rows further apart than
 // ReadingHistory::kGapAfterMs have a gap between them.
 struct StoredReading {

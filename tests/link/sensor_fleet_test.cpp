@@ -96,7 +96,7 @@ protected:
         }
         fleet_->Tick();
         timing_.SetNowMs(static_cast<std::uint64_t>(timing_.NowMs()) + 1000);
-        unixNow_ += 1.0;
+        unixNow_ += 1'000;
     }
 
     const SensorSnapshot& Find(const std::vector<SensorSnapshot>& shots, const std::string& id)
@@ -109,7 +109,7 @@ protected:
     FakeLinkTiming timing_;
     LinkRig rig_{timing_};
     std::unique_ptr<SensorFleet> fleet_;
-    double unixNow_ = 1'700'000'000.0;
+    std::int64_t unixNow_ = 1'700'000'000'000;
 };
 
 TEST_F(SensorFleetTest, HoldsEverySensorUnderItsPortAndReadsEachOnItsOwn)
@@ -140,7 +140,7 @@ TEST_F(SensorFleetTest, HoldsEverySensorUnderItsPortAndReadsEachOnItsOwn)
         ASSERT_TRUE(shot.Last) << e.Id;
         EXPECT_EQ(shot.Last->Report.Temp, e.Temp);
         EXPECT_EQ(shot.Last->Report.Hum, e.Hum);
-        EXPECT_DOUBLE_EQ(shot.Last->UnixSeconds, 1'700'000'000.0);
+        EXPECT_EQ(shot.Last->TimeMs, 1'700'000'000'000);
         EXPECT_EQ(shot.Readings, 1u);
     }
 }
@@ -240,7 +240,7 @@ TEST_F(SensorFleetTest, ReadingOlderThanFiveSecondsIsNotCurrent)
         EXPECT_EQ(shot.Last.has_value(), step.Current) << "at " << now - kStartMs << " ms";
         EXPECT_TRUE(shot.Held);
         // When it came is kept after it went stale.
-        EXPECT_EQ(shot.LastUnixSeconds, std::optional<double>(1'700'000'000.0));
+        EXPECT_EQ(shot.LastTimeMs, std::optional<std::int64_t>(1'700'000'000'000));
     }
 }
 
@@ -299,7 +299,7 @@ TEST(SensorFleetThreadedTest, FailingSensorsNeverMakeAHealthyOneStale)
     }
     DeafReadsBackend deaf(rig.Tap);
     HidPlatform::Install(&deaf, &rig.Loop);
-    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return 1'700'000'000.0; });
+    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return std::int64_t{1'700'000'000'000}; });
     rig.Run();
     ASSERT_EQ(fleet->Snapshot().size(), static_cast<std::size_t>(kFailing + 1));
     timing.Start();
@@ -368,7 +368,7 @@ TEST(SensorFleetThreadedTest, SleepingWorkersWakeAtOnceWhenAsked)
     LinkRig rig(timing);
     for (int i = 0; i < kSensors; ++i)
         rig.PlugLookAlike(SensorAt("sim:" + std::to_string(i), "usb-3-" + std::to_string(i + 1)));
-    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return 1'700'000'000.0; });
+    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return std::int64_t{1'700'000'000'000}; });
     rig.Run();
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     const auto waitFor = [&](const auto& done) {

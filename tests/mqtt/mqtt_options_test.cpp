@@ -89,7 +89,7 @@ TEST_F(MqttOptionsTest, BrokerUrlsGiveHostPortAndTls)
         EXPECT_EQ(options.Mqtt.Host, c.Host) << c.Url;
         EXPECT_EQ(options.Mqtt.Port, c.Port) << c.Url;
         EXPECT_EQ(options.Mqtt.Tls, c.Tls) << c.Url;
-        EXPECT_TRUE(options.Web) << c.Url;
+        EXPECT_TRUE(options.Prometheus.Web) << c.Url;
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(MqttOptionsTest, CredentialsComeFromTheFileWholeLines)
     EXPECT_EQ(options.Mqtt.IntervalSeconds, 30);
     EXPECT_EQ(options.Mqtt.TopicPrefix, "home/cellar");
     EXPECT_FALSE(options.Mqtt.Discovery);
-    EXPECT_FALSE(options.Web);
+    EXPECT_FALSE(options.Prometheus.Web);
 }
 
 TEST_F(MqttOptionsTest, CredentialsFileForms)
@@ -293,7 +293,7 @@ TEST_F(MqttOptionsTest, WithoutABrokerNothingIsPublished)
     std::string error;
     ASSERT_TRUE(Parse({}, options, error)) << error;
     EXPECT_FALSE(options.Mqtt.Enabled());
-    EXPECT_TRUE(options.Web);
+    EXPECT_TRUE(options.Prometheus.Web);
 }
 
 } // namespace

@@ -316,10 +316,10 @@ protected:
                 sensor.Id = "3-1.4";
                 sensor.Serial = "SN-0417";
                 sensor.Held = true;
-                SensorReading reading;
+                TimedReading reading;
                 reading.Report.Temp = 17;
                 reading.Report.Hum = 83;
-                reading.UnixSeconds = 1797000123.25;
+                reading.TimeMs = 1'797'000'123'250;
                 sensor.Last = reading;
                 sensor.Readings = 41;
                 return std::vector<SensorSnapshot>{sensor};

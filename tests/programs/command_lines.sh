@@ -72,9 +72,15 @@ for program in "$@"; do
             expect 3 "$program" --web.listen-address=localhost:9873
             expect 3 "$program" --web.listen-address=9873
             expect 3 "$program" --simulate=65
-            expect 0 "$program" --mqtt.broker=mqtts://[::1]:8883 --mqtt.interval=60 --web.disable --help
-            expect 3 "$program" --mqtt.broker=mqtt://user:secret@broker.lan
-            expect 3 "$program" --mqtt.broker=mqtt://broker.lan --mqtt.credentials-file=/nonexistent/mqtt
+            if grep -q '^MQTT is not built in' "$help"; then
+                # Built without libmosquitto: every --mqtt.* option refused, saying why.
+                expect 3 "$program" --mqtt.broker=mqtt://broker.lan
+                grep -q 'built without MQTT' "$err" || { echo "FAIL: --mqtt.broker refused without the reason"; failed=1; }
+            else
+                expect 0 "$program" --mqtt.broker=mqtts://[::1]:8883 --mqtt.interval=60 --web.disable --help
+                expect 3 "$program" --mqtt.broker=mqtt://user:secret@broker.lan
+                expect 3 "$program" --mqtt.broker=mqtt://broker.lan --mqtt.credentials-file=/nonexistent/mqtt
+            fi
             # A TEST-NET address is on no interface of this machine.
             expect 1 "$program" --web.listen-address=192.0.2.1:9873 --simulate=1
             grep -q 'cannot listen on 192.0.2.1:9873: ' "$err" || { echo "FAIL: no reason for the failed listen"; failed=1; }

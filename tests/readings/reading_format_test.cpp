@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -17,9 +18,9 @@
 
 namespace {
 
-SensorReading Reading()
+TimedReading Reading()
 {
-    SensorReading reading;
+    TimedReading reading;
     reading.Report = StatusReport{.Hum = 45,
         .Temp = 23,
         .Toffs = -2,
@@ -30,13 +31,13 @@ SensorReading Reading()
         .ActLevel = true,
         .LevelOut = false,
         .DispTime = 5};
-    reading.UnixSeconds = 1'765'790'121.123456; // 2025-12-15T09:15:21.123Z
+    reading.TimeMs = 1'765'790'121'123; // 2025-12-15T09:15:21.123Z
     return reading;
 }
 
 struct TimeCase {
     const char* Name;
-    double Seconds;
+    std::int64_t Ms;
     const char* Text;
 };
 
@@ -50,15 +51,17 @@ class IsoTimeTest : public testing::TestWithParam<TimeCase> { };
 
 TEST_P(IsoTimeTest, IsUtcWithMilliseconds)
 {
-    EXPECT_EQ(IsoTimeUtc(GetParam().Seconds), GetParam().Text);
+    EXPECT_EQ(IsoTimeUtcMs(GetParam().Ms), GetParam().Text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IsoTimeTest,
-    testing::Values(TimeCase{"Epoch", 0.0, "1970-01-01T00:00:00.000Z"},
-        TimeCase{"MillisecondsTruncated", 1'765'790'121.123456, "2025-12-15T09:15:21.123Z"},
-        TimeCase{"LastMillisecondOfADay", 951'782'399.9999, "2000-02-28T23:59:59.999Z"},
-        TimeCase{"BeforeTheEpoch", -5.0, "1970-01-01T00:00:00.000Z"},
-        TimeCase{"PastYear9999", 1e300, "1970-01-01T00:00:00.000Z"}),
+    testing::Values(TimeCase{"Epoch", 0, "1970-01-01T00:00:00.000Z"},
+        TimeCase{"Milliseconds", 1'765'790'121'123, "2025-12-15T09:15:21.123Z"},
+        TimeCase{"LastMillisecondOfADay", 951'782'399'999, "2000-02-28T23:59:59.999Z"},
+        TimeCase{"BeforeTheEpoch", -5'000, "1970-01-01T00:00:00.000Z"},
+        TimeCase{"PastYear9999", 253'402'300'800'000, "1970-01-01T00:00:00.000Z"},
+        TimeCase{"LastMillisecondOfYear9999", 253'402'300'799'999, "9999-12-31T23:59:59.999Z"},
+        TimeCase{"FarPastYear9999", INT64_MAX, "1970-01-01T00:00:00.000Z"}),
     NameOf<TimeCase>);
 
 struct LineCase {
@@ -251,7 +254,7 @@ private:
 
 TEST_F(ElsewhereTest, TimesAreUtcInAnyZone)
 {
-    EXPECT_EQ(IsoTimeUtc(1'765'790'121.123456), "2025-12-15T09:15:21.123Z");
+    EXPECT_EQ(IsoTimeUtcMs(1'765'790'121'123), "2025-12-15T09:15:21.123Z");
     EXPECT_EQ(IsoTimeUtcMs(1'765'790'121'007), "2025-12-15T09:15:21.007Z");
     EXPECT_EQ(CsvLine("usb-1-1.4", Reading()), "2025-12-15T09:15:21.123Z,usb-1-1.4,23,45,0,-2,5,11,8,61,52,1\n");
 }

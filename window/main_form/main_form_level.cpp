@@ -12,7 +12,7 @@
 #include "level_switch_text.h"
 #include "main_form.h"
 #include "reading_history.h"
-#include "sensor_fleet.h"
+#include "sensor_id.h"
 #include "settings.h"
 #include "settings_file_actions.h"
 #include "usb_link.h"
@@ -37,7 +37,7 @@ void TMainForm::SetUpSettingsFileMenu()
 
 std::string TMainForm::HeldSensorId() const
 {
-    return UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string();
+    return UsbLink_ && UsbLink_->Device() ? SensorStableId(*UsbLink_->Device()) : std::string();
 }
 
 void TMainForm::SaveSettingsFile()

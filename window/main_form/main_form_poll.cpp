@@ -16,7 +16,7 @@
 #include "log.h"
 #include "main_form.h"
 #include "reading_history.h"
-#include "sensor_fleet.h"
+#include "sensor_id.h"
 #include "settings.h"
 #include "status_report.h"
 #include "usb_link.h"
@@ -138,7 +138,7 @@ void TMainForm::ShowStatusReport(const StatusReport& report)
     ActLevelCB->setChecked(report.ActLevel);
     // The port id, as the exporter and --watch name the sensor.
     const std::string sensor =
-        UsbLink_ && UsbLink_->Device() ? SensorFleet::StableId(*UsbLink_->Device()) : std::string();
+        UsbLink_ && UsbLink_->Device() ? SensorStableId(*UsbLink_->Device()) : std::string();
     const std::int64_t timeMs = HistoryClock();
     history_->Append(timeMs, report, sensor);
     // Only queued here: the store writes on a thread of its own.

@@ -9,6 +9,7 @@
 #include "platform_backend.h"
 #include "simulated_backend.h"
 #include "simulated_sensor.h"
+#include "time_units.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ void FleetSession::Run(const std::function<bool()>& stop, const std::function<vo
         const auto now = Clock::now();
         const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
         if (elapsedMs > 0) {
-            loop_.AdvanceTime(static_cast<int>(elapsedMs > 60000 ? 60000 : elapsedMs));
+            // After a long gap (a machine waking from sleep) the loop's
+            // timers move a minute at most: enough to fire every one due.
+            loop_.AdvanceTime(static_cast<int>(elapsedMs > kMsPerMinute ? kMsPerMinute : elapsedMs));
             last += std::chrono::milliseconds(elapsedMs);
         }
         loop_.RunPending();

@@ -20,6 +20,7 @@
 
 #include "http_request.h"
 #include "metrics_text.h"
+#include "time_units.h"
 
 namespace {
 
@@ -307,7 +308,8 @@ private:
         for (const Connection& c : connections_)
             next = std::min(next, c.Deadline);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
-        return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+        // epoll_wait takes an int; a minute bounds it and is soon enough.
+        return static_cast<int>(std::clamp<long long>(left, 0, kMsPerMinute));
     }
 
     // Takes every connection waiting; false when out of descriptors with

@@ -8,7 +8,7 @@
 
 // The Prometheus text exposition format (0.0.4) of the fleet's sensors. A
 // sensor without a current reading (unplugged, or its last reading older
-// than SensorFleet::kStaleSeconds) has sotra_sensor_up 0 and no reading or
+// than SensorFleet::kStaleMs) has sotra_sensor_up 0 and no reading or
 // setting series, so nothing frozen is ever exported as current.
 std::string RenderMetrics(const std::vector<SensorSnapshot>& sensors, std::string_view version);
 

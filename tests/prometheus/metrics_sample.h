@@ -13,7 +13,8 @@ inline std::vector<SensorSnapshot> SampleSensors()
     sensors[0].Serial = "A1\"B\\2\n"; // what a label value must escape
     sensors[0].Held = true;
     // A distinct value in every field, so a family fed from the wrong one shows.
-    sensors[0].Last = SensorReading{StatusReport{.Hum = 45,
+    sensors[0].Last = TimedReading{1'765'790'121'500,
+        StatusReport{.Hum = 45,
                                         .Temp = 23,
                                         .Toffs = -2,
                                         .Ton = 11,
@@ -22,13 +23,12 @@ inline std::vector<SensorSnapshot> SampleSensors()
                                         .Hoff = 52,
                                         .ActLevel = false,
                                         .LevelOut = true,
-                                        .DispTime = 5},
-        1'765'790'121.5};
-    sensors[0].LastUnixSeconds = 1'765'790'121.5;
+                                        .DispTime = 5}};
+    sensors[0].LastTimeMs = 1'765'790'121'500;
     sensors[0].Readings = 7;
     sensors[1].Id = "usb-2-3";
     sensors[1].Held = true; // stale: held, no current reading
-    sensors[1].LastUnixSeconds = 1'765'790'100.0;
+    sensors[1].LastTimeMs = 1'765'790'100'000;
     sensors[1].ReadErrors = 3;
     sensors[2].Id = "usb-1-2"; // unplugged
     sensors[3].Id = "/dev/hidraw3 (0003:16C0:05DF.0007)";

@@ -546,8 +546,8 @@ TEST_P(ExporterOptionsTest, ParsesOrRefuses)
     std::string error;
     ASSERT_EQ(ParseExporterOptions(c.Args, options, error), c.Ok) << error;
     if (c.Ok) {
-        EXPECT_EQ(options.Listen.Host, c.Host);
-        EXPECT_EQ(options.Listen.Port, c.Port);
+        EXPECT_EQ(options.Prometheus.Listen.Host, c.Host);
+        EXPECT_EQ(options.Prometheus.Listen.Port, c.Port);
         EXPECT_EQ(options.Simulate, c.Simulate);
         EXPECT_EQ(options.Help, c.Help);
         EXPECT_EQ(options.Version, c.Version);
@@ -575,5 +575,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExporterOptionsTest,
         ExporterArgsCase{{"--web.listen-address=9873"}, false, "", 0, 0},
         ExporterArgsCase{{"--simulate=+8"}, false, "", 0, 0}, ExporterArgsCase{{"--simulate=08x"}, false, "", 0, 0},
         ExporterArgsCase{{"--verbose=maybe"}, false, "", 0, 0}));
+
+} // namespace
+
+namespace {
+
+#if SOTRA_EXPORTER_MQTT
+TEST(ExporterSides, HelpNamesTheMqttOptions)
+{
+    EXPECT_NE(ExporterUsage().find("\nMQTT options:\n  --mqtt.broker URL"), std::string::npos);
+}
+#else
+// Built without the MQTT side: Prometheus alone, and every --mqtt.* option
+// refused by name with the reason, --help or not.
+TEST(ExporterSides, WithoutMqttEveryMqttOptionIsRefused)
+{
+    const std::vector<std::vector<std::string_view>> lines = {
+        {"--mqtt.broker", "mqtt://broker.lan"},
+        {"--mqtt.broker=mqtt://broker.lan", "--help"},
+        {"--simulate", "2", "--mqtt.interval=5"},
+    };
+    for (const auto& args : lines) {
+        ExporterOptions options;
+        std::string error;
+        EXPECT_FALSE(ParseExporterOptions(args, options, error)) << args[0];
+        EXPECT_NE(error.find("--mqtt."), std::string::npos) << error;
+        EXPECT_NE(error.find("built without MQTT"), std::string::npos) << error;
+    }
+    ExporterOptions options;
+    std::string error;
+    EXPECT_FALSE(ParseExporterOptions({"--web.disable"}, options, error));
+    EXPECT_NE(error.find("nothing to do"), std::string::npos) << error;
+    EXPECT_TRUE(ParseExporterOptions({"--simulate", "2"}, options, error)) << error;
+    EXPECT_NE(ExporterUsage().find("\nMQTT is not built in"), std::string::npos);
+    EXPECT_EQ(ExporterUsage().find("--mqtt.broker URL"), std::string::npos);
+}
+#endif
 
 } // namespace

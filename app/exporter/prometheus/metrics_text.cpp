@@ -1,6 +1,7 @@
 #include "metrics_text.h"
 
 #include "reading_fields.h"
+#include "time_units.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ std::string RenderMetrics(const std::vector<SensorSnapshot>& sensors, std::strin
     }
     Header(out, "sotra_last_reading_timestamp_seconds", "Unix time of the sensor's last reading.", "gauge");
     for (const SensorSnapshot& sensor : sensors) {
-        if (sensor.LastUnixSeconds) {
+        if (sensor.LastTimeMs) {
             out += "sotra_last_reading_timestamp_seconds" + SensorLabel(sensor) + ' ';
-            AppendFixed(out, *sensor.LastUnixSeconds, 3);
+            AppendFixed(out, static_cast<double>(*sensor.LastTimeMs) / static_cast<double>(kMsPerSecond), 3);
             out += '\n';
         }
     }

@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "fleet_session.h"
+#include "time_units.h"
 
 WatchPrinter::WatchPrinter(WatchOutput& out, std::ostream& err, ReadingFormat format)
     : out_(out), err_(err), format_(format)
@@ -91,8 +92,9 @@ bool RunWatch(int simulated, double intervalSeconds, ReadingFormat format, Watch
     FleetSession session(simulated);
     using Clock = std::chrono::steady_clock;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(intervalSeconds));
-    // The first lines come once the sensors had time to answer.
-    auto due = Clock::now() + std::chrono::milliseconds(1500);
+    // The first lines come once the sensors had time to answer: a round of
+    // requests, and half a second more for the answers.
+    auto due = Clock::now() + std::chrono::milliseconds(SensorFleet::kRequestIntervalMs + kMsPerSecond / 2);
     session.Run([&] { return printer.Failed() || stop(); },
         [&] {
             if (Clock::now() < due)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
@@ -23,6 +24,8 @@ constexpr double kAnswerSeconds = 10.0;
 constexpr double kSteadySeconds = 10.0;
 // So many such drops in a row are taken for a second client with our id.
 constexpr int kShortDropsSaid = 2;
+// The daemon's status when it is gone: its last will, and said on leaving.
+constexpr std::string_view kOffline = "offline";
 
 double SteadySeconds()
 {
@@ -75,10 +78,6 @@ bool MqttPublisher::Start(std::string& error)
         error = "MQTT: cannot make a client: " + std::string(std::strerror(errno));
         return false;
     }
-    // MQTT 5, so the broker may say why it ends a session and so the birth
-    // topic can be taken without its retained message (see OnConnect); 3.1.1
-    // with a broker that knows no other.
-    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
     mosquitto_connect_callback_set(client_, OnConnect);
     mosquitto_disconnect_callback_set(client_, OnDisconnect);
     mosquitto_message_callback_set(client_, OnMessage);
@@ -89,7 +88,8 @@ bool MqttPublisher::Start(std::string& error)
         return false;
     }
     const std::string status = topics_.DaemonStatus();
-    if (mosquitto_will_set(client_, status.c_str(), 7, "offline", 1, true) != MOSQ_ERR_SUCCESS) {
+    if (mosquitto_will_set(client_, status.c_str(), static_cast<int>(kOffline.size()), kOffline.data(), /*qos*/ 1, /*retain*/ true) !=
+        MOSQ_ERR_SUCCESS) {
         error = "MQTT: the topic prefix '" + options_.TopicPrefix + "' is not a valid topic";
         return false;
     }
@@ -140,10 +140,22 @@ void MqttPublisher::Run()
     bool socketUp = false;
     bool firstTry = true;
     int backoff = 1;
+    // Waits, then doubles the next wait up to kMaxBackoffSeconds.
+    // (libmosquitto's own mosquitto_reconnect_delay_set paces only its
+    // loop_forever and loop_start, not a loop driven as here, which also
+    // decides when a session that lasted starts the backoff again.)
+    const auto retryLater = [this, &backoff] {
+        WaitSeconds(backoff);
+        backoff = backoff * 2 > kMaxBackoffSeconds ? kMaxBackoffSeconds : backoff * 2;
+    };
     double triedAt = 0.0;
     while (!stopping_) {
         if (!socketUp) {
             libraryError_.clear();
+            // MQTT 5, so the broker may say why it ends a session and so the
+            // birth topic can be taken without its retained message (see
+            // OnConnect); 3.1.1 once the broker refused 5 (set before every
+            // try, as the refusal comes on a try).
             mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
             const int code = firstTry
                 ? mosquitto_connect_async(client_, options_.Host.c_str(), options_.Port, options_.KeepAliveSeconds)
@@ -154,8 +166,7 @@ void MqttPublisher::Run()
                 const std::string reason = Reason(code);
                 Problem(reason, "MQTT: cannot connect to " + where + ": " + reason + "; trying again");
                 shortDrops_ = 0;
-                WaitSeconds(backoff);
-                backoff = backoff * 2 > kMaxBackoffSeconds ? kMaxBackoffSeconds : backoff * 2;
+                retryLater();
                 continue;
             }
             firstTry = false;
@@ -198,8 +209,7 @@ void MqttPublisher::Run()
             socketUp = false;
             connected_ = false;
             mosquitto_disconnect(client_);
-            WaitSeconds(backoff);
-            backoff = backoff * 2 > kMaxBackoffSeconds ? kMaxBackoffSeconds : backoff * 2;
+            retryLater();
             continue;
         }
         if (connected_)
@@ -207,10 +217,14 @@ void MqttPublisher::Run()
     }
     if (connected_) {
         // A clean disconnect sends no will: say it ourselves.
-        Publish({topics_.DaemonStatus(), "offline"});
+        Publish({topics_.DaemonStatus(), std::string(kOffline)});
         mosquitto_disconnect(client_);
-        for (int i = 0; i < 10 && mosquitto_want_write(client_); ++i)
-            mosquitto_loop(client_, 10, 1);
+        // "offline" and the DISCONNECT are given 100 ms to leave: a broker
+        // that takes longer learns it from the will instead.
+        constexpr int kFlushTurns = 10;
+        constexpr int kFlushTurnMs = 10;
+        for (int i = 0; i < kFlushTurns && mosquitto_want_write(client_); ++i)
+            mosquitto_loop(client_, kFlushTurnMs, 1);
     }
 }
 

@@ -5,37 +5,6 @@
 
 namespace {
 
-// What Home Assistant needs of each field beyond its column name.
-struct EntityKind {
-    const char* Column;
-    const char* Name;
-    const char* Unit; // nullptr: none
-    const char* DeviceClass; // nullptr: none
-    bool Diagnostic;
-};
-
-const EntityKind kEntities[] = {
-    {"temperature_c", "Temperature", "°C", "temperature", false},
-    {"humidity_pct", "Humidity", "%", "humidity", false},
-    {"level_out", "LEVEL output", nullptr, "running", false},
-    {"toffs_c", "Temperature offset", "°C", nullptr, true},
-    {"disptime_s", "Display time", "s", nullptr, true},
-    {"ton_c", "LEVEL on temperature", "°C", nullptr, true},
-    {"toff_c", "LEVEL off temperature", "°C", nullptr, true},
-    {"hon_pct", "LEVEL on humidity", "%", nullptr, true},
-    {"hoff_pct", "LEVEL off humidity", "%", nullptr, true},
-    {"active_high", "LEVEL active-high", nullptr, nullptr, true},
-};
-
-const EntityKind* KindOf(std::string_view column)
-{
-    for (const EntityKind& kind : kEntities) {
-        if (column == kind.Column)
-            return &kind;
-    }
-    return nullptr;
-}
-
 // "key":value pairs in order; values given as JSON already.
 class JsonObject {
 public:
@@ -82,7 +51,7 @@ std::string TopicId(std::string_view sensorId)
     return id.empty() ? "_" : id;
 }
 
-std::string StatePayload(const std::string& sensorId, const SensorReading& reading)
+std::string StatePayload(const std::string& sensorId, const TimedReading& reading)
 {
     std::string line = JsonLine(sensorId, reading);
     if (!line.empty() && line.back() == '\n')
@@ -108,29 +77,28 @@ std::vector<MqttMessage> DiscoveryConfigs(const SensorSnapshot& sensor, const Mq
 
     std::vector<MqttMessage> configs;
     for (const ReadingField& field : ReadingFields()) {
-        const EntityKind* kind = KindOf(field.Column);
-        if (kind == nullptr)
-            continue; // a field Home Assistant is not told of yet
-        const bool binary = std::string_view(field.Column) == "level_out";
+        const HomeAssistantEntity& entity = field.HomeAssistant;
+        if (entity.Name == nullptr)
+            continue; // a field Home Assistant is not told of
         JsonObject config;
-        config.Text("name", kind->Name)
+        config.Text("name", entity.Name)
             .Text("unique_id", deviceId + "_" + field.Column)
             .Text("object_id", deviceId + "_" + field.Column)
             .Text("state_topic", topics.State(sensor.Id))
             .Text("value_template", std::string("{{ value_json.") + field.Column + " }}");
-        if (binary)
+        if (entity.Binary)
             config.Text("payload_on", "1").Text("payload_off", "0");
-        if (kind->DeviceClass != nullptr)
-            config.Text("device_class", kind->DeviceClass);
-        if (kind->Unit != nullptr)
-            config.Text("unit_of_measurement", kind->Unit);
-        if (!binary && !kind->Diagnostic)
-            config.Text("state_class", "measurement"); // settings are no series worth statistics
-        if (kind->Diagnostic)
+        if (entity.DeviceClass != nullptr)
+            config.Text("device_class", entity.DeviceClass);
+        if (entity.Unit != nullptr)
+            config.Text("unit_of_measurement", entity.Unit);
+        if (entity.StateClass != nullptr)
+            config.Text("state_class", entity.StateClass);
+        if (entity.Diagnostic)
             config.Text("entity_category", "diagnostic");
         config.Raw("availability", availability).Text("availability_mode", "all").Raw("device", deviceJson);
-        configs.push_back({topics.DiscoveryPrefix + (binary ? "/binary_sensor/" : "/sensor/") + deviceId + "/" +
-                field.Column + "/config",
+        configs.push_back({topics.DiscoveryPrefix + (entity.Binary ? "/binary_sensor/" : "/sensor/") + deviceId +
+                "/" + field.Column + "/config",
             config.Done()});
     }
     return configs;

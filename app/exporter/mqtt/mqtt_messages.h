@@ -35,7 +35,7 @@ std::string TopicId(std::string_view sensorId);
 // The state message's payload: one JSON object, time_utc, sensor and the
 // reading's fields (temperature_c, humidity_pct, level_out, the seven
 // settings) as integers written in the C locale.
-std::string StatePayload(const std::string& sensorId, const SensorReading& reading);
+std::string StatePayload(const std::string& sensorId, const TimedReading& reading);
 
 // Home Assistant's discovery configs of one sensor: temperature and
 // humidity as measurements, the LEVEL output as a binary sensor, the seven
