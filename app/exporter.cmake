@@ -35,5 +35,5 @@ sotra_precompiled_headers(sotra_exporter cli REUSE_FROM sotra_window_options)
 
 add_executable(sotra-exporter exporter_main.cpp)
 target_compile_definitions(sotra-exporter PRIVATE SOTRA_VERSION="${PROJECT_VERSION}")
-target_link_libraries(sotra-exporter PRIVATE sotra_exporter sotra_entry sotra_hid_${SOTRA_HID_PLATFORM})
+target_link_libraries(sotra-exporter PRIVATE sotra_exporter sotra_monitoring sotra_entry sotra_hid_${SOTRA_HID_PLATFORM})
 sotra_warnings(sotra-exporter)

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "exporter_options.h"
+#include "fleet_feed.h"
 #include "fleet_session.h"
 #include "log.h"
 #include "m_string.h"
 #include "metrics_server.h"
 #include "metrics_text.h"
+#include "monitor_core.h"
+#include "monitor_log.h"
 #if SOTRA_EXPORTER_MQTT
 #include "mqtt_publisher.h"
 #endif
@@ -121,6 +124,11 @@ int main(int argc, char** argv)
     {
         FleetSession session(options.Simulate);
         SensorFleet& fleet = session.Fleet();
+        // Every reading through the monitor core; its history and alarms stay off for now.
+        MonitorCore core({.KeepSession = false, .Alarms = false});
+        MonitorLog coreLog;
+        core.AddListener(&coreLog);
+        FleetFeed feed(core);
         std::unique_ptr<MetricsServer> server;
         if (options.Prometheus.Web) {
             server =
@@ -159,11 +167,12 @@ int main(int argc, char** argv)
 #endif
         if (status == 0) {
             session.Run([] { return g_stop != 0; },
-                [&session] {
+                [&session, &feed, &fleet] {
                     if (g_unplug != 0) {
                         g_unplug = 0;
                         session.UnplugSimulated();
                     }
+                    feed.Feed(fleet.Snapshot());
                 });
         }
 #if SOTRA_EXPORTER_MQTT

@@ -26,11 +26,11 @@ constexpr std::int64_t kStartMs = 1'767'268'800'000; // 2026-01-01 12:00 UTC
 // A month a second apart: temperature and humidity on a random walk, the
 // output switched by the sensor's thresholds, the sensor away 5 s in every
 // 10 minutes.
-std::vector<TimedReport> Month()
+std::vector<TimedReading> Month()
 {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> step(-1, 1);
-    std::vector<TimedReport> readings;
+    std::vector<TimedReading> readings;
     readings.reserve(static_cast<std::size_t>(kSeconds));
     StatusReport report;
     report.Temp = 24;
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const std::vector<TimedReport> month = Month();
+    const std::vector<TimedReading> month = Month();
     const std::int64_t fromMs = kStartMs;
     const std::int64_t toMs = kStartMs + kSeconds * 1000;
     std::vector<LevelMinute> minutes;
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
 
     const double anchor = Median(runs, [&] {
         std::int64_t on = 0;
-        for (const TimedReport& r : month)
+        for (const TimedReading& r : month)
             on += r.Report.LevelOut ? 1 : 0;
         sink = on;
     });

@@ -271,7 +271,7 @@ void CopyDayInMemoryAnchor(benchmark::State& state)
 {
     std::vector<StoredReading> day;
     for (std::int64_t s = 0; s < 24 * kHourSeconds; ++s)
-        day.push_back({kSensor, kStartMs + s * 1000, ReadingAt(s)});
+        day.push_back({{kStartMs + s * 1000, ReadingAt(s)}, kSensor});
     for (auto _ : state) {
         std::vector<StoredReading> copy = day;
         benchmark::DoNotOptimize(copy.data());

@@ -1,5 +1,6 @@
 #include "history_csv.h"
 
+#include "history_parts.h"
 #include "reading_format.h"
 #include "reading_history.h"
 
@@ -10,10 +11,17 @@ const char* const kHistoryCsvHeader = [] {
 
 std::string HistoryCsv(const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs)
 {
+    return HistoryCsv(HistoryParts(history, fromMs, toMs));
+}
+
+std::string HistoryCsv(const HistoryParts& readings)
+{
     std::string csv = CsvHeader();
-    for (const HistorySample& sample : history.Between(fromMs, toMs)) {
-        if (sample.HasReading())
-            csv += CsvRow(IsoTimeUtcMs(sample.TimeMs), history.SensorName(sample.Sensor), sample.Report);
+    for (const HistoryParts::Part& part : readings.Parts()) {
+        for (const HistorySample& sample : part.Samples) {
+            if (sample.HasReading())
+                csv += CsvRow(IsoTimeUtcMs(sample.TimeMs), part.Owner->SensorName(sample.Sensor), sample.Report);
+        }
     }
     return csv;
 }

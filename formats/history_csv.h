@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+class HistoryParts;
 class ReadingHistory;
 
 // The readings of a stretch of history as CSV, one row a reading (gaps have
@@ -12,3 +13,5 @@ class ReadingHistory;
 extern const char* const kHistoryCsvHeader;
 
 std::string HistoryCsv(const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs);
+// The same of the readings joined from several histories.
+std::string HistoryCsv(const HistoryParts& readings);

@@ -38,7 +38,7 @@ class Replayer {
 public:
     // The pin level the rule gives for this reading with these thresholds;
     // joined when no gap lies between it and the reading before.
-    bool Step(const TimedReport& reading, const LevelThresholds& t, bool joined)
+    bool Step(const TimedReading& reading, const LevelThresholds& t, bool joined)
     {
         const StatusReport& r = reading.Report;
         const std::uint8_t level = t.ActLevel ? 1 : 0;
@@ -101,13 +101,13 @@ private:
 } // namespace
 
 LevelReplay ReplayThresholds(
-    std::span<const TimedReport> readings, const LevelThresholds& thresholds, std::int64_t fromMs, std::int64_t toMs)
+    std::span<const TimedReading> readings, const LevelThresholds& thresholds, std::int64_t fromMs, std::int64_t toMs)
 {
     Replayer replayer;
     LevelStatsBuilder stats(fromMs, toMs);
     SpanBuilder spans;
     GapWatch gaps;
-    for (const TimedReport& reading : readings) {
+    for (const TimedReading& reading : readings) {
         const bool joined = gaps.Joined(reading.TimeMs);
         const bool on = replayer.Step(reading, thresholds, joined);
         stats.Add(reading.TimeMs, on);
@@ -117,13 +117,13 @@ LevelReplay ReplayThresholds(
     return {spans.Take(), stats.Stats()};
 }
 
-ReplayCheck CheckReplay(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs)
+ReplayCheck CheckReplay(std::span<const TimedReading> readings, std::int64_t fromMs, std::int64_t toMs)
 {
     ReplayCheck check;
     Replayer replayer;
     SpanBuilder spans;
     GapWatch gaps;
-    for (const TimedReport& reading : readings) {
+    for (const TimedReading& reading : readings) {
         const bool joined = gaps.Joined(reading.TimeMs);
         const bool on = replayer.Step(reading, LevelThresholds::Of(reading.Report.KeptSettings()), joined);
         if (reading.TimeMs < fromMs || reading.TimeMs > toMs)

@@ -7,7 +7,7 @@
 #include "level_stats.h"
 #include "reading_history.h"
 #include "settings.h"
-#include "timed_report.h"
+#include "timed_reading.h"
 
 // The four switching thresholds and the polarity of the LEVEL output.
 struct LevelThresholds {
@@ -41,7 +41,7 @@ struct LevelReplay {
 // output was active and that does not explain it; then the first channel
 // (temperature, then humidity) whose reading lies inside its band starts on.
 LevelReplay ReplayThresholds(
-    std::span<const TimedReport> readings, const LevelThresholds& thresholds, std::int64_t fromMs, std::int64_t toMs);
+    std::span<const TimedReading> readings, const LevelThresholds& thresholds, std::int64_t fromMs, std::int64_t toMs);
 
 // Where the replay of the sensor's own settings (each reading's, so a change
 // of settings inside the range is followed) disagrees with what the output
@@ -54,4 +54,4 @@ struct ReplayCheck {
 
     bool Agrees() const noexcept { return Disagreements.empty(); }
 };
-ReplayCheck CheckReplay(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs);
+ReplayCheck CheckReplay(std::span<const TimedReading> readings, std::int64_t fromMs, std::int64_t toMs);

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "reading_history.h"
+#include "time_units.h"
 
 namespace {
-constexpr double kMsPerHour = 60.0 * 60.0 * 1000.0;
+constexpr double kMsPerHourAsDouble = static_cast<double>(kMsPerHour);
 
 std::optional<double> MeanOf(std::int64_t totalMs, int count)
 {
@@ -27,7 +28,7 @@ std::optional<double> LevelStats::SwitchesPerHour() const noexcept
 {
     if (ReadMs() <= 0)
         return std::nullopt;
-    return Switches * kMsPerHour / static_cast<double>(ReadMs());
+    return Switches * kMsPerHourAsDouble / static_cast<double>(ReadMs());
 }
 
 std::optional<double> LevelStats::MeanOnMs() const noexcept
@@ -74,10 +75,10 @@ void LevelStatsBuilder::Add(std::int64_t timeMs, bool on) noexcept
     lastOn_ = on;
 }
 
-LevelStats LevelStatsOf(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs)
+LevelStats LevelStatsOf(std::span<const TimedReading> readings, std::int64_t fromMs, std::int64_t toMs)
 {
     LevelStatsBuilder builder(fromMs, toMs);
-    for (const TimedReport& reading : readings)
+    for (const TimedReading& reading : readings)
         builder.Add(reading.TimeMs, reading.Report.LevelOut);
     return builder.Stats();
 }
@@ -110,7 +111,7 @@ std::vector<DayDuty> DailyDuty(std::span<const LevelMinute> minutes, std::span<c
     return days;
 }
 
-std::optional<std::int64_t> FirstReadMs(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs)
+std::optional<std::int64_t> FirstReadMs(std::span<const TimedReading> readings, std::int64_t fromMs, std::int64_t toMs)
 {
     for (std::size_t i = 1; i < readings.size(); ++i) {
         const std::int64_t startMs = readings[i - 1].TimeMs;

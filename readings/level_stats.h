@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "timed_report.h"
+#include "timed_reading.h"
 
 // How the LEVEL output worked over a range: "on" is the output's pin as the
 // sensor reports it (LevelOut), the same the lamp and the history's bands
@@ -61,11 +61,11 @@ private:
 };
 
 // The statistics of the reported output over fromMs..toMs.
-LevelStats LevelStatsOf(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs);
+LevelStats LevelStatsOf(std::span<const TimedReading> readings, std::int64_t fromMs, std::int64_t toMs);
 // The first moment of fromMs..toMs that LevelStats counts: where the first
 // two readings no more than kGapAfterMs apart begin (a lone reading before a
 // gap counts no time), or none when no time is read.
-std::optional<std::int64_t> FirstReadMs(std::span<const TimedReport> readings, std::int64_t fromMs, std::int64_t toMs);
+std::optional<std::int64_t> FirstReadMs(std::span<const TimedReading> readings, std::int64_t fromMs, std::int64_t toMs);
 
 // A minute as the history store keeps it, the fields the duty cycle needs.
 struct LevelMinute {

@@ -3,47 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace {
-int ValueOf(const HistorySample& sample, HistoryChannel channel)
-{
-    return channel == HistoryChannel::Temperature ? sample.Report.Temp : sample.Report.Hum;
-}
-
-// Walks the readings of a range, telling where the line between two
-// readings must break: at a sample without a reading, or at a pause longer
-// than a tick, unless the break is narrower than joinMs.
-class ReadingWalk {
-public:
-    explicit ReadingWalk(std::int64_t joinMs) : joinMs_(joinMs) { }
-
-    // Feeds the next sample; true when it is a reading, with Broken() set
-    // when the line from the previous reading must not join it.
-    bool Next(const HistorySample& sample)
-    {
-        if (!sample.HasReading()) {
-            sawGap_ = true;
-            return false;
-        }
-        broken_ = true;
-        if (hasLast_) {
-            const std::int64_t pause = sample.TimeMs - lastMs_;
-            broken_ = (sawGap_ || pause > ReadingHistory::kGapAfterMs) && pause > joinMs_;
-        }
-        hasLast_ = true;
-        lastMs_ = sample.TimeMs;
-        sawGap_ = false;
-        return true;
-    }
-    bool Broken() const noexcept { return broken_; }
-
-private:
-    std::int64_t joinMs_;
-    bool hasLast_ = false;
-    std::int64_t lastMs_ = 0;
-    bool sawGap_ = false;
-    bool broken_ = true;
-};
-} // namespace
+#include "history_parts.h"
 
 ReadingHistory::ReadingHistory(std::int64_t spanMs) : spanMs_(spanMs) { }
 
@@ -151,102 +111,15 @@ const HistorySample* ReadingHistory::ReadingNear(std::int64_t timeMs) const
 std::vector<HistorySegment> ReadingHistory::Decimate(
     std::int64_t fromMs, std::int64_t toMs, int columns, HistoryChannel channel) const
 {
-    std::vector<HistorySegment> segments;
-    if (columns <= 0 || toMs <= fromMs)
-        return segments;
-    // Both ends are included, so the last column must still hold toMs.
-    const std::int64_t columnMs = (toMs - fromMs) / columns + 1;
-
-    // The column being gathered: its lowest and highest reading.
-    std::int64_t column = -1;
-    HistoryPoint low;
-    HistoryPoint high;
-    const auto flush = [&] {
-        if (column < 0)
-            return;
-        HistorySegment& line = segments.back();
-        if (low.TimeMs == high.TimeMs) {
-            line.push_back(low);
-        } else if (low.TimeMs < high.TimeMs) {
-            line.push_back(low);
-            line.push_back(high);
-        } else {
-            line.push_back(high);
-            line.push_back(low);
-        }
-        column = -1;
-    };
-
-    ReadingWalk walk(columnMs);
-    for (const HistorySample& sample : Between(fromMs, toMs)) {
-        if (!walk.Next(sample))
-            continue;
-        const HistoryPoint point{sample.TimeMs, ValueOf(sample, channel)};
-        if (walk.Broken()) {
-            flush();
-            segments.emplace_back();
-        }
-        const std::int64_t at = (sample.TimeMs - fromMs) / columnMs;
-        if (at != column) {
-            flush();
-            column = at;
-            low = high = point;
-            continue;
-        }
-        if (point.Value < low.Value)
-            low = point;
-        if (point.Value > high.Value)
-            high = point;
-    }
-    flush();
-    return segments;
+    return HistoryParts(*this, fromMs, toMs).Decimate(columns, channel);
 }
 
 std::vector<HistorySpan> ReadingHistory::LevelBands(std::int64_t fromMs, std::int64_t toMs, std::int64_t joinMs) const
 {
-    std::vector<HistorySpan> bands;
-    std::optional<HistorySpan> open;
-    const auto close = [&] {
-        if (!open)
-            return;
-        if (!bands.empty() && open->StartMs - bands.back().EndMs < joinMs)
-            bands.back().EndMs = open->EndMs;
-        else
-            bands.push_back(*open);
-        open.reset();
-    };
-
-    ReadingWalk walk(0);
-    for (const HistorySample& sample : Between(fromMs, toMs)) {
-        if (!walk.Next(sample))
-            continue;
-        if (walk.Broken())
-            close();
-        if (open)
-            open->EndMs = sample.TimeMs; // on until this reading at least
-        if (!sample.Report.LevelOut)
-            close();
-        else if (!open)
-            open = HistorySpan{sample.TimeMs, sample.TimeMs};
-    }
-    close();
-    return bands;
+    return HistoryParts(*this, fromMs, toMs).LevelBands(joinMs);
 }
 
 std::vector<SettingsRun> ReadingHistory::SettingsRuns(std::int64_t fromMs, std::int64_t toMs) const
 {
-    std::vector<SettingsRun> runs;
-    for (const HistorySample& sample : Between(fromMs, toMs)) {
-        if (!sample.HasReading())
-            continue;
-        const Settings kept = sample.Report.KeptSettings();
-        if (runs.empty() || !(runs.back().Kept == kept)) {
-            if (!runs.empty())
-                runs.back().Span.EndMs = sample.TimeMs;
-            runs.push_back({{sample.TimeMs, sample.TimeMs}, kept});
-        } else {
-            runs.back().Span.EndMs = sample.TimeMs;
-        }
-    }
-    return runs;
+    return HistoryParts(*this, fromMs, toMs).SettingsRuns();
 }

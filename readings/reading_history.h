@@ -9,6 +9,7 @@
 
 #include "settings.h"
 #include "status_report.h"
+#include "time_units.h"
 
 // One poll tick's worth of history: the report shown then, or none.
 struct HistorySample {
@@ -51,7 +52,7 @@ enum class HistoryChannel { Temperature, Humidity };
 // or more than kGapAfterMs between two readings (the poll cycle stalled).
 class ReadingHistory {
 public:
-    static constexpr std::int64_t kDefaultSpanMs = 24LL * 60 * 60 * 1000;
+    static constexpr std::int64_t kDefaultSpanMs = kMsPerDay;
     // One tick is a second; a late tick is not yet a missing reading.
     static constexpr std::int64_t kGapAfterMs = 2500;
 

@@ -40,20 +40,20 @@ struct Line {
 };
 
 // Least squares of value over time, times taken from nowMs.
-std::optional<Line> Fit(std::span<const TimedReport> window, const Channel& channel, std::int64_t nowMs)
+std::optional<Line> Fit(std::span<const TimedReading> window, const Channel& channel, std::int64_t nowMs)
 {
     const double n = static_cast<double>(window.size());
     if (window.size() < 3)
         return std::nullopt;
     double meanT = 0, meanV = 0;
-    for (const TimedReport& r : window) {
+    for (const TimedReading& r : window) {
         meanT += static_cast<double>(r.TimeMs - nowMs);
         meanV += channel.Value(r.Report);
     }
     meanT /= n;
     meanV /= n;
     double sxx = 0, sxy = 0;
-    for (const TimedReport& r : window) {
+    for (const TimedReading& r : window) {
         const double dt = static_cast<double>(r.TimeMs - nowMs) - meanT;
         sxx += dt * dt;
         sxy += dt * (channel.Value(r.Report) - meanV);
@@ -65,7 +65,7 @@ std::optional<Line> Fit(std::span<const TimedReport> window, const Channel& chan
     const double intercept = meanV - line.SlopePerMs * meanT;
     line.ValueNow = intercept;
     double residuals = 0;
-    for (const TimedReport& r : window) {
+    for (const TimedReading& r : window) {
         const double fitted = intercept + line.SlopePerMs * static_cast<double>(r.TimeMs - nowMs);
         const double e = channel.Value(r.Report) - fitted;
         residuals += e * e;
@@ -99,7 +99,7 @@ std::optional<double> MsUntil(const Line& line, const Channel& channel, bool tur
 } // namespace
 
 std::optional<SwitchEstimate> EstimateNextSwitch(
-    std::span<const TimedReport> readings, std::int64_t nowMs, const SwitchEstimateOptions& options)
+    std::span<const TimedReading> readings, std::int64_t nowMs, const SwitchEstimateOptions& options)
 {
     if (readings.empty() || nowMs < readings.back().TimeMs ||
         nowMs - readings.back().TimeMs > ReadingHistory::kGapAfterMs)
@@ -109,7 +109,7 @@ std::optional<SwitchEstimate> EstimateNextSwitch(
     while (first > 0 && readings[first].TimeMs > readings[first - 1].TimeMs &&
         readings[first].TimeMs - readings[first - 1].TimeMs <= ReadingHistory::kGapAfterMs)
         --first;
-    const std::span<const TimedReport> run = readings.subspan(first);
+    const std::span<const TimedReading> run = readings.subspan(first);
     const StatusReport& last = run.back().Report;
 
     const Channel channels[] = {
@@ -148,7 +148,7 @@ std::optional<SwitchEstimate> EstimateNextSwitch(
     auto windowStart = run.end();
     while (windowStart != run.begin() && (windowStart - 1)->TimeMs >= nowMs - options.WindowMs)
         --windowStart;
-    const std::span<const TimedReport> window(windowStart, run.end());
+    const std::span<const TimedReading> window(windowStart, run.end());
     if (static_cast<int>(window.size()) < std::max(options.MinReadings, 3))
         return std::nullopt;
 
@@ -189,7 +189,7 @@ std::optional<SwitchEstimate> EstimateNextSwitch(
         return std::nullopt;
     // Twice the window, so the switches' states have readings to settle on.
     const std::uint8_t sensor = history.Back().Sensor;
-    std::vector<TimedReport> readings;
+    std::vector<TimedReading> readings;
     for (const HistorySample& sample : history.Between(nowMs - 2 * options.WindowMs, nowMs))
         if (sample.Sensor == sensor)
             readings.push_back({sample.TimeMs, sample.Report});

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "reading_history.h"
-#include "timed_report.h"
+#include "time_units.h"
+#include "timed_reading.h"
 
 // When the LEVEL output will switch next, from the recent slope of the value
 // it follows.
@@ -19,9 +20,9 @@ struct SwitchEstimate {
 };
 
 struct SwitchEstimateOptions {
-    std::int64_t WindowMs = 5 * 60 * 1000; // the slope is fitted over this much of the latest readings
+    std::int64_t WindowMs = 5 * kMsPerMinute; // the slope is fitted over this much of the latest readings
     int MinReadings = 30; // fewer in the window: no estimate
-    std::int64_t HorizonMs = 12LL * 60 * 60 * 1000; // an estimate further off is no estimate
+    std::int64_t HorizonMs = 12 * kMsPerHour; // an estimate further off is no estimate
 };
 
 // The next switch of the output given the readings up to nowMs, oldest
@@ -35,7 +36,7 @@ struct SwitchEstimateOptions {
 // output goes inactive when every switch that is on has turned off (the
 // latest of them); inactive, when the first switch turns on.
 std::optional<SwitchEstimate> EstimateNextSwitch(
-    std::span<const TimedReport> readings, std::int64_t nowMs, const SwitchEstimateOptions& options = {});
+    std::span<const TimedReading> readings, std::int64_t nowMs, const SwitchEstimateOptions& options = {});
 
 // "выключится примерно через 6 мин" (or "включится …", hours beyond two).
 std::string SwitchEstimateText(const SwitchEstimate& estimate, std::int64_t nowMs);

@@ -11,14 +11,15 @@
 
 #include "settings.h"
 #include "status_report.h"
+#include "time_units.h"
+#include "timed_reading.h"
 
-// A reading as kept: the sensor's port id (SensorStableId), the UTC
-// time and the report. Gaps are where no row is: two rows further apart than
+// A reading as kept: the timed reading and the sensor's port id
+// (SensorStableId), so a row passes wherever a TimedReading goes.
+// Gaps are where no row is: two rows further apart than
 // ReadingHistory::kGapAfterMs have a gap between them.
-struct StoredReading {
+struct StoredReading : TimedReading {
     std::string Sensor;
-    std::int64_t TimeMs = 0; // UTC, ms since the epoch
-    StatusReport Report;
 };
 
 // A sensor's minute, kept for years once its raw rows are thinned out.
@@ -77,7 +78,7 @@ struct HistoryStoreOptions {
     std::string Path; // the database file; its folder is made if missing
     // Raw rows older than this, counted back from the newest kept, are
     // thinned to their minutes.
-    std::int64_t RawKeepMs = 7LL * 24 * 60 * 60 * 1000;
+    std::int64_t RawKeepMs = 7 * kMsPerDay;
     std::int64_t BatchMs = 5000; // one transaction at most this often
     // How long a batch waits for another program (a second monitor) writing
     // the same file before it counts as Locked and is tried again later.
@@ -129,5 +130,8 @@ public:
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs);
     virtual std::vector<StoredSettingsChange> SettingsChanges(
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
+    // The last change at or before atMs: the settings in force then (none
+    // before any). This default reads every change up to atMs.
+    virtual std::optional<StoredSettingsChange> SettingsInForce(std::string_view sensor, std::int64_t atMs);
     virtual std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) = 0;
 };

@@ -83,7 +83,7 @@ void SqliteHistoryStore::Append(std::string_view sensor, std::int64_t timeMs, co
     std::lock_guard lock(queueLock_);
     if (queue_.Size() >= kQueueBound)
         return;
-    queue_.Readings.push_back(StoredReading{std::string(sensor), timeMs, report});
+    queue_.Readings.push_back(StoredReading{{timeMs, report}, std::string(sensor)});
 }
 
 void SqliteHistoryStore::AppendAlarm(const StoredAlarm& alarm)
@@ -353,6 +353,13 @@ std::vector<StoredSettingsChange> SqliteHistoryStore::SettingsChanges(
     std::lock_guard lock(readLock_);
     StoreReader* reader = Reader();
     return reader ? reader->SettingsChanges(sensor, fromMs, toMs) : std::vector<StoredSettingsChange>{};
+}
+
+std::optional<StoredSettingsChange> SqliteHistoryStore::SettingsInForce(std::string_view sensor, std::int64_t atMs)
+{
+    std::lock_guard lock(readLock_);
+    StoreReader* reader = Reader();
+    return reader ? reader->SettingsInForce(sensor, atMs) : std::nullopt;
 }
 
 std::vector<StoredAlarm> SqliteHistoryStore::Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)

@@ -38,6 +38,7 @@ public:
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs) override;
     std::vector<StoredSettingsChange> SettingsChanges(
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
+    std::optional<StoredSettingsChange> SettingsInForce(std::string_view sensor, std::int64_t atMs) override;
     std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override;
 
 private:

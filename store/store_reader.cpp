@@ -194,6 +194,24 @@ std::vector<StoredMinute> StoreReader::MinuteSpans(
     return merger.Finish();
 }
 
+namespace {
+constexpr const char* kSettingsColumns =
+    "SELECT c.sensor, c.t, c.old_toffs, c.old_disp_time, c.old_ton, c.old_toff, c.old_hon, "
+    "c.old_hoff, c.old_active_high, c.toffs, c.disp_time, c.ton, c.toff, c.hon, c.hoff, "
+    "c.active_high FROM settings_change c ";
+} // namespace
+
+StoredSettingsChange StoreReader::SettingsChangeAt(SqliteStatement& rows)
+{
+    StoredSettingsChange change;
+    change.Sensor = Name(rows.Int(0));
+    change.TimeMs = rows.Int(1);
+    if (!rows.IsNull(2))
+        change.Old = SettingsAt(rows, 2);
+    change.New = SettingsAt(rows, 9);
+    return change;
+}
+
 std::vector<StoredSettingsChange> StoreReader::SettingsChanges(
     std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)
 {
@@ -203,23 +221,35 @@ std::vector<StoredSettingsChange> StoreReader::SettingsChanges(
         return out;
     int rc = SQLITE_OK;
     SqliteStatement rows(db_.get(),
-        "SELECT c.sensor, c.t, c.old_toffs, c.old_disp_time, c.old_ton, c.old_toff, c.old_hon, "
-        "c.old_hoff, c.old_active_high, c.toffs, c.disp_time, c.ton, c.toff, c.hon, c.hoff, "
-        "c.active_high FROM settings_change c "
-        "WHERE c.t >= ?1 AND c.t <= ?2 AND (?3 IS NULL OR c.sensor = ?3) ORDER BY c.t, c.rowid",
+        (std::string(kSettingsColumns) +
+            "WHERE c.t >= ?1 AND c.t <= ?2 AND (?3 IS NULL OR c.sensor = ?3) ORDER BY c.t, c.rowid")
+            .c_str(),
         rc);
     if (rc != SQLITE_OK)
         return out;
     BindRange(rows, id, fromMs, toMs);
-    while (rows.Step() == SQLITE_ROW) {
-        StoredSettingsChange& change = out.emplace_back();
-        change.Sensor = Name(rows.Int(0));
-        change.TimeMs = rows.Int(1);
-        if (!rows.IsNull(2))
-            change.Old = SettingsAt(rows, 2);
-        change.New = SettingsAt(rows, 9);
-    }
+    while (rows.Step() == SQLITE_ROW)
+        out.push_back(SettingsChangeAt(rows));
     return out;
+}
+
+std::optional<StoredSettingsChange> StoreReader::SettingsInForce(std::string_view sensor, std::int64_t atMs)
+{
+    std::optional<std::int64_t> id;
+    if (!Resolve(sensor, id))
+        return std::nullopt;
+    int rc = SQLITE_OK;
+    SqliteStatement rows(db_.get(),
+        (std::string(kSettingsColumns) +
+            "WHERE c.t >= ?1 AND c.t <= ?2 AND (?3 IS NULL OR c.sensor = ?3) ORDER BY c.t DESC, c.rowid DESC LIMIT 1")
+            .c_str(),
+        rc);
+    if (rc != SQLITE_OK)
+        return std::nullopt;
+    BindRange(rows, id, std::numeric_limits<std::int64_t>::min(), atMs);
+    if (rows.Step() != SQLITE_ROW)
+        return std::nullopt;
+    return SettingsChangeAt(rows);
 }
 
 std::vector<StoredAlarm> StoreReader::Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs)

@@ -28,6 +28,7 @@ public:
     std::vector<StoredMinute> MinuteSpans(
         std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs);
     std::vector<StoredSettingsChange> SettingsChanges(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs);
+    std::optional<StoredSettingsChange> SettingsInForce(std::string_view sensor, std::int64_t atMs);
     std::vector<StoredAlarm> Alarms(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs);
 
 private:
@@ -35,6 +36,7 @@ private:
     // the names of all; false if there is no such sensor or nothing to read.
     bool Resolve(std::string_view sensor, std::optional<std::int64_t>& id);
     const std::string& Name(std::int64_t id) const;
+    StoredSettingsChange SettingsChangeAt(SqliteStatement& rows);
 
     std::map<std::int64_t, std::string> names_;
     SqliteDb db_;

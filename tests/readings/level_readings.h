@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "timed_report.h"
+#include "timed_reading.h"
 
 namespace level_test {
 // 2026-01-01 12:00 UTC: far from the epoch, so a time taken for a duration shows.
@@ -18,13 +18,13 @@ inline std::int64_t At(double seconds)
 }
 
 // One reading a second from kT0: '1' the output on, '0' off, '.' none.
-inline std::vector<TimedReport> Pattern(std::string_view states)
+inline std::vector<TimedReading> Pattern(std::string_view states)
 {
-    std::vector<TimedReport> readings;
+    std::vector<TimedReading> readings;
     for (std::size_t i = 0; i < states.size(); ++i) {
         if (states[i] == '.')
             continue;
-        TimedReport reading;
+        TimedReading reading;
         reading.TimeMs = At(static_cast<double>(i));
         reading.Report.Temp = 21;
         reading.Report.Hum = 47;

@@ -27,14 +27,14 @@ struct Second {
     LevelThresholds Kept = kCooling;
 };
 
-std::vector<TimedReport> Readings(const std::vector<Second>& seconds)
+std::vector<TimedReading> Readings(const std::vector<Second>& seconds)
 {
-    std::vector<TimedReport> readings;
+    std::vector<TimedReading> readings;
     for (std::size_t i = 0; i < seconds.size(); ++i) {
         const Second& s = seconds[i];
         if (s.Temp == kNone)
             continue;
-        TimedReport r;
+        TimedReading r;
         r.TimeMs = At(static_cast<double>(i));
         r.Report.Temp = static_cast<std::uint8_t>(s.Temp);
         r.Report.Hum = 52;

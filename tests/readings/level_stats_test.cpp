@@ -10,6 +10,7 @@
 
 #include "level_readings.h"
 #include "level_stats.h"
+#include "time_units.h"
 
 namespace {
 using level_test::At;
@@ -102,7 +103,7 @@ TEST(LevelStats, DerivedFiguresFollowTheTimeRead)
 
 TEST(LevelStats, TimeGoingBackBreaksTheWalk)
 {
-    std::vector<TimedReport> readings = Pattern("0011");
+    std::vector<TimedReading> readings = Pattern("0011");
     readings.push_back(readings[1]); // the clock set back to 1 s, output off
     readings.back().Report.LevelOut = false;
     const LevelStats stats = LevelStatsOf(readings, At(0), At(10));
@@ -112,27 +113,26 @@ TEST(LevelStats, TimeGoingBackBreaksTheWalk)
 }
 
 // Days as a user in Moscow has them: midnight there is 21:00 UTC.
-constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
-constexpr std::int64_t kMoscowMidnight = kT0 + 9LL * 60 * 60 * 1000; // 2026-01-01 21:00 UTC
+constexpr std::int64_t kMoscowMidnight = kT0 + 9 * kMsPerHour; // 2026-01-01 21:00 UTC
 
 TEST(DailyDuty, WeighsMinutesByTheirReadings)
 {
-    const std::int64_t minute = 60'000;
+    const std::int64_t minute = kMsPerMinute;
     const std::vector<std::int64_t> dayStarts{
-        kMoscowMidnight, kMoscowMidnight + kDayMs, kMoscowMidnight + 2 * kDayMs, kMoscowMidnight + 3 * kDayMs};
+        kMoscowMidnight, kMoscowMidnight + kMsPerDay, kMoscowMidnight + 2 * kMsPerDay, kMoscowMidnight + 3 * kMsPerDay};
     const std::vector<LevelMinute> minutes{
         {kMoscowMidnight - minute, 60, 1.0}, // before the first day: left out
         {kMoscowMidnight, 60, 0.5}, {kMoscowMidnight + 7 * minute, 30, 1.0},
         {kMoscowMidnight + 8 * minute, 0, 1.0}, // no readings: left out
         // The second day: nothing read.
-        {kMoscowMidnight + 2 * kDayMs, 10, 0.25}, // the third day's first minute
-        {kMoscowMidnight + 2 * kDayMs + minute, 40, 1.5}, // no share: left out
-        {kMoscowMidnight + 3 * kDayMs, 60, 1.0}, // after the last day: left out
+        {kMoscowMidnight + 2 * kMsPerDay, 10, 0.25}, // the third day's first minute
+        {kMoscowMidnight + 2 * kMsPerDay + minute, 40, 1.5}, // no share: left out
+        {kMoscowMidnight + 3 * kMsPerDay, 60, 1.0}, // after the last day: left out
     };
     const std::vector<DayDuty> days = DailyDuty(minutes, dayStarts);
     ASSERT_EQ(days.size(), 3u);
     EXPECT_EQ(days[0].StartMs, kMoscowMidnight);
-    EXPECT_EQ(days[0].EndMs, kMoscowMidnight + kDayMs);
+    EXPECT_EQ(days[0].EndMs, kMoscowMidnight + kMsPerDay);
     EXPECT_EQ(days[0].MinutesRead, 2);
     EXPECT_EQ(days[0].Samples, 90);
     EXPECT_NEAR(*days[0].OnShare, 60.0 / 90, 1e-12);

@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "history_parts.h"
 #include "reading_history.h"
+#include "time_units.h"
 
 namespace {
 constexpr int kGap = -1;
@@ -43,7 +46,7 @@ std::vector<Tick> Seconds(int fromS, int toS, int temp = 20)
 {
     std::vector<Tick> ticks;
     for (int s = fromS; s <= toS; ++s)
-        ticks.push_back({s * 1000LL, temp});
+        ticks.push_back({s * kMsPerSecond, temp});
     return ticks;
 }
 
@@ -262,7 +265,7 @@ TEST(ReadingHistory, LevelBands)
     const auto levels = [](std::vector<bool> on) {
         std::vector<Tick> ticks;
         for (std::size_t i = 0; i < on.size(); ++i)
-            ticks.push_back({static_cast<std::int64_t>(i) * 1000, 20, 50, on[i]});
+            ticks.push_back({static_cast<std::int64_t>(i) * kMsPerSecond, 20, 50, on[i]});
         return ticks;
     };
     const std::vector<Case> cases = {
@@ -301,7 +304,84 @@ TEST(ReadingHistory, FullDayFitsTheMemoryGoal)
     ReadingHistory history;
     StatusReport report;
     for (std::int64_t s = 0; s < 2 * 24 * 3600; ++s)
-        history.Append(s * 1000, report, "sim:sensor0");
+        history.Append(s * kMsPerSecond, report, "sim:sensor0");
     EXPECT_EQ(history.Size(), 24u * 3600 + 1);
     EXPECT_LT(history.MemoryBytes(), 4u * 1024 * 1024);
+}
+
+// Two histories joined in place draw what one history holding both draws:
+// the line, the bands and the settings runs carry on across the join, and a
+// gap at it breaks them as a gap inside one history does.
+TEST(HistoryParts, JoinedInPlaceDrawAsOneHistory)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Tick> Ticks;
+        std::int64_t SplitMs; // the first sample of the second history
+    };
+    const std::vector<Tick> switching =
+        Join({Seconds(0, 20), {{21000, 22, 51, true, 26}, {22000, 23, 52, true, 26}}, Seconds(23, 40, 21)});
+    const std::vector<Case> cases = {
+        {"joined mid-stretch", switching, 22000},
+        {"joined where the settings change", switching, 21000},
+        {"joined at a pause longer than a tick", Join({Seconds(0, 10), Seconds(15, 30)}), 15000},
+        {"joined at a gap sample", Join({Seconds(0, 10), {{11000}}, Seconds(12, 30)}), 11000},
+        {"the second one empty", Seconds(0, 30), 99000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ReadingHistory whole;
+        ReadingHistory before;
+        ReadingHistory after;
+        Feed(whole, c.Ticks);
+        std::vector<Tick> first;
+        std::vector<Tick> second;
+        for (const Tick& tick : c.Ticks)
+            (tick.TimeMs < c.SplitMs ? first : second).push_back(tick);
+        Feed(before, first);
+        Feed(after, second);
+        for (const auto& [fromMs, toMs] : {std::pair<std::int64_t, std::int64_t>{0, 40000}, {5000, 25000}}) {
+            HistoryParts parts(fromMs, toMs);
+            parts.Add(before);
+            parts.Add(after);
+            EXPECT_EQ(parts.Size(), whole.Between(fromMs, toMs).size());
+            for (const int columns : {7, 400}) {
+                EXPECT_EQ(parts.Decimate(columns, HistoryChannel::Temperature),
+                    whole.Decimate(fromMs, toMs, columns, HistoryChannel::Temperature));
+                EXPECT_EQ(parts.Decimate(columns, HistoryChannel::Humidity),
+                    whole.Decimate(fromMs, toMs, columns, HistoryChannel::Humidity));
+            }
+            EXPECT_EQ(parts.LevelBands(), whole.LevelBands(fromMs, toMs));
+            const std::vector<SettingsRun> runs = parts.SettingsRuns();
+            const std::vector<SettingsRun> wholeRuns = whole.SettingsRuns(fromMs, toMs);
+            ASSERT_EQ(runs.size(), wholeRuns.size());
+            for (std::size_t i = 0; i < runs.size(); ++i) {
+                EXPECT_EQ(runs[i].Span, wholeRuns[i].Span);
+                EXPECT_TRUE(runs[i].Kept == wholeRuns[i].Kept);
+            }
+            const HistoryParts::Near near = parts.ReadingNear(c.SplitMs);
+            const HistorySample* wholeNear = whole.ReadingNear(c.SplitMs);
+            ASSERT_EQ(near.Sample != nullptr, wholeNear != nullptr);
+            if (wholeNear) {
+                EXPECT_EQ(near.Sample->TimeMs, wholeNear->TimeMs);
+                EXPECT_EQ(near.Owner->SensorName(near.Sample->Sensor), "sim:sensor0");
+            }
+        }
+    }
+}
+
+// A history added after one that already reaches past its samples adds
+// only its later ones: the parts never run backwards.
+TEST(HistoryParts, LaterPartAddsOnlyLaterSamples)
+{
+    ReadingHistory kept;
+    ReadingHistory session;
+    Feed(kept, Seconds(0, 20));
+    Feed(session, Seconds(15, 30));
+    HistoryParts parts(0, 30000);
+    parts.Add(kept);
+    parts.Add(session);
+    EXPECT_EQ(parts.Size(), 31U);
+    ASSERT_EQ(parts.Parts().size(), 2U);
+    EXPECT_EQ(parts.Parts()[1].Samples.Begin->TimeMs, 21000);
 }

@@ -11,6 +11,7 @@
 
 #include "level_readings.h"
 #include "switch_estimate.h"
+#include "time_units.h"
 
 namespace {
 using level_test::At;
@@ -26,12 +27,12 @@ constexpr Kept kCooling{30, 25, 99, 0};
 
 // A reading a second for `seconds` seconds; value(s) gives temperature and
 // humidity at second s, out whether the sensor reported the output on.
-std::vector<TimedReport> Ramp(int seconds, const Kept& kept, const std::function<int(int)>& temp,
+std::vector<TimedReading> Ramp(int seconds, const Kept& kept, const std::function<int(int)>& temp,
     const std::function<int(int)>& hum, const std::function<bool(int)>& out)
 {
-    std::vector<TimedReport> readings;
+    std::vector<TimedReading> readings;
     for (int s = 0; s < seconds; ++s) {
-        TimedReport r;
+        TimedReading r;
         r.TimeMs = At(s);
         r.Report.Temp = static_cast<std::uint8_t>(temp(s));
         r.Report.Hum = static_cast<std::uint8_t>(hum(s));
@@ -59,7 +60,7 @@ int Noise(int s)
 
 struct EstimateCase {
     std::string Name;
-    std::vector<TimedReport> Readings;
+    std::vector<TimedReading> Readings;
     std::optional<double> ExpectedInS; // seconds after the last reading; none: no estimate
     bool TurnsOn = false;
     HistoryChannel Follows = HistoryChannel::Temperature;
@@ -160,9 +161,10 @@ TEST(SwitchEstimate, FollowsTheSettingsFromTheirLastChange)
 TEST(SwitchEstimate, SaysItInWords)
 {
     const std::int64_t now = At(0);
-    EXPECT_EQ(SwitchEstimateText({now + 6 * 60'000 + 10'000, false}, now), "выключится примерно через 6 мин");
+    EXPECT_EQ(SwitchEstimateText({now + 6 * kMsPerMinute + 10 * kMsPerSecond, false}, now),
+        "выключится примерно через 6 мин");
     EXPECT_EQ(SwitchEstimateText({now + 20'000, true}, now), "включится меньше чем через минуту");
-    EXPECT_EQ(SwitchEstimateText({now + 3 * 3'600'000, true}, now), "включится примерно через 3 ч");
+    EXPECT_EQ(SwitchEstimateText({now + 3 * kMsPerHour, true}, now), "включится примерно через 3 ч");
 }
 } // namespace
 
@@ -175,7 +177,7 @@ TEST(SwitchEstimate, FromTheSessionHistoryOfTheSensorReadLast)
     StatusReport other = readings.front().Report;
     other.Temp = 40;
     history.Append(readings.front().TimeMs - 1000, other, "usb-2-1");
-    for (const TimedReport& r : readings)
+    for (const TimedReading& r : readings)
         history.Append(r.TimeMs, r.Report, "usb-1-1.4");
     const std::int64_t nowMs = readings.back().TimeMs + 400;
     EXPECT_EQ(EstimateNextSwitch(history, nowMs), EstimateNextSwitch(readings, nowMs));

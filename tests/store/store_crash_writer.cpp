@@ -12,6 +12,7 @@
 #include <string>
 
 #include "history_store.h"
+#include "time_units.h"
 
 int main(int argc, char** argv)
 {
@@ -22,8 +23,8 @@ int main(int argc, char** argv)
     }
     HistoryStoreOptions options;
     options.Path = argv[1];
-    options.RawKeepMs = 30LL * 60 * 1000;
-    options.BatchMs = 24LL * 60 * 60 * 1000; // only the flushes below commit
+    options.RawKeepMs = 30 * kMsPerMinute;
+    options.BatchMs = kMsPerDay; // only the flushes below commit
     std::atomic<std::int64_t> now{timeMs};
     auto store = HistoryStore::Open(options, [&now] { return now.load(); });
     StatusReport report;

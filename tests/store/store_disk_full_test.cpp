@@ -13,6 +13,7 @@
 #include <string>
 
 #include "store_fixture.h"
+#include "time_units.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST_F(StoreDiskFull, WhileWritingThenFreed)
 {
     auto store = HistoryStore::Open(TestOptions(path), clock.Get(), clock.Elapsed());
     for (int i = 0; i < 100; ++i)
-        store->Append("usb-1-4", kBaseMs + i * 1000, MakeReport(21, 41, false));
+        store->Append("usb-1-4", kBaseMs + i * kMsPerSecond, MakeReport(21, 41, false));
     store->Flush();
     ASSERT_EQ(store->Status().Now, State::Keeping);
 

@@ -19,6 +19,7 @@
 
 #include "store_fixture.h"
 #include "store_schema.h"
+#include "time_units.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ protected:
     {
         auto store = Open();
         for (int i = 0; i < rows; ++i)
-            store->Append("usb-1-3", kBaseMs + i * 1000, MakeReport(20 + i % 9, 40 + i % 13, i % 3 == 0));
+            store->Append("usb-1-3", kBaseMs + i * kMsPerSecond, MakeReport(20 + i % 9, 40 + i % 13, i % 3 == 0));
         store->Flush();
         ASSERT_EQ(store->Status().Now, State::Keeping);
     }
@@ -253,7 +254,7 @@ TEST_F(StoreFaults, AFailureIsSaidInSqlitesWords)
             SQLITE_OK);
     }
     auto store = Open();
-    store->Append("usb-1-3", kBaseMs + 60'000, MakeReport(25, 40, false));
+    store->Append("usb-1-3", kBaseMs + kMsPerMinute, MakeReport(25, 40, false));
     store->Flush();
     const StoreStatus status = store->Status();
     EXPECT_EQ(status.Now, State::Failed);
@@ -437,7 +438,7 @@ TEST_F(StoreFaults, TwoStoresOnOneFileTakeTurns)
     auto second = Open();
     auto write = [](HistoryStore& store, const char* sensor) {
         for (int i = 0; i < 300; ++i) {
-            store.Append(sensor, kBaseMs + i * 1000, MakeReport(20, 50, false));
+            store.Append(sensor, kBaseMs + i * kMsPerSecond, MakeReport(20, 50, false));
             if (i % 30 == 29)
                 store.Flush();
         }
@@ -461,7 +462,7 @@ TEST_F(StoreFaults, TheCommandLineBackupCopiesALiveStore)
 #endif
     auto store = Open();
     for (int i = 0; i < 100; ++i)
-        store->Append("a", kBaseMs + i * 1000, MakeReport(20, 50, false));
+        store->Append("a", kBaseMs + i * kMsPerSecond, MakeReport(20, 50, false));
     store->Flush();
     const std::string copy = folder.File("copy.sqlite");
     const std::string command = "sqlite3 '" + path + "' \".backup '" + copy + "'\"";

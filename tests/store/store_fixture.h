@@ -9,6 +9,7 @@
 #include <string>
 
 #include "history_store.h"
+#include "time_units.h"
 
 inline void PrintTo(StoreStatus::State state, std::ostream* out)
 {
@@ -50,7 +51,6 @@ private:
 
 // 2026-03-14 09:26:00 UTC: a minute's start, far from the epoch.
 inline constexpr std::int64_t kBaseMs = 1'773'480'360'000;
-inline constexpr std::int64_t kMinuteMs = 60'000;
 
 // The clocks the test moves by hand: the store's clock and its elapsed
 // clock (never set, away from zero). Set is time passing: both move on, the
@@ -98,6 +98,6 @@ inline HistoryStoreOptions TestOptions(const std::string& path)
 {
     HistoryStoreOptions options;
     options.Path = path;
-    options.BatchMs = 24LL * 60 * 60 * 1000;
+    options.BatchMs = kMsPerDay;
     return options;
 }

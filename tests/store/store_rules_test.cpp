@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -15,12 +16,13 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "time_units.h"
 
 namespace {
 
 class StoreRules : public ::testing::Test {
 protected:
-    std::unique_ptr<HistoryStore> Open(std::int64_t rawKeepMs = 7LL * 24 * 60 * 60 * 1000)
+    std::unique_ptr<HistoryStore> Open(std::int64_t rawKeepMs = 7 * kMsPerDay)
     {
         HistoryStoreOptions options = TestOptions(path);
         options.RawKeepMs = rawKeepMs;
@@ -46,7 +48,7 @@ TEST_F(StoreRules, ReadingsComeBackWithEveryFieldAfterARestart)
         EXPECT_EQ(store->Status().Now, StoreStatus::State::Keeping);
     }
     auto store = Open();
-    const auto rows = store->Readings("", kBaseMs, kBaseMs + kMinuteMs);
+    const auto rows = store->Readings("", kBaseMs, kBaseMs + kMsPerMinute);
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_EQ(rows[0].Sensor, "usb-1-1.4");
     EXPECT_EQ(rows[0].TimeMs, kBaseMs + 1'250);
@@ -65,7 +67,7 @@ TEST_F(StoreRules, ARangeHoldsItsEnds)
 {
     auto store = Open();
     for (int s = 0; s < 10; ++s)
-        store->Append("a", kBaseMs + s * 1000, MakeReport(20 + s, 40, false));
+        store->Append("a", kBaseMs + s * kMsPerSecond, MakeReport(20 + s, 40, false));
     store->Flush();
     const auto rows = store->Readings("a", kBaseMs + 3000, kBaseMs + 6000);
     ASSERT_EQ(rows.size(), 4U);
@@ -94,17 +96,17 @@ TEST_P(StoreMinutes, AreMadeFromTheMinutesReadings)
     const MinuteCase& c = GetParam();
     auto store = Open();
     for (const auto& [second, temp, hum, on] : c.readings)
-        store->Append("usb-1-2", kBaseMs + 5 * kMinuteMs + second * 1000 + 125, MakeReport(temp, hum, on));
+        store->Append("usb-1-2", kBaseMs + 5 * kMsPerMinute + second * kMsPerSecond + 125, MakeReport(temp, hum, on));
     // A reading of the next minute and one of another sensor in this one:
     // neither counts.
-    store->Append("usb-1-2", kBaseMs + 6 * kMinuteMs, MakeReport(99, 99, true));
-    store->Append("usb-9", kBaseMs + 5 * kMinuteMs + 30'000, MakeReport(1, 1, true));
+    store->Append("usb-1-2", kBaseMs + 6 * kMsPerMinute, MakeReport(99, 99, true));
+    store->Append("usb-9", kBaseMs + 5 * kMsPerMinute + 30'000, MakeReport(1, 1, true));
     store->Flush();
-    const auto minutes = store->Minutes("usb-1-2", kBaseMs + 5 * kMinuteMs, kBaseMs + 5 * kMinuteMs);
+    const auto minutes = store->Minutes("usb-1-2", kBaseMs + 5 * kMsPerMinute, kBaseMs + 5 * kMsPerMinute);
     ASSERT_EQ(minutes.size(), 1U);
     const StoredMinute& m = minutes[0];
     EXPECT_EQ(m.Sensor, "usb-1-2");
-    EXPECT_EQ(m.StartMs, kBaseMs + 5 * kMinuteMs);
+    EXPECT_EQ(m.StartMs, kBaseMs + 5 * kMsPerMinute);
     EXPECT_EQ(m.Samples, c.samples);
     EXPECT_EQ(m.TempMin, c.tempMin);
     EXPECT_EQ(m.TempMax, c.tempMax);
@@ -147,15 +149,15 @@ TEST_F(StoreRules, GapsHaveNoRows)
     auto store = Open();
     const std::vector<std::int64_t> seconds = {0, 1, 2, 200, 201, 600};
     for (const std::int64_t s : seconds)
-        store->Append("a", kBaseMs + s * 1000, MakeReport(20, 50, false));
+        store->Append("a", kBaseMs + s * kMsPerSecond, MakeReport(20, 50, false));
     store->Flush();
-    const auto rows = store->Readings("a", kBaseMs - kMinuteMs, kBaseMs + 20 * kMinuteMs);
+    const auto rows = store->Readings("a", kBaseMs - kMsPerMinute, kBaseMs + 20 * kMsPerMinute);
     ASSERT_EQ(rows.size(), seconds.size());
     for (std::size_t i = 0; i < seconds.size(); ++i)
-        EXPECT_EQ(rows[i].TimeMs, kBaseMs + seconds[i] * 1000);
+        EXPECT_EQ(rows[i].TimeMs, kBaseMs + seconds[i] * kMsPerSecond);
     std::vector<std::int64_t> starts;
-    for (const StoredMinute& m : store->Minutes("a", kBaseMs - kMinuteMs, kBaseMs + 20 * kMinuteMs))
-        starts.push_back((m.StartMs - kBaseMs) / kMinuteMs);
+    for (const StoredMinute& m : store->Minutes("a", kBaseMs - kMsPerMinute, kBaseMs + 20 * kMsPerMinute))
+        starts.push_back((m.StartMs - kBaseMs) / kMsPerMinute);
     EXPECT_EQ(starts, (std::vector<std::int64_t>{0, 3, 10}));
 }
 
@@ -163,12 +165,12 @@ TEST_F(StoreRules, SensorsAreKeptApart)
 {
     auto store = Open();
     for (int s = 0; s < 3; ++s) {
-        store->Append("usb-1-1", kBaseMs + s * 1000, MakeReport(10 + s, 30, false));
-        store->Append("usb-1-2", kBaseMs + s * 1000, MakeReport(40 + s, 70, true));
+        store->Append("usb-1-1", kBaseMs + s * kMsPerSecond, MakeReport(10 + s, 30, false));
+        store->Append("usb-1-2", kBaseMs + s * kMsPerSecond, MakeReport(40 + s, 70, true));
     }
     store->Flush();
     for (const auto& [sensor, temp] : {std::pair{"usb-1-1", 10}, std::pair{"usb-1-2", 40}}) {
-        const auto rows = store->Readings(sensor, kBaseMs, kBaseMs + kMinuteMs);
+        const auto rows = store->Readings(sensor, kBaseMs, kBaseMs + kMsPerMinute);
         ASSERT_EQ(rows.size(), 3U) << sensor;
         for (const StoredReading& r : rows)
             EXPECT_EQ(r.Sensor, sensor);
@@ -178,9 +180,9 @@ TEST_F(StoreRules, SensorsAreKeptApart)
         EXPECT_EQ(minutes[0].TempMin, temp) << sensor;
         EXPECT_EQ(minutes[0].Samples, 3) << sensor;
     }
-    EXPECT_EQ(store->Readings("", kBaseMs, kBaseMs + kMinuteMs).size(), 6U);
+    EXPECT_EQ(store->Readings("", kBaseMs, kBaseMs + kMsPerMinute).size(), 6U);
     EXPECT_EQ(store->Minutes("", kBaseMs, kBaseMs).size(), 2U);
-    EXPECT_TRUE(store->Readings("usb-7", kBaseMs, kBaseMs + kMinuteMs).empty());
+    EXPECT_TRUE(store->Readings("usb-7", kBaseMs, kBaseMs + kMsPerMinute).empty());
 }
 
 // Settings are kept as changes: a row when a sensor's settings differ from
@@ -197,7 +199,7 @@ TEST_F(StoreRules, SettingsAreKeptOnlyWhenTheyChange)
         auto store = Open();
         const StatusReport sequence[] = {a, a, b, b, b, c, a};
         for (int i = 0; i < 7; ++i)
-            store->Append("s", kBaseMs + i * 1000, sequence[i]);
+            store->Append("s", kBaseMs + i * kMsPerSecond, sequence[i]);
         store->Append("t", kBaseMs + 3000, b); // another sensor's own first
         store->Flush();
     }
@@ -205,7 +207,7 @@ TEST_F(StoreRules, SettingsAreKeptOnlyWhenTheyChange)
     store->Append("s", kBaseMs + 8000, a); // the same as before the restart
     store->Flush();
 
-    const auto changes = store->SettingsChanges("s", kBaseMs, kBaseMs + kMinuteMs);
+    const auto changes = store->SettingsChanges("s", kBaseMs, kBaseMs + kMsPerMinute);
     ASSERT_EQ(changes.size(), 4U);
     const std::int64_t at[] = {0, 2000, 5000, 6000};
     const Settings news[] = {a.KeptSettings(), b.KeptSettings(), c.KeptSettings(), a.KeptSettings()};
@@ -217,10 +219,10 @@ TEST_F(StoreRules, SettingsAreKeptOnlyWhenTheyChange)
         else
             EXPECT_EQ(changes[i].Old, news[i - 1]) << i;
     }
-    const auto others = store->SettingsChanges("t", kBaseMs, kBaseMs + kMinuteMs);
+    const auto others = store->SettingsChanges("t", kBaseMs, kBaseMs + kMsPerMinute);
     ASSERT_EQ(others.size(), 1U);
     EXPECT_FALSE(others[0].Old.has_value());
-    EXPECT_EQ(store->SettingsChanges("", kBaseMs, kBaseMs + kMinuteMs).size(), 5U);
+    EXPECT_EQ(store->SettingsChanges("", kBaseMs, kBaseMs + kMsPerMinute).size(), 5U);
 
     const auto rows = store->Readings("s", kBaseMs + 4000, kBaseMs + 8000);
     ASSERT_EQ(rows.size(), 4U);
@@ -228,6 +230,49 @@ TEST_F(StoreRules, SettingsAreKeptOnlyWhenTheyChange)
     EXPECT_EQ(rows[1].Report, c);
     EXPECT_EQ(rows[2].Report, a);
     EXPECT_EQ(rows[3].Report, a);
+}
+
+// The settings in force at a time: the last change at or before it, of the
+// sensor asked for (or of any), read without every change before it.
+TEST_F(StoreRules, SettingsInForceAreTheLastChangeUpToTheTime)
+{
+    StatusReport a = MakeReport(20, 50, false);
+    StatusReport b = a;
+    b.Ton = 31;
+    StatusReport c = b;
+    c.Toffs = 2;
+    auto store = Open();
+    const StatusReport sequence[] = {a, a, b, b, c};
+    for (int i = 0; i < 5; ++i)
+        store->Append("s", kBaseMs + i * kMsPerSecond, sequence[i]);
+    store->Append("t", kBaseMs + 3000, a);
+    store->Flush();
+
+    struct Case {
+        const char* Sensor;
+        std::int64_t AtMs;
+        std::optional<std::int64_t> ChangeMs; // none: no settings kept yet
+        Settings New;
+    };
+    const Case cases[] = {
+        {"s", kBaseMs - 1, std::nullopt, {}},
+        {"s", kBaseMs, kBaseMs, a.KeptSettings()},
+        {"s", kBaseMs + 1999, kBaseMs, a.KeptSettings()},
+        {"s", kBaseMs + 2000, kBaseMs + 2000, b.KeptSettings()},
+        {"s", kBaseMs + kMsPerMinute, kBaseMs + 4000, c.KeptSettings()},
+        {"t", kBaseMs + kMsPerMinute, kBaseMs + 3000, a.KeptSettings()},
+        {"", kBaseMs + 3500, kBaseMs + 3000, a.KeptSettings()},
+        {"usb-7", kBaseMs + kMsPerMinute, std::nullopt, {}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(std::string(one.Sensor) + " at +" + std::to_string(one.AtMs - kBaseMs) + " ms");
+        const std::optional<StoredSettingsChange> inForce = store->SettingsInForce(one.Sensor, one.AtMs);
+        ASSERT_EQ(inForce.has_value(), one.ChangeMs.has_value());
+        if (!inForce)
+            continue;
+        EXPECT_EQ(inForce->TimeMs, *one.ChangeMs);
+        EXPECT_EQ(inForce->New, one.New);
+    }
 }
 
 struct RetentionCase {
@@ -251,27 +296,27 @@ class StoreRetention : public StoreRules, public ::testing::WithParamInterface<R
 TEST_P(StoreRetention, ThinsRawRowsButKeepsMinutes)
 {
     const RetentionCase& c = GetParam();
-    auto store = Open(30 * kMinuteMs);
+    auto store = Open(30 * kMsPerMinute);
     for (int m = 0; m < 60; ++m)
-        store->Append("a", kBaseMs + m * kMinuteMs + 500, MakeReport(20 + m % 7, 50, m % 2 == 0));
+        store->Append("a", kBaseMs + m * kMsPerMinute + 500, MakeReport(20 + m % 7, 50, m % 2 == 0));
     store->Flush();
-    clock.Set(kBaseMs + c.clockMinutes * kMinuteMs + 500);
-    clock.Step(clock.Now->load() + c.stepMinutes * kMinuteMs);
+    clock.Set(kBaseMs + c.clockMinutes * kMsPerMinute + 500);
+    clock.Step(clock.Now->load() + c.stepMinutes * kMsPerMinute);
     if (c.readingNow)
         store->Append("a", clock.Now->load(), MakeReport(30, 60, true));
     store->Flush();
     store->Flush(); // a batch more with the clock where it is
-    const auto rows = store->Readings("a", 0, kBaseMs + 100 * kMinuteMs);
-    const bool readingKept = c.readingNow && clock.Now->load() <= kBaseMs + 100 * kMinuteMs &&
-        clock.Now->load() >= kBaseMs + c.oldestRawMinute * kMinuteMs;
+    const auto rows = store->Readings("a", 0, kBaseMs + 100 * kMsPerMinute);
+    const bool readingKept = c.readingNow && clock.Now->load() <= kBaseMs + 100 * kMsPerMinute &&
+        clock.Now->load() >= kBaseMs + c.oldestRawMinute * kMsPerMinute;
     if (c.oldestRawMinute < 0) {
         EXPECT_EQ(rows.size(), readingKept ? 1U : 0U);
     } else {
         ASSERT_FALSE(rows.empty());
-        EXPECT_EQ(rows.front().TimeMs, kBaseMs + c.oldestRawMinute * kMinuteMs + 500);
-        EXPECT_EQ(rows.back().TimeMs, readingKept ? clock.Now->load() : kBaseMs + 59 * kMinuteMs + 500);
+        EXPECT_EQ(rows.front().TimeMs, kBaseMs + c.oldestRawMinute * kMsPerMinute + 500);
+        EXPECT_EQ(rows.back().TimeMs, readingKept ? clock.Now->load() : kBaseMs + 59 * kMsPerMinute + 500);
     }
-    const auto minutes = store->Minutes("a", 0, kBaseMs + 2000 * kMinuteMs);
+    const auto minutes = store->Minutes("a", 0, kBaseMs + 2000 * kMsPerMinute);
     EXPECT_EQ(minutes.size(), c.readingNow ? 61U : 60U);
     EXPECT_EQ(store->Status().Notice.find("Часы компьютера переведены вперёд") != std::string::npos, c.aheadSaid)
         << store->Status().Notice;
@@ -300,12 +345,12 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreRetention,
 // long behind it; the steps go on until nothing old is left.
 TEST_F(StoreRules, ThinningRunsInSteps)
 {
-    auto store = Open(kMinuteMs);
+    auto store = Open(kMsPerMinute);
     constexpr int kRows = 5000;
     for (int s = 0; s < kRows; ++s)
         store->Append("a", kBaseMs + s * 100, MakeReport(20, 50, false));
     store->Flush();
-    clock.Set(kBaseMs + kRows * 100 + 10 * kMinuteMs);
+    clock.Set(kBaseMs + kRows * 100 + 10 * kMsPerMinute);
     store->Append("a", clock.Now->load(), MakeReport(21, 51, false)); // the newest kept: the old rows are old
     store->Flush();
     const std::int64_t before = clock.Now->load() - 1;
@@ -320,35 +365,35 @@ TEST_F(StoreRules, ThinningRunsInSteps)
 // been made without it and lost its raw rows already.
 TEST_F(StoreRules, ReadingsOlderThanTheRawWindowAreNotWritten)
 {
-    clock.Set(kBaseMs + 90 * kMinuteMs);
-    auto store = Open(30 * kMinuteMs);
+    clock.Set(kBaseMs + 90 * kMsPerMinute);
+    auto store = Open(30 * kMsPerMinute);
     store->Append("a", kBaseMs, MakeReport(20, 50, false));
-    store->Append("a", kBaseMs + 80 * kMinuteMs, MakeReport(21, 51, false));
+    store->Append("a", kBaseMs + 80 * kMsPerMinute, MakeReport(21, 51, false));
     store->Flush();
-    const auto rows = store->Readings("a", 0, kBaseMs + 100 * kMinuteMs);
+    const auto rows = store->Readings("a", 0, kBaseMs + 100 * kMsPerMinute);
     ASSERT_EQ(rows.size(), 1U);
-    EXPECT_EQ(rows[0].TimeMs, kBaseMs + 80 * kMinuteMs);
+    EXPECT_EQ(rows[0].TimeMs, kBaseMs + 80 * kMsPerMinute);
 }
 
 // The chart reads minutes for ranges past the raw rows: they span both.
 TEST_F(StoreRules, MinutesSpanTheRawAndTheThinnedRange)
 {
-    auto store = Open(60 * kMinuteMs);
+    auto store = Open(60 * kMsPerMinute);
     for (int s = 0; s < 3 * 60 * 60; s += 10)
-        store->Append("a", kBaseMs + s * 1000, MakeReport(20 + (s / 600) % 5, 50, false));
+        store->Append("a", kBaseMs + s * kMsPerSecond, MakeReport(20 + (s / 600) % 5, 50, false));
     store->Flush();
-    clock.Set(kBaseMs + 3 * 60 * kMinuteMs);
-    store->Append("a", kBaseMs + 3 * 60 * kMinuteMs, MakeReport(20, 50, false)); // the newest kept
+    clock.Set(kBaseMs + 3 * 60 * kMsPerMinute);
+    store->Append("a", kBaseMs + 3 * 60 * kMsPerMinute, MakeReport(20, 50, false)); // the newest kept
     store->Flush();
-    const auto minutes = store->Minutes("a", kBaseMs, kBaseMs + 3 * 60 * kMinuteMs - 1);
+    const auto minutes = store->Minutes("a", kBaseMs, kBaseMs + 3 * 60 * kMsPerMinute - 1);
     ASSERT_EQ(minutes.size(), 180U);
     for (std::size_t i = 0; i < minutes.size(); ++i) {
-        EXPECT_EQ(minutes[i].StartMs, kBaseMs + static_cast<std::int64_t>(i) * kMinuteMs);
+        EXPECT_EQ(minutes[i].StartMs, kBaseMs + static_cast<std::int64_t>(i) * kMsPerMinute);
         EXPECT_EQ(minutes[i].Samples, 6);
     }
-    const auto rows = store->Readings("a", kBaseMs, kBaseMs + 3 * 60 * kMinuteMs - 1);
+    const auto rows = store->Readings("a", kBaseMs, kBaseMs + 3 * 60 * kMsPerMinute - 1);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.front().TimeMs, kBaseMs + 2 * 60 * kMinuteMs);
+    EXPECT_EQ(rows.front().TimeMs, kBaseMs + 2 * 60 * kMsPerMinute);
     EXPECT_EQ(rows.size(), 360U);
 }
 
@@ -359,14 +404,14 @@ TEST_F(StoreRules, AlarmsComeBackInOrder)
     store->AppendAlarm({"usb-3", kBaseMs + 9000, "humidity_above", false, 64.25});
     store->AppendAlarm({"usb-4", kBaseMs + 6000, "temperature_above", true, 31});
     store->Flush();
-    const auto alarms = store->Alarms("usb-3", kBaseMs, kBaseMs + kMinuteMs);
+    const auto alarms = store->Alarms("usb-3", kBaseMs, kBaseMs + kMsPerMinute);
     ASSERT_EQ(alarms.size(), 2U);
     EXPECT_EQ(alarms[0].Kind, "humidity_above");
     EXPECT_TRUE(alarms[0].Raised);
     EXPECT_DOUBLE_EQ(alarms[0].Value, 71.5);
     EXPECT_FALSE(alarms[1].Raised);
     EXPECT_EQ(alarms[1].TimeMs, kBaseMs + 9000);
-    const auto every = store->Alarms("", kBaseMs, kBaseMs + kMinuteMs);
+    const auto every = store->Alarms("", kBaseMs, kBaseMs + kMsPerMinute);
     ASSERT_EQ(every.size(), 3U);
     EXPECT_EQ(every[1].Sensor, "usb-4");
 }
@@ -406,15 +451,16 @@ TEST_P(StoreSpans, AgreeWithTheMinutesMerged)
     const std::int64_t spanMs = GetParam();
     auto store = Open();
     for (int s = 0; s < 3 * 3600; s += 20) {
-        store->Append("usb-1-1", kBaseMs + s * 1000, MakeReport(18 + (s / 700) % 9, 35 + (s / 300) % 40, s % 140 < 60));
+        store->Append(
+            "usb-1-1", kBaseMs + s * kMsPerSecond, MakeReport(18 + (s / 700) % 9, 35 + (s / 300) % 40, s % 140 < 60));
         if (s % 600 == 0)
-            store->Append("usb-1-2", kBaseMs + s * 1000 + 10, MakeReport(30, 80, true));
+            store->Append("usb-1-2", kBaseMs + s * kMsPerSecond + 10, MakeReport(30, 80, true));
         if (s % 1000 == 0)
             store->Flush(); // hours made over many batches
     }
     store->Flush();
-    const std::int64_t from = kBaseMs + 7 * kMinuteMs;
-    const std::int64_t to = kBaseMs + 170 * kMinuteMs;
+    const std::int64_t from = kBaseMs + 7 * kMsPerMinute;
+    const std::int64_t to = kBaseMs + 170 * kMsPerMinute;
     for (const char* sensor : {"usb-1-1", ""}) {
         const auto spans = store->MinuteSpans(sensor, from, to, spanMs);
         const auto merged = store->HistoryStore::MinuteSpans(sensor, from, to, spanMs);
@@ -433,17 +479,17 @@ TEST_P(StoreSpans, AgreeWithTheMinutesMerged)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StoreSpans, ::testing::Values(5 * kMinuteMs, 60 * kMinuteMs, 120 * kMinuteMs));
+INSTANTIATE_TEST_SUITE_P(Table, StoreSpans, ::testing::Values(5 * kMsPerMinute, 60 * kMsPerMinute, 120 * kMsPerMinute));
 
 // An hour's figures, worked out by hand: 180 readings, 20 s apart.
 TEST_F(StoreRules, AnHoursFiguresHoldEveryReading)
 {
     auto store = Open();
-    const std::int64_t hour = kBaseMs - kBaseMs % 3'600'000 + 3'600'000;
+    const std::int64_t hour = kBaseMs - kBaseMs % kMsPerHour + kMsPerHour;
     for (int i = 0; i < 180; ++i)
         store->Append("a", hour + i * 20'000, MakeReport(i < 90 ? 20 : 30, 40 + i % 2, i < 45));
     store->Flush();
-    const auto spans = store->MinuteSpans("a", hour, hour + 3'599'999, 3'600'000);
+    const auto spans = store->MinuteSpans("a", hour, hour + kMsPerHour - 1, kMsPerHour);
     ASSERT_EQ(spans.size(), 1U);
     EXPECT_EQ(spans[0].StartMs, hour);
     EXPECT_EQ(spans[0].Samples, 180);
@@ -488,27 +534,26 @@ protected:
         options.Path = path;
         return HistoryStore::Open(options, clock.Get(), clock.Elapsed());
     }
-    static constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 };
 
 // The README's promise: raw readings 7 days, minutes and hours for good.
 TEST_F(StoreAsShipped, KeepsRawReadingsSevenDaysAndMinutesForGood)
 {
     auto store = OpenAsShipped();
-    for (std::int64_t t = kBaseMs; t <= kBaseMs + 9 * kDayMs; t += 30 * kMinuteMs) {
+    for (std::int64_t t = kBaseMs; t <= kBaseMs + 9 * kMsPerDay; t += 30 * kMsPerMinute) {
         clock.Set(t);
         store->Append("usb-1-4", t, MakeReport(19, 48, false));
-        if ((t - kBaseMs) % kDayMs == 0)
+        if ((t - kBaseMs) % kMsPerDay == 0)
             store->Flush();
     }
     store->Flush();
-    const std::int64_t now = kBaseMs + 9 * kDayMs;
+    const std::int64_t now = kBaseMs + 9 * kMsPerDay;
     const auto rows = store->Readings("usb-1-4", 0, now);
     ASSERT_FALSE(rows.empty());
-    EXPECT_EQ(rows.front().TimeMs, now - 7 * kDayMs);
+    EXPECT_EQ(rows.front().TimeMs, now - 7 * kMsPerDay);
     EXPECT_EQ(rows.size(), 7U * 48 + 1);
     EXPECT_EQ(store->Minutes("usb-1-4", 0, now).size(), 9U * 48 + 1);
-    EXPECT_EQ(store->MinuteSpans("usb-1-4", kBaseMs, now, 60 * kMinuteMs).size(), 9U * 24 + 1);
+    EXPECT_EQ(store->MinuteSpans("usb-1-4", kBaseMs, now, 60 * kMsPerMinute).size(), 9U * 24 + 1);
 }
 
 // A clock set back past the raw keep adds its readings to the minutes it
@@ -517,28 +562,28 @@ TEST_F(StoreAsShipped, KeepsRawReadingsSevenDaysAndMinutesForGood)
 TEST_F(StoreAsShipped, AClockStepKeepsTheWeekAndItsMinutes)
 {
     auto store = OpenAsShipped();
-    const std::int64_t minute = kBaseMs + 34 * kMinuteMs; // 10:00, an hour's first minute
+    const std::int64_t minute = kBaseMs + 34 * kMsPerMinute; // 10:00, an hour's first minute
     for (int i = 0; i < 200; ++i) // 200 samples, 300 ms apart
         store->Append("usb-2-1", minute + i * 300, MakeReport(22 + i % 3, 45 + i % 5, i < 50));
     std::int64_t now = minute;
     for (int day = 0; day < 8; ++day) {
         for (int i = 1; i <= 144; ++i) { // a reading every 10 minutes
-            now += 10 * kMinuteMs;
+            now += 10 * kMsPerMinute;
             clock.Set(now);
             store->Append("usb-2-1", now, MakeReport(20, 50, false));
         }
         store->Flush();
     }
     store->Flush();
-    ASSERT_TRUE(store->Readings("usb-2-1", minute, minute + kMinuteMs - 1).empty()); // thinned to its minute
-    const auto weekBefore = store->Readings("usb-2-1", now - 7 * kDayMs, now).size();
+    ASSERT_TRUE(store->Readings("usb-2-1", minute, minute + kMsPerMinute - 1).empty()); // thinned to its minute
+    const auto weekBefore = store->Readings("usb-2-1", now - 7 * kMsPerDay, now).size();
     ASSERT_EQ(weekBefore, 7U * 144 + 1);
-    const auto hourBefore = store->MinuteSpans("usb-2-1", minute, minute, 60 * kMinuteMs).at(0).Samples;
+    const auto hourBefore = store->MinuteSpans("usb-2-1", minute, minute, 60 * kMsPerMinute).at(0).Samples;
 
     // Back by 8 days: 30 readings into the minute, colder and more humid.
     clock.Step(minute + 10'000);
     for (int i = 0; i < 30; ++i)
-        store->Append("usb-2-1", minute + 10'000 + i * 1000, MakeReport(17, 70, true));
+        store->Append("usb-2-1", minute + 10 * kMsPerSecond + i * kMsPerSecond, MakeReport(17, 70, true));
     store->Flush();
     store->Flush();
     const auto kept = store->Minutes("usb-2-1", minute, minute);
@@ -548,25 +593,25 @@ TEST_F(StoreAsShipped, AClockStepKeepsTheWeekAndItsMinutes)
     EXPECT_EQ(kept[0].TempMax, 24);
     EXPECT_EQ(kept[0].HumMax, 70);
     EXPECT_DOUBLE_EQ(kept[0].LevelOnShare, 80.0 / 230);
-    EXPECT_EQ(store->MinuteSpans("usb-2-1", minute, minute, 60 * kMinuteMs).at(0).Samples, hourBefore + 30);
-    EXPECT_EQ(store->Readings("usb-2-1", now - 7 * kDayMs, now).size(), weekBefore);
+    EXPECT_EQ(store->MinuteSpans("usb-2-1", minute, minute, 60 * kMsPerMinute).at(0).Samples, hourBefore + 30);
+    EXPECT_EQ(store->Readings("usb-2-1", now - 7 * kMsPerDay, now).size(), weekBefore);
 
     // Ahead by 8 days for 3 s, in a batch, then for two batches more.
-    clock.Step(now + 8 * kDayMs);
+    clock.Step(now + 8 * kMsPerDay);
     for (int i = 0; i < 3; ++i)
-        store->Append("usb-2-1", now + 8 * kDayMs + i * 1000, MakeReport(21, 49, false));
+        store->Append("usb-2-1", now + 8 * kMsPerDay + i * kMsPerSecond, MakeReport(21, 49, false));
     store->Flush();
     const std::string notice = store->Status().Notice;
     EXPECT_NE(notice.find("вперёд на 8 сут."), std::string::npos) << notice;
     for (int batch = 0; batch < 2; ++batch) {
-        store->Append("usb-2-1", now + 8 * kDayMs + 5000 + batch * 5000, MakeReport(21, 49, false));
+        store->Append("usb-2-1", now + 8 * kMsPerDay + 5000 + batch * 5000, MakeReport(21, 49, false));
         store->Flush();
     }
     clock.Step(now + 3000);
     store->Append("usb-2-1", now + 3000, MakeReport(20, 50, false));
     store->Flush();
     store->Flush();
-    EXPECT_EQ(store->Readings("usb-2-1", now - 7 * kDayMs, now + 3000).size(), weekBefore + 1);
+    EXPECT_EQ(store->Readings("usb-2-1", now - 7 * kMsPerDay, now + 3000).size(), weekBefore + 1);
     EXPECT_EQ(store->Status().Notice, notice); // once: the same notice, not a new one
     EXPECT_EQ(store->Status().Now, StoreStatus::State::Keeping);
 }
@@ -604,7 +649,7 @@ TEST_F(StoreAsShipped, TheLastRowsBeforeClosingAreOnDisk)
         ASSERT_EQ(CountRows(path, "reading"), 1);
         ASSERT_EQ(store->Readings("usb-3-2", kBaseMs, kBaseMs).size(), 1U); // a reader open too, as the window's
         for (int i = 1; i <= 3; ++i)
-            store->Append("usb-3-2", kBaseMs + i * 1000, MakeReport(24 + i, 43, i == 3));
+            store->Append("usb-3-2", kBaseMs + i * kMsPerSecond, MakeReport(24 + i, 43, i == 3));
         store->AppendAlarm({"usb-3-2", kBaseMs + 3000, "temperature_above", true, 27});
         store->AppendAlarm({"usb-3-2", kBaseMs + 3500, "output_not_working", false, 1});
     }

@@ -36,6 +36,7 @@
 #include "history_store.h"
 #include "login_start.h"
 #include "main_form.h"
+#include "monitor_core.h"
 #include "sensor_preferences.h"
 #include "sensor_settings_dialog.h"
 #include "status_report.h"
@@ -149,14 +150,15 @@ void AlarmDesktopTest::keptInTheStoreAndTold()
         SensorPreferences::SetName(settings, kPort, QStringLiteral("Погреб"));
     }
     std::vector<Told> told;
-    AlarmWatcher watcher(std::make_unique<RecordingNotifier>(told));
-    watcher.SetStore(store.get());
+    MonitorCore core;
+    AlarmWatcher watcher(core, std::make_unique<RecordingNotifier>(told));
+    core.SetStore(store.get());
     QSignalSpy changed(&watcher, &AlarmWatcher::AlarmsChanged);
     watcher.SetAlarms(kPort, TempAbove30(), kNowMs);
     for (int s = 0; s <= 5; ++s)
-        watcher.Reading(kPort, kNowMs + s * 1000, Report(31, 45));
+        core.Reading(kPort, TimedReading{kNowMs + s * 1000, Report(31, 45)});
     QVERIFY(watcher.AnyStanding());
-    watcher.Reading(kPort, kNowMs + 6000, Report(29, 45));
+    core.Reading(kPort, TimedReading{kNowMs + 6000, Report(29, 45)});
     QVERIFY(!watcher.AnyStanding());
     QCOMPARE(changed.count(), 2);
 
@@ -183,8 +185,8 @@ void AlarmDesktopTest::keptInTheStoreAndTold()
         QSettings settings;
         SensorPreferences::SetName(settings, kPort, QString());
     }
-    watcher.Reading(kPort, kNowMs + 60000, Report(31, 45));
-    watcher.Reading(kPort, kNowMs + 66000, Report(31, 45));
+    core.Reading(kPort, TimedReading{kNowMs + 60000, Report(31, 45)});
+    core.Reading(kPort, TimedReading{kNowMs + 66000, Report(31, 45)});
     QCOMPARE(told.back().Summary, QStringLiteral("Тревога: 3-1.4:1.0"));
 }
 
@@ -273,7 +275,8 @@ void AlarmDesktopTest::closingWithTheTraySetting()
 void AlarmDesktopTest::settingsDialogKeepsWhatItShows()
 {
     std::vector<Told> told;
-    AlarmWatcher watcher(std::make_unique<RecordingNotifier>(told));
+    MonitorCore core;
+    AlarmWatcher watcher(core, std::make_unique<RecordingNotifier>(told));
     {
         SensorSettingsDialog dialog(watcher, kPort, [] { return kNowMs; });
         QVERIFY(dialog.NameEdit->text().isEmpty());
@@ -298,7 +301,7 @@ void AlarmDesktopTest::settingsDialogKeepsWhatItShows()
     QCOMPARE(kept.HumBelow, 35);
     QVERIFY(!kept.TempAboveOn);
     // In force at once.
-    watcher.Reading(kPort, kNowMs + 1000, Report(20, 30));
+    core.Reading(kPort, TimedReading{kNowMs + 1000, Report(20, 30)});
     QVERIFY(watcher.AnyStanding());
     QCOMPARE(told.at(0).Body, QStringLiteral("Влажность 30 % ниже предела 35 %"));
     // A value out of range in the file is not taken.
@@ -390,11 +393,12 @@ void AlarmDesktopTest::notificationReachesTheServer()
         QSettings settings;
         SensorPreferences::SetName(settings, kPort, QStringLiteral("Погреб"));
     }
-    AlarmWatcher watcher(MakeDesktopAlarmNotifier(nullptr));
+    MonitorCore core;
+    AlarmWatcher watcher(core, MakeDesktopAlarmNotifier(nullptr));
     watcher.SetAlarms(kPort, TempAbove30(), kNowMs);
     for (int s = 0; s <= 5; ++s)
-        watcher.Reading(kPort, kNowMs + s * 1000, Report(31, 45));
-    watcher.Reading(kPort, kNowMs + 6000, Report(29, 45));
+        core.Reading(kPort, TimedReading{kNowMs + s * 1000, Report(31, 45)});
+    core.Reading(kPort, TimedReading{kNowMs + 6000, Report(29, 45)});
 
     // What the server holds: both, the texts intact.
     const auto dunstctl = [](const QStringList& args) {

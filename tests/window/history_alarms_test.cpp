@@ -32,8 +32,6 @@
 namespace {
 // 2026-03-14 09:26:00 UTC, the clock's time in every test here.
 constexpr std::int64_t kNowMs = 1'773'480'360'000;
-constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 const std::string kSensor = "usb-3-1.2";
 const std::string kOtherSensor = "usb-1-4";
 
@@ -55,14 +53,14 @@ std::unique_ptr<HistoryStore> OpenStore(const QString& path)
 {
     HistoryStoreOptions options;
     options.Path = path.toStdString();
-    options.BatchMs = kDayMs; // batches only when flushed, so no test waits on one
+    options.BatchMs = kMsPerDay; // batches only when flushed, so no test waits on one
     return HistoryStore::Open(options, [] { return kNowMs; });
 }
 
 // The session's last readings are the sensor's, so the window shows it.
 void Session(ReadingHistory& session, const std::string& sensor)
 {
-    for (std::int64_t t = kNowMs - 5 * kMinuteMs; t <= kNowMs; t += 10'000)
+    for (std::int64_t t = kNowMs - 5 * kMsPerMinute; t <= kNowMs; t += 10'000)
         session.Append(t, Report(24, 53), sensor);
 }
 
@@ -117,10 +115,10 @@ void HistoryAlarmsTest::initTestCase()
 void HistoryAlarmsTest::alarmsOfTheRangeAreListedAndMarked()
 {
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("listed.sqlite3")));
-    store->AppendAlarm(Alarm(kSensor, kNowMs - 40 * kMinuteMs, "temperature_above", true, 31));
-    store->AppendAlarm(Alarm(kSensor, kNowMs - 25 * kMinuteMs, "humidity_below", true, 12.5));
-    store->AppendAlarm(Alarm(kSensor, kNowMs - 10 * kMinuteMs, "temperature_above", false, 28));
-    store->AppendAlarm(Alarm(kOtherSensor, kNowMs - 20 * kMinuteMs, "sensor_lost", true, 45));
+    store->AppendAlarm(Alarm(kSensor, kNowMs - 40 * kMsPerMinute, "temperature_above", true, 31));
+    store->AppendAlarm(Alarm(kSensor, kNowMs - 25 * kMsPerMinute, "humidity_below", true, 12.5));
+    store->AppendAlarm(Alarm(kSensor, kNowMs - 10 * kMsPerMinute, "temperature_above", false, 28));
+    store->AppendAlarm(Alarm(kOtherSensor, kNowMs - 20 * kMsPerMinute, "sensor_lost", true, 45));
     store->Flush();
     ReadingHistory session;
     Session(session, kSensor);
@@ -131,18 +129,18 @@ void HistoryAlarmsTest::alarmsOfTheRangeAreListedAndMarked()
     QTRY_VERIFY(!window.Loading());
 
 #ifndef Q_OS_WIN // Windows' C library takes no zone name from TZ
-    QCOMPARE(LocalTime(kNowMs - 40 * kMinuteMs), QStringLiteral("14.03.2026 12:46:00"));
+    QCOMPARE(LocalTime(kNowMs - 40 * kMsPerMinute), QStringLiteral("14.03.2026 12:46:00"));
 #endif
     // The shown sensor's alarms only, oldest first.
     QCOMPARE(window.ShownAlarms().size(), std::size_t{3});
     HistoryAlarmList* list = window.AlarmList();
     QVERIFY(list->isVisible());
     QCOMPARE(list->rowCount(), 3);
-    const QStringList first = {LocalTime(kNowMs - 40 * kMinuteMs), QStringLiteral("Погреб"),
+    const QStringList first = {LocalTime(kNowMs - 40 * kMsPerMinute), QStringLiteral("Погреб"),
         QStringLiteral("Температура выше предела"), QStringLiteral("Тревога"), QStringLiteral("31 °C")};
-    const QStringList second = {LocalTime(kNowMs - 25 * kMinuteMs), QStringLiteral("Погреб"),
+    const QStringList second = {LocalTime(kNowMs - 25 * kMsPerMinute), QStringLiteral("Погреб"),
         QStringLiteral("Влажность ниже предела"), QStringLiteral("Тревога"), QStringLiteral("12,5 %")};
-    const QStringList third = {LocalTime(kNowMs - 10 * kMinuteMs), QStringLiteral("Погреб"),
+    const QStringList third = {LocalTime(kNowMs - 10 * kMsPerMinute), QStringLiteral("Погреб"),
         QStringLiteral("Температура выше предела"), QStringLiteral("Отбой тревоги"), QStringLiteral("28 °C")};
     const QStringList rows[] = {first, second, third};
     for (int row = 0; row < 3; ++row) {
@@ -155,23 +153,23 @@ void HistoryAlarmsTest::alarmsOfTheRangeAreListedAndMarked()
     HistoryAlarmMarkers* markers = window.AlarmMarkers();
     QCOMPARE(markers->Alarms().size(), std::size_t{3});
     const QRectF plot = window.Chart()->plotArea();
-    QCOMPARE(markers->X(kNowMs - 40 * kMinuteMs), plot.left() + plot.width() * 20.0 / 60.0);
-    QCOMPARE(markers->X(kNowMs - 10 * kMinuteMs), plot.left() + plot.width() * 50.0 / 60.0);
-    const QColor raised = PixelAt(window, {markers->X(kNowMs - 40 * kMinuteMs), plot.top() + 2});
+    QCOMPARE(markers->X(kNowMs - 40 * kMsPerMinute), plot.left() + plot.width() * 20.0 / 60.0);
+    QCOMPARE(markers->X(kNowMs - 10 * kMsPerMinute), plot.left() + plot.width() * 50.0 / 60.0);
+    const QColor raised = PixelAt(window, {markers->X(kNowMs - 40 * kMsPerMinute), plot.top() + 2});
     QCOMPARE(raised.rgb(), kHistoryAlarmRaisedColour.rgb());
-    const QColor cleared = PixelAt(window, {markers->X(kNowMs - 10 * kMinuteMs), plot.top() + 2});
+    const QColor cleared = PixelAt(window, {markers->X(kNowMs - 10 * kMsPerMinute), plot.top() + 2});
     QVERIFY(cleared.rgb() != raised.rgb());
     QVERIFY(cleared.red() > cleared.blue()); // the alarm's colour, lighter
     // Between markers no marker is drawn.
-    const QColor between = PixelAt(window, {markers->X(kNowMs - 33 * kMinuteMs), plot.top() + 2});
+    const QColor between = PixelAt(window, {markers->X(kNowMs - 33 * kMsPerMinute), plot.top() + 2});
     QVERIFY(between.rgb() != raised.rgb());
 }
 
 void HistoryAlarmsTest::alarmsOutsideTheRangeAreNot()
 {
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("outside.sqlite3")));
-    store->AppendAlarm(Alarm(kSensor, kNowMs - 90 * kMinuteMs, "temperature_below", true, 3));
-    store->AppendAlarm(Alarm(kSensor, kNowMs - 61 * kMinuteMs, "temperature_below", false, 6));
+    store->AppendAlarm(Alarm(kSensor, kNowMs - 90 * kMsPerMinute, "temperature_below", true, 3));
+    store->AppendAlarm(Alarm(kSensor, kNowMs - 61 * kMsPerMinute, "temperature_below", false, 6));
     store->Flush();
     ReadingHistory session;
     Session(session, kSensor);
@@ -251,7 +249,7 @@ void HistoryAlarmsTest::formsWatcherTellsTheWindow()
     QTRY_VERIFY(!window->Loading());
     QVERIFY(window->ShownAlarms().empty());
 
-    store->AppendAlarm(Alarm(kSensor, kNowMs - 3 * kMinuteMs, "output_not_working", true, 29));
+    store->AppendAlarm(Alarm(kSensor, kNowMs - 3 * kMsPerMinute, "output_not_working", true, 29));
     store->Flush();
     emit form.Alarms().AlarmsChanged();
     QTRY_VERIFY(!window->Loading());
@@ -310,3 +308,4 @@ void HistoryAlarmsTest::titleFollowsARename()
 
 SOTRA_WINDOW_TEST_MAIN(HistoryAlarmsTest)
 #include "history_alarms_test.moc"
+#include "time_units.h"

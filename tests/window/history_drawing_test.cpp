@@ -31,9 +31,6 @@
 namespace {
 // 2026-01-01 12:00:00 UTC and some, the end of every drawn range here.
 constexpr std::int64_t kNowMs = 1'767'268'800'000 + 37'123;
-constexpr std::int64_t kSecondMs = 1000;
-constexpr std::int64_t kMinuteMs = 60 * kSecondMs;
-constexpr std::int64_t kHourMs = 60 * kMinuteMs;
 
 // Counts what a painter fills: rectangles, paths, polygons and pictures, one
 // per call.
@@ -98,20 +95,20 @@ void HistoryDrawingTest::tickDrawsOnceSomethingShownMoves_data()
     using R = HistoryWindow::Range;
     // A plot's column is a second or less over 10 minutes, some seconds over
     // an hour, minutes over a day and a week; kept minutes change once a minute.
-    QTest::newRow("10 min, a second on") << int(R::TenMinutes) << qint64{kSecondMs} << false << true;
-    QTest::newRow("1 h, two seconds on") << int(R::Hour) << qint64{2 * kSecondMs} << false << false;
-    QTest::newRow("1 h, a minute on") << int(R::Hour) << qint64{kMinuteMs} << false << true;
-    QTest::newRow("24 h, a minute on") << int(R::Day) << qint64{kMinuteMs} << false << false;
-    QTest::newRow("24 h, five minutes on") << int(R::Day) << qint64{5 * kMinuteMs} << false << true;
-    QTest::newRow("7 d, a minute on") << int(R::Week) << qint64{kMinuteMs} << false << false;
-    QTest::newRow("7 d, half an hour on") << int(R::Week) << qint64{30 * kMinuteMs} << false << true;
-    QTest::newRow("1 y, an hour on") << int(R::Year) << qint64{kHourMs} << false << false;
-    QTest::newRow("1 y, a day on") << int(R::Year) << qint64{24 * kHourMs} << false << true;
+    QTest::newRow("10 min, a second on") << int(R::TenMinutes) << qint64{kMsPerSecond} << false << true;
+    QTest::newRow("1 h, two seconds on") << int(R::Hour) << qint64{2 * kMsPerSecond} << false << false;
+    QTest::newRow("1 h, a minute on") << int(R::Hour) << qint64{kMsPerMinute} << false << true;
+    QTest::newRow("24 h, a minute on") << int(R::Day) << qint64{kMsPerMinute} << false << false;
+    QTest::newRow("24 h, five minutes on") << int(R::Day) << qint64{5 * kMsPerMinute} << false << true;
+    QTest::newRow("7 d, a minute on") << int(R::Week) << qint64{kMsPerMinute} << false << false;
+    QTest::newRow("7 d, half an hour on") << int(R::Week) << qint64{30 * kMsPerMinute} << false << true;
+    QTest::newRow("1 y, an hour on") << int(R::Year) << qint64{kMsPerHour} << false << false;
+    QTest::newRow("1 y, a day on") << int(R::Year) << qint64{24 * kMsPerHour} << false << true;
     // The clock set back: drawn at once, not after as long again.
-    QTest::newRow("7 d, the clock back") << int(R::Week) << qint64{-5 * kSecondMs} << false << true;
+    QTest::newRow("7 d, the clock back") << int(R::Week) << qint64{-5 * kMsPerSecond} << false << true;
     // An alarm reaches the file with the store's next batch, seconds on.
-    QTest::newRow("7 d, an alarm, five seconds on") << int(R::Week) << qint64{5 * kSecondMs} << true << true;
-    QTest::newRow("7 d, an alarm, two seconds on") << int(R::Week) << qint64{2 * kSecondMs} << true << false;
+    QTest::newRow("7 d, an alarm, five seconds on") << int(R::Week) << qint64{5 * kMsPerSecond} << true << true;
+    QTest::newRow("7 d, an alarm, two seconds on") << int(R::Week) << qint64{2 * kMsPerSecond} << true << false;
 }
 
 void HistoryDrawingTest::tickDrawsOnceSomethingShownMoves()
@@ -122,7 +119,7 @@ void HistoryDrawingTest::tickDrawsOnceSomethingShownMoves()
     QFETCH(bool, drawn);
     HistoryStoreOptions options;
     options.Path = folder_.filePath(QStringLiteral("tick-%1.sqlite3").arg(QTest::currentDataTag())).toStdString();
-    options.BatchMs = 24 * kHourMs;
+    options.BatchMs = 24 * kMsPerHour;
     const std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [] { return kNowMs; });
     ReadingHistory session;
     StatusReport report;
@@ -132,7 +129,7 @@ void HistoryDrawingTest::tickDrawsOnceSomethingShownMoves()
     report.Toff = 21;
     report.Hon = 71;
     report.Hoff = 38;
-    for (std::int64_t t = kNowMs - 10 * kMinuteMs; t <= kNowMs; t += kSecondMs)
+    for (std::int64_t t = kNowMs - 10 * kMsPerMinute; t <= kNowMs; t += kMsPerSecond)
         session.Append(t, report, "usb-3-2");
     std::int64_t now = kNowMs;
     HistoryWindow window(session, store.get(), [&now] { return now; });
@@ -142,7 +139,7 @@ void HistoryDrawingTest::tickDrawsOnceSomethingShownMoves()
     const int before = window.Draws();
 
     // Each second of the timer up to then.
-    const std::int64_t step = laterMs < 0 ? laterMs : kSecondMs;
+    const std::int64_t step = laterMs < 0 ? laterMs : kMsPerSecond;
     for (std::int64_t passed = step; laterMs < 0 ? passed >= laterMs : passed <= laterMs; passed += step) {
         now = kNowMs + passed;
         window.Tick();
@@ -159,11 +156,11 @@ void HistoryDrawingTest::bandsPaintAFillPerStrength()
     QChart chart;
     chart.setPlotArea(QRectF(40, 20, 720, 400));
     auto* bands = new HistoryBandPainter(&chart);
-    const std::int64_t fromMs = kNowMs - 720 * kHourMs;
+    const std::int64_t fromMs = kNowMs - 720 * kMsPerHour;
     std::vector<HistorySpan> spans;
     std::vector<double> shares;
     for (int column = 0; column < 720; ++column) {
-        spans.push_back({fromMs + column * kHourMs, fromMs + (column + 1) * kHourMs});
+        spans.push_back({fromMs + column * kMsPerHour, fromMs + (column + 1) * kMsPerHour});
         shares.push_back(column % 3 == 0 ? 0.25 : column % 3 == 1 ? 0.5 : 1.0);
     }
     bands->Show(fromMs, kNowMs, spans, shares);
@@ -246,7 +243,7 @@ void HistoryDrawingTest::aRangesRowsAreReadOffTheUiThread()
     // ten minutes.
     HistoryStoreOptions options;
     options.Path = folder_.filePath(QStringLiteral("first-draw.sqlite3")).toStdString();
-    options.BatchMs = 24 * kHourMs;
+    options.BatchMs = 24 * kMsPerHour;
     const std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [] { return kNowMs; });
     StatusReport report;
     report.Hum = 52;
@@ -254,8 +251,8 @@ void HistoryDrawingTest::aRangesRowsAreReadOffTheUiThread()
     report.Toff = 22;
     report.Hon = 77;
     report.Hoff = 43;
-    for (std::int64_t t = kNowMs - 48 * kHourMs; t <= kNowMs; t += kMinuteMs) {
-        report.Temp = static_cast<std::uint8_t>(21 + (t / kMinuteMs) % 7);
+    for (std::int64_t t = kNowMs - 48 * kMsPerHour; t <= kNowMs; t += kMsPerMinute) {
+        report.Temp = static_cast<std::uint8_t>(21 + (t / kMsPerMinute) % 7);
         store->Append("usb-3-2", t, report);
     }
     store->Flush();
@@ -285,3 +282,4 @@ void HistoryDrawingTest::aRangesRowsAreReadOffTheUiThread()
 
 SOTRA_WINDOW_TEST_MAIN(HistoryDrawingTest)
 #include "history_drawing_test.moc"
+#include "time_units.h"

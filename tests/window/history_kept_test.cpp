@@ -31,14 +31,16 @@
 #include "form_rig.h"
 #include "history_csv.h"
 #include "history_duty_chart.h"
-#include "history_level_csv.h"
 #include "history_level_view.h"
-#include "history_minutes_csv.h"
 #include "history_replay_feed.h"
+#include "history_save.h"
 #include "history_settings_markers.h"
 #include "history_store.h"
 #include "history_threshold_panel.h"
 #include "history_window.h"
+#include "level_csv.h"
+#include "minute_csv.h"
+#include "monitor_core.h"
 #include "reading_format.h"
 #include "reading_history.h"
 #include "settings.h"
@@ -48,18 +50,16 @@
 namespace {
 // 2026-03-14 09:26:00 UTC, the clock's time in every test here.
 constexpr std::int64_t kNowMs = 1'773'480'360'000;
-constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 const std::string kSensor = "usb-3-1.2";
 
 // `rawKeepMs` longer than the readings written: the store takes no raw row
 // older than it keeps raw rows.
-std::unique_ptr<HistoryStore> OpenStore(const QString& path, std::int64_t rawKeepMs = 7 * kDayMs)
+std::unique_ptr<HistoryStore> OpenStore(const QString& path, std::int64_t rawKeepMs = 7 * kMsPerDay)
 {
     HistoryStoreOptions options;
     options.Path = path.toStdString();
     options.RawKeepMs = rawKeepMs;
-    options.BatchMs = kDayMs; // batches only when flushed, so no test waits on one
+    options.BatchMs = kMsPerDay; // batches only when flushed, so no test waits on one
     return HistoryStore::Open(options, [] { return kNowMs; });
 }
 
@@ -83,10 +83,10 @@ void Keep(HistoryStore& store, std::int64_t fromMs, std::int64_t toMs, std::int6
 void KeepSwitching(HistoryStore& store, ReadingHistory& session, bool (*levelOut)(std::int64_t agoMs) = nullptr,
     std::int64_t endMs = kNowMs)
 {
-    for (std::int64_t t = endMs - 40 * kMinuteMs; t <= endMs; t += 1000) {
+    for (std::int64_t t = endMs - 40 * kMsPerMinute; t <= endMs; t += 1000) {
         const std::int64_t ago = endMs - t;
-        const bool hot = ago <= 20 * kMinuteMs && ago > 10 * kMinuteMs;
-        StatusReport report = DistinctReport(hot ? 28 : 22, 50, ago <= 20 * kMinuteMs);
+        const bool hot = ago <= 20 * kMsPerMinute && ago > 10 * kMsPerMinute;
+        StatusReport report = DistinctReport(hot ? 28 : 22, 50, ago <= 20 * kMsPerMinute);
         if (levelOut)
             report.LevelOut = levelOut(ago);
         store.Append(kSensor, t, report);
@@ -102,10 +102,10 @@ void KeepSwitching(HistoryStore& store, ReadingHistory& session, bool (*levelOut
 // whole runs off 10 min each.
 void KeepLevelWork(HistoryStore& store, ReadingHistory& session)
 {
-    for (std::int64_t t = kNowMs - 50 * kMinuteMs; t <= kNowMs - 10 * kMinuteMs; t += 1000) {
+    for (std::int64_t t = kNowMs - 50 * kMsPerMinute; t <= kNowMs - 10 * kMsPerMinute; t += 1000) {
         const std::int64_t ago = kNowMs - t;
-        const bool on =
-            ago > 45 * kMinuteMs || (ago <= 35 * kMinuteMs && ago > 30 * kMinuteMs) || ago <= 20 * kMinuteMs;
+        const bool on = ago > 45 * kMsPerMinute || (ago <= 35 * kMsPerMinute && ago > 30 * kMsPerMinute) ||
+            ago <= 20 * kMsPerMinute;
         store.Append(kSensor, t, DistinctReport(23, 55, on));
         session.Append(t, DistinctReport(23, 55, on), kSensor);
     }
@@ -124,19 +124,19 @@ std::vector<std::uint8_t> Bytes(const sBaseCmd& record)
 // start that was quit at once, then a reading a second from 3 h to 1 h ago,
 // the output on for the first minute of every four: 30 whole minutes on in
 // 2 h read, 60 switches.
-constexpr std::int64_t kLoneMs = kNowMs - 6 * kDayMs;
-constexpr std::int64_t kReadFromMs = kNowMs - 3 * 60 * kMinuteMs;
-constexpr std::int64_t kReadToMs = kNowMs - 60 * kMinuteMs;
+constexpr std::int64_t kLoneMs = kNowMs - 6 * kMsPerDay;
+constexpr std::int64_t kReadFromMs = kNowMs - 3 * 60 * kMsPerMinute;
+constexpr std::int64_t kReadToMs = kNowMs - 60 * kMsPerMinute;
 
 // And one in the first seconds of the week before now.
-constexpr std::int64_t kWeekEdgeMs = kNowMs - 7 * kDayMs + 5000;
+constexpr std::int64_t kWeekEdgeMs = kNowMs - 7 * kMsPerDay + 5000;
 
 void KeepFigures(HistoryStore& store)
 {
     store.Append(kSensor, kWeekEdgeMs, DistinctReport(20, 47, false));
     store.Append(kSensor, kLoneMs, DistinctReport(21, 48, false));
     for (std::int64_t t = kReadFromMs; t <= kReadToMs; t += 1000)
-        store.Append(kSensor, t, DistinctReport(24, 52, (t - kReadFromMs) / kMinuteMs % 4 == 0));
+        store.Append(kSensor, t, DistinctReport(24, 52, (t - kReadFromMs) / kMsPerMinute % 4 == 0));
     store.Flush();
 }
 
@@ -231,12 +231,13 @@ void HistoryKeptTest::rangesStepBackAndForward_data()
     QTest::addColumn<HistoryWindow::Range>("range");
     QTest::addColumn<qint64>("lengthMs");
     QTest::addColumn<QString>("button");
-    QTest::newRow("10 min") << HistoryWindow::Range::TenMinutes << qint64{10 * kMinuteMs} << QStringLiteral("10 мин");
-    QTest::newRow("1 h") << HistoryWindow::Range::Hour << qint64{60 * kMinuteMs} << QStringLiteral("1 ч");
-    QTest::newRow("24 h") << HistoryWindow::Range::Day << qint64{kDayMs} << QStringLiteral("24 ч");
-    QTest::newRow("7 d") << HistoryWindow::Range::Week << qint64{7 * kDayMs} << QStringLiteral("7 дн");
-    QTest::newRow("30 d") << HistoryWindow::Range::Month << qint64{30 * kDayMs} << QStringLiteral("30 дн");
-    QTest::newRow("1 year") << HistoryWindow::Range::Year << qint64{365 * kDayMs} << QStringLiteral("1 год");
+    QTest::newRow("10 min") << HistoryWindow::Range::TenMinutes << qint64{10 * kMsPerMinute}
+                            << QStringLiteral("10 мин");
+    QTest::newRow("1 h") << HistoryWindow::Range::Hour << qint64{60 * kMsPerMinute} << QStringLiteral("1 ч");
+    QTest::newRow("24 h") << HistoryWindow::Range::Day << qint64{kMsPerDay} << QStringLiteral("24 ч");
+    QTest::newRow("7 d") << HistoryWindow::Range::Week << qint64{7 * kMsPerDay} << QStringLiteral("7 дн");
+    QTest::newRow("30 d") << HistoryWindow::Range::Month << qint64{30 * kMsPerDay} << QStringLiteral("30 дн");
+    QTest::newRow("1 year") << HistoryWindow::Range::Year << qint64{365 * kMsPerDay} << QStringLiteral("1 год");
 }
 
 void HistoryKeptTest::rangesStepBackAndForward()
@@ -307,7 +308,7 @@ void HistoryKeptTest::dayFieldJumpsToADay()
     window.DayEdit()->setDate(day);
     QTRY_VERIFY(!window.Loading());
     QCOMPARE(window.ToMs(), QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch());
-    QCOMPARE(window.FromMs(), window.ToMs() - kDayMs);
+    QCOMPARE(window.FromMs(), window.ToMs() - kMsPerDay);
     QVERIFY(!window.FollowsNow());
     // Today's end is yet to come: the range follows now again.
     window.DayEdit()->setDate(today);
@@ -323,8 +324,8 @@ void HistoryKeptTest::restartShowsWhatWasKept()
         // The first run: twenty minutes at 23 °C, 47 %, until 30 minutes ago.
         const std::unique_ptr<HistoryStore> store = OpenStore(path);
         ReadingHistory session;
-        Keep(*store, kNowMs - 50 * kMinuteMs, kNowMs - 30 * kMinuteMs, 1000, 23, 47, &session);
-        HistoryWindow window(session, store.get(), [] { return kNowMs - 30 * kMinuteMs; });
+        Keep(*store, kNowMs - 50 * kMsPerMinute, kNowMs - 30 * kMsPerMinute, 1000, 23, 47, &session);
+        HistoryWindow window(session, store.get(), [] { return kNowMs - 30 * kMsPerMinute; });
         QTRY_VERIFY(!window.Loading());
         QCOMPARE(Points(window.TemperatureLines()) > 0, true);
         store->Flush();
@@ -342,12 +343,12 @@ void HistoryKeptTest::restartShowsWhatWasKept()
     const auto near = [](qreal x, std::int64_t ms) { return std::abs(x - static_cast<qreal>(ms)) <= 5000; };
     for (QLineSeries* line : {window.TemperatureLines().front(), window.HumidityLines().front()}) {
         const QList<QPointF> points = line->points();
-        QVERIFY(near(points.front().x(), kNowMs - 50 * kMinuteMs));
-        QVERIFY(near(points.back().x(), kNowMs - 30 * kMinuteMs));
+        QVERIFY(near(points.front().x(), kNowMs - 50 * kMsPerMinute));
+        QVERIFY(near(points.back().x(), kNowMs - 30 * kMsPerMinute));
     }
     QCOMPARE(window.TemperatureLines().front()->at(0).y(), 23.0);
     QCOMPARE(window.HumidityLines().front()->at(0).y(), 47.0);
-    QVERIFY(window.HoverText(kNowMs - 40 * kMinuteMs).contains(QStringLiteral("23 °С")));
+    QVERIFY(window.HoverText(kNowMs - 40 * kMsPerMinute).contains(QStringLiteral("23 °С")));
 }
 
 void HistoryKeptTest::timeNotRunningIsAGap()
@@ -355,10 +356,10 @@ void HistoryKeptTest::timeNotRunningIsAGap()
     // Kept from an earlier run until 30 minutes ago; this run's session from
     // 10 minutes ago, not yet written: the line breaks between them.
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("gap.sqlite3")));
-    Keep(*store, kNowMs - 50 * kMinuteMs, kNowMs - 30 * kMinuteMs, 1000, 21, 52);
+    Keep(*store, kNowMs - 50 * kMsPerMinute, kNowMs - 30 * kMsPerMinute, 1000, 21, 52);
     store->Flush();
     ReadingHistory session;
-    for (std::int64_t t = kNowMs - 10 * kMinuteMs; t <= kNowMs; t += 1000)
+    for (std::int64_t t = kNowMs - 10 * kMsPerMinute; t <= kNowMs; t += 1000)
         session.Append(t, DistinctReport(24, 44, false), kSensor);
 
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
@@ -367,11 +368,11 @@ void HistoryKeptTest::timeNotRunningIsAGap()
     QTRY_VERIFY(!window.Loading());
     const std::vector<QLineSeries*> lines = window.TemperatureLines();
     QCOMPARE(lines.size(), std::size_t{2});
-    QVERIFY(std::abs(lines[0]->points().back().x() - static_cast<qreal>(kNowMs - 30 * kMinuteMs)) <= 5000);
+    QVERIFY(std::abs(lines[0]->points().back().x() - static_cast<qreal>(kNowMs - 30 * kMsPerMinute)) <= 5000);
     QCOMPARE(lines[0]->at(0).y(), 21.0);
-    QCOMPARE(lines[1]->at(0).x(), static_cast<qreal>(kNowMs - 10 * kMinuteMs));
+    QCOMPARE(lines[1]->at(0).x(), static_cast<qreal>(kNowMs - 10 * kMsPerMinute));
     QCOMPARE(lines[1]->at(0).y(), 24.0);
-    QVERIFY(window.HoverText(kNowMs - 20 * kMinuteMs).contains(QStringLiteral("нет данных")));
+    QVERIFY(window.HoverText(kNowMs - 20 * kMsPerMinute).contains(QStringLiteral("нет данных")));
 
     // The session goes on: the redraw adds its new readings.
     session.Append(kNowMs + 1000, DistinctReport(25, 44, false), kSensor);
@@ -401,7 +402,7 @@ void HistoryKeptTest::pollCycleKeepsEveryReadingShown()
         form.MainTimerTimer();
     }
     store->Flush();
-    const std::vector<StoredReading> kept = store->Readings({}, kNowMs - kDayMs, kNowMs + kDayMs);
+    const std::vector<StoredReading> kept = store->Readings({}, kNowMs - kMsPerDay, kNowMs + kMsPerDay);
     QCOMPARE(kept.size(), std::size_t{1});
     QCOMPARE(kept[0].TimeMs, now);
     QCOMPARE(kept[0].Sensor, rig.Sensor->Info().Path);
@@ -416,14 +417,14 @@ void HistoryKeptTest::monthDrawsBandsFromKeptMinutes()
     // each hour, the LEVEL output on from day -20 to day -18, and no reading
     // at all from day -12 to day -9 (the program was not running).
     const std::unique_ptr<HistoryStore> store =
-        OpenStore(folder_.filePath(QStringLiteral("month.sqlite3")), 31 * kDayMs);
-    const std::int64_t startMs = kNowMs - 30 * kDayMs;
-    for (std::int64_t t = startMs; t <= kNowMs; t += kMinuteMs) {
-        if (t >= kNowMs - 12 * kDayMs && t < kNowMs - 9 * kDayMs)
+        OpenStore(folder_.filePath(QStringLiteral("month.sqlite3")), 31 * kMsPerDay);
+    const std::int64_t startMs = kNowMs - 30 * kMsPerDay;
+    for (std::int64_t t = startMs; t <= kNowMs; t += kMsPerMinute) {
+        if (t >= kNowMs - 12 * kMsPerDay && t < kNowMs - 9 * kMsPerDay)
             continue;
-        const int minute = static_cast<int>((t / kMinuteMs) % 60);
+        const int minute = static_cast<int>((t / kMsPerMinute) % 60);
         StatusReport report = DistinctReport(20 + minute % 7, 40 + minute % 11, false);
-        report.LevelOut = t >= kNowMs - 20 * kDayMs && t < kNowMs - 18 * kDayMs;
+        report.LevelOut = t >= kNowMs - 20 * kMsPerDay && t < kNowMs - 18 * kMsPerDay;
         store->Append(kSensor, t, report);
     }
     store->Flush();
@@ -455,14 +456,14 @@ void HistoryKeptTest::monthDrawsBandsFromKeptMinutes()
     }
     for (const QPointF& point : window.TemperatureLines().front()->points())
         QVERIFY2(point.y() > 21 && point.y() < 25, qPrintable(QString::number(point.y())));
-    QVERIFY(bands[0]->upperSeries()->points().back().x() <= static_cast<qreal>(kNowMs - 12 * kDayMs));
-    QVERIFY(bands[1]->upperSeries()->at(0).x() >= static_cast<qreal>(kNowMs - 9 * kDayMs));
+    QVERIFY(bands[0]->upperSeries()->points().back().x() <= static_cast<qreal>(kNowMs - 12 * kMsPerDay));
+    QVERIFY(bands[1]->upperSeries()->at(0).x() >= static_cast<qreal>(kNowMs - 9 * kMsPerDay));
 
     // The LEVEL output: bands only over its two days, full strength inside.
     const std::vector<HistorySpan>& level = window.LevelBandSpans();
     QVERIFY(!level.empty());
-    QVERIFY(level.front().StartMs >= kNowMs - 20 * kDayMs - kDayMs / 24);
-    QVERIFY(level.back().EndMs <= kNowMs - 18 * kDayMs + kDayMs / 24);
+    QVERIFY(level.front().StartMs >= kNowMs - 20 * kMsPerDay - kMsPerDay / 24);
+    QVERIFY(level.back().EndMs <= kNowMs - 18 * kMsPerDay + kMsPerDay / 24);
     QCOMPARE(window.LevelBandShares().size(), level.size());
     QCOMPARE(*std::max_element(window.LevelBandShares().begin(), window.LevelBandShares().end()), 1.0);
     // The thresholds stand where the kept settings say.
@@ -490,12 +491,12 @@ void HistoryKeptTest::csvOfKeptRowsAndMinutes()
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("csv.sqlite3")));
     // Two minutes kept: 22 then 23 °C within the first (mean 22.5), the LEVEL
     // output on for one of its two readings.
-    const std::int64_t minuteMs = (kNowMs - 5 * kMinuteMs) / kMinuteMs * kMinuteMs;
+    const std::int64_t minuteMs = (kNowMs - 5 * kMsPerMinute) / kMsPerMinute * kMsPerMinute;
     StatusReport first = DistinctReport(22, 50, true);
     StatusReport second = DistinctReport(23, 51, false);
     store->Append(kSensor, minuteMs + 1000, first);
     store->Append(kSensor, minuteMs + 2000, second);
-    store->Append(kSensor, minuteMs + kMinuteMs + 1000, second);
+    store->Append(kSensor, minuteMs + kMsPerMinute + 1000, second);
     store->Flush();
 
     ReadingHistory session;
@@ -525,7 +526,7 @@ void HistoryKeptTest::csvOfKeptRowsAndMinutes()
     QCOMPARE(minuteLines[1],
         QByteArray::fromStdString(IsoTimeUtcMs(minuteMs) + "," + kSensor + ",2,22,22.5,23,50,50.5,51,0.5"));
     QCOMPARE(minuteLines[2],
-        QByteArray::fromStdString(IsoTimeUtcMs(minuteMs + kMinuteMs) + "," + kSensor + ",1,23,23,23,51,51,51,0"));
+        QByteArray::fromStdString(IsoTimeUtcMs(minuteMs + kMsPerMinute) + "," + kSensor + ",1,23,23,23,51,51,51,0"));
 
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(previous);
@@ -560,7 +561,7 @@ void HistoryKeptTest::saysWhenHistoryCannotBeKept()
     QCOMPARE(form.TempDisp->toolTip(), why);
     QCOMPARE(form.HumDisp->toolTip(), why);
     // The session's history works as before.
-    QCOMPARE(form.History().Size(), std::size_t{1});
+    QCOMPARE(form.Monitor().Session().Size(), std::size_t{1});
 
     HistoryWindow* window = form.ShowHistory();
     QVERIFY(window);
@@ -628,10 +629,10 @@ void HistoryKeptTest::thresholdPanelReplaysTheRange()
     QTRY_VERIFY(!window.Loading());
     QVERIFY(!panel.ApplyButton()->isEnabled());
     QVERIFY(panel.CheckLabel()->isHidden());
-    QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMinuteMs, kNowMs}}));
+    QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMsPerMinute, kNowMs}}));
     // The readings begin 20 minutes into the hour, and it says so.
     const QString from =
-        QDateTime::fromMSecsSinceEpoch(kNowMs - 40 * kMinuteMs).toString(QStringLiteral("dd.MM HH:mm:ss"));
+        QDateTime::fromMSecsSinceEpoch(kNowMs - 40 * kMsPerMinute).toString(QStringLiteral("dd.MM HH:mm:ss"));
     QCOMPARE(panel.FiguresLabel()->text(),
         QStringLiteral("Выход LEVEL включён 50,0 % времени, было бы 50,0 %;   переключений в час 1,5, было бы 1,5.\n"
                        "Показания для повтора есть с ") +
@@ -642,14 +643,15 @@ void HistoryKeptTest::thresholdPanelReplaysTheRange()
         panel.ToffEdit()->stepBy(1);
     QCOMPARE(panel.Thresholds().Toff, 23);
     QTRY_VERIFY(!window.Loading());
-    QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMinuteMs, kNowMs - 10 * kMinuteMs}}));
+    QCOMPARE(
+        panel.Replay().OnSpans, (std::vector<HistorySpan>{{kNowMs - 20 * kMsPerMinute, kNowMs - 10 * kMsPerMinute}}));
     QCOMPARE(window.WouldBeBandSpans().size(), std::size_t{1});
-    QCOMPARE(window.WouldBeBandSpans()[0].StartMs, kNowMs - 20 * kMinuteMs);
+    QCOMPARE(window.WouldBeBandSpans()[0].StartMs, kNowMs - 20 * kMsPerMinute);
     QCOMPARE(panel.FiguresLabel()->text().section(QLatin1Char('\n'), 0, 0),
         QStringLiteral("Выход LEVEL включён 50,0 % времени, было бы 25,0 %;   переключений в час 1,5, было бы 3,0."));
     // The real bands stay as they were.
     QCOMPARE(window.LevelBandSpans().size(), std::size_t{1});
-    QCOMPARE(window.LevelBandSpans()[0].StartMs, kNowMs - 20 * kMinuteMs);
+    QCOMPARE(window.LevelBandSpans()[0].StartMs, kNowMs - 20 * kMsPerMinute);
 
     // Closed: the would-be bands go with it.
     window.ThresholdsButton()->click();
@@ -664,8 +666,9 @@ void HistoryKeptTest::thresholdPanelSaysWhereTheOutputDisagrees()
     // had it off: the replay cannot explain it, and says so.
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("disagree.sqlite3")));
     ReadingHistory session;
-    KeepSwitching(*store, session,
-        [](std::int64_t ago) { return ago <= 20 * kMinuteMs || (ago <= 35 * kMinuteMs && ago > 30 * kMinuteMs); });
+    KeepSwitching(*store, session, [](std::int64_t ago) {
+        return ago <= 20 * kMsPerMinute || (ago <= 35 * kMsPerMinute && ago > 30 * kMsPerMinute);
+    });
     HistoryWindow window(session, store.get(), [] { return kNowMs; });
     QTRY_VERIFY(!window.Loading());
     window.ThresholdsButton()->setChecked(true);
@@ -683,7 +686,7 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
     // only those kept since.
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("week.sqlite3")));
     ReadingHistory before; // another session's: this one has read nothing yet
-    const std::int64_t endMs = kNowMs - 2 * kDayMs;
+    const std::int64_t endMs = kNowMs - 2 * kMsPerDay;
     KeepSwitching(*store, before, nullptr, endMs);
     ReadingHistory session;
     std::int64_t now = kNowMs;
@@ -700,10 +703,11 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
     for (int step = 0; step < 4; ++step)
         panel.ToffEdit()->stepBy(1);
     QTRY_VERIFY(!window.Loading());
-    QCOMPARE(panel.Replay().OnSpans, (std::vector<HistorySpan>{{endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}}));
+    QCOMPARE(
+        panel.Replay().OnSpans, (std::vector<HistorySpan>{{endMs - 20 * kMsPerMinute, endMs - 10 * kMsPerMinute}}));
 
     // Five minutes at 28 °C kept later: on again with them, a minute on.
-    for (std::int64_t t = endMs + 1000; t <= endMs + 5 * kMinuteMs; t += 1000)
+    for (std::int64_t t = endMs + 1000; t <= endMs + 5 * kMsPerMinute; t += 1000)
         store->Append(kSensor, t, DistinctReport(28, 50, true));
     store->Flush();
     now += HistoryReplayFeed::kRefetchMs;
@@ -711,12 +715,12 @@ void HistoryKeptTest::thresholdPanelReplaysKeptRowsOverAWeek()
     QTRY_VERIFY(!window.Loading());
     QCOMPARE(panel.Replay().OnSpans,
         (std::vector<HistorySpan>{
-            {endMs - 20 * kMinuteMs, endMs - 10 * kMinuteMs}, {endMs + 1000, endMs + 5 * kMinuteMs}}));
+            {endMs - 20 * kMsPerMinute, endMs - 10 * kMsPerMinute}, {endMs + 1000, endMs + 5 * kMsPerMinute}}));
 
     // A year is replayed over its last 30 days, and the panel says so.
     window.SetRange(HistoryWindow::Range::Year);
     QTRY_VERIFY(!window.Loading());
-    QCOMPARE(panel.FromMs(), now - 30 * kDayMs);
+    QCOMPARE(panel.FromMs(), now - 30 * kMsPerDay);
     QVERIFY(panel.FiguresLabel()->text().contains(QStringLiteral("Повтор охватывает последние 30 дней периода.")));
     QCOMPARE(panel.Replay().OnSpans.size(), std::size_t{2});
 }
@@ -789,12 +793,12 @@ void HistoryKeptTest::statusLineSaysWhenTheOutputSwitches()
     // towards the 19 °C that switches it off; then the same, steady at 21 °C.
     ReadingHistory cooling;
     ReadingHistory steady;
-    for (std::int64_t t = kNowMs - 40 * kMinuteMs; t <= kNowMs; t += 1000) {
+    for (std::int64_t t = kNowMs - 40 * kMsPerMinute; t <= kNowMs; t += 1000) {
         const std::int64_t ago = kNowMs - t;
         const int falling =
-            ago > 30 * kMinuteMs ? 28 : 21 + static_cast<int>(std::min<std::int64_t>(ago / kMinuteMs, 5));
+            ago > 30 * kMsPerMinute ? 28 : 21 + static_cast<int>(std::min<std::int64_t>(ago / kMsPerMinute, 5));
         cooling.Append(t, DistinctReport(falling, 50, true), kSensor);
-        steady.Append(t, DistinctReport(ago > 30 * kMinuteMs ? 28 : 21, 50, true), kSensor);
+        steady.Append(t, DistinctReport(ago > 30 * kMsPerMinute ? 28 : 21, 50, true), kSensor);
     }
     HistoryWindow window(cooling, [] { return kNowMs; });
     QVERIFY(window.StatusLabel()->text().startsWith(QStringLiteral("Выход LEVEL выключится примерно через ")));
@@ -815,11 +819,11 @@ void HistoryKeptTest::levelWorkOfTheRange()
     // An hour: every figure, from the readings.
     const LevelFigures& hour = level->Figures();
     QVERIFY(!hour.FromMinutes);
-    QCOMPARE(hour.ReadMs, 40 * kMinuteMs);
+    QCOMPARE(hour.ReadMs, 40 * kMsPerMinute);
     QCOMPARE(hour.OnShare.value_or(-1), 0.5);
     QCOMPARE(hour.SwitchesPerHour.value_or(-1), 6.0);
-    QCOMPARE(hour.MeanOnMs.value_or(-1), 5.0 * kMinuteMs);
-    QCOMPARE(hour.MeanOffMs.value_or(-1), 10.0 * kMinuteMs);
+    QCOMPARE(hour.MeanOnMs.value_or(-1), 5.0 * kMsPerMinute);
+    QCOMPARE(hour.MeanOffMs.value_or(-1), 10.0 * kMsPerMinute);
     QCOMPARE(level->SummaryLabel()->text(),
         QStringLiteral("Выход LEVEL за период: включён 50,0 % времени, переключений в час: 6,0, "
                        "в среднем включён 5 мин, выключен 10 мин"));
@@ -857,7 +861,7 @@ void HistoryKeptTest::dutyPerDayOverThirtyDays()
     for (const auto& [back, on] : kept) {
         const std::int64_t threeAm = QDateTime(today.addDays(-back), QTime(3, 0)).toMSecsSinceEpoch();
         for (int minute = 0; minute < 60; ++minute)
-            store->Append(kSensor, threeAm + minute * kMinuteMs + 7000, DistinctReport(21, 60, minute < on));
+            store->Append(kSensor, threeAm + minute * kMsPerMinute + 7000, DistinctReport(21, 60, minute < on));
     }
     store->Flush();
     ReadingHistory session;
@@ -982,9 +986,9 @@ void HistoryKeptTest::settingsChangesAreMarked()
     StatusReport third = second;
     third.Ton = 22;
     third.Toff = 24;
-    store->Append(kSensor, kNowMs - 180 * kMinuteMs, first);
-    store->Append(kSensor, kNowMs - 120 * kMinuteMs, second);
-    store->Append(kSensor, kNowMs - 20 * kMinuteMs, third);
+    store->Append(kSensor, kNowMs - 180 * kMsPerMinute, first);
+    store->Append(kSensor, kNowMs - 120 * kMsPerMinute, second);
+    store->Append(kSensor, kNowMs - 20 * kMsPerMinute, third);
     store->Flush();
     ReadingHistory session;
     session.Append(kNowMs, third, kSensor);
@@ -997,7 +1001,7 @@ void HistoryKeptTest::settingsChangesAreMarked()
     HistorySettingsMarkers* markers = window.SettingsMarkers();
     QCOMPARE(markers->Texts(), QStringList{QStringLiteral("Ton 27 → 22, Toff 19 → 24")});
     const QRectF plot = window.Chart()->plotArea();
-    QCOMPARE(markers->X(kNowMs - 20 * kMinuteMs), plot.left() + plot.width() * 40.0 / 60.0);
+    QCOMPARE(markers->X(kNowMs - 20 * kMsPerMinute), plot.left() + plot.width() * 40.0 / 60.0);
     window.SetRange(HistoryWindow::Range::Day);
     QTRY_VERIFY(!window.Loading());
     QCOMPARE(
@@ -1121,3 +1125,4 @@ void HistoryKeptTest::figuresAgreeAcrossThePanelTheLineAndTheCsv()
 }
 
 #include "history_kept_test.moc"
+#include "time_units.h"

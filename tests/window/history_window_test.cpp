@@ -32,13 +32,13 @@
 #include "history_legend.h"
 #include "history_save_dialog.h"
 #include "history_window.h"
+#include "monitor_core.h"
 #include "reading_history.h"
 #include "test_application.h"
 
 namespace {
 // 2026-01-01 12:00:00 UTC, the end of every drawn range here.
 constexpr std::int64_t kNowMs = 1'767'268'800'000;
-constexpr std::int64_t kMinuteMs = 60'000;
 
 // Ten minutes of readings every second up to kNowMs: 22 °C, 70 %, the LEVEL
 // output on in the middle two minutes, no sensor from -7 to -6 min.
@@ -51,12 +51,12 @@ void FillTenMinutes(ReadingHistory& history)
     report.Toff = 18;
     report.Hon = 80;
     report.Hoff = 40;
-    for (std::int64_t t = kNowMs - 10 * kMinuteMs; t <= kNowMs; t += 1000) {
-        if (t > kNowMs - 7 * kMinuteMs && t < kNowMs - 6 * kMinuteMs) {
+    for (std::int64_t t = kNowMs - 10 * kMsPerMinute; t <= kNowMs; t += 1000) {
+        if (t > kNowMs - 7 * kMsPerMinute && t < kNowMs - 6 * kMsPerMinute) {
             history.AppendGap(t);
             continue;
         }
-        report.LevelOut = t > kNowMs - 4 * kMinuteMs && t < kNowMs - 2 * kMinuteMs;
+        report.LevelOut = t > kNowMs - 4 * kMsPerMinute && t < kNowMs - 2 * kMsPerMinute;
         history.Append(t, report, "sim:sensor0");
     }
 }
@@ -249,8 +249,8 @@ void HistoryWindowTest::pollCycleFeedsTheHistory()
     form.FormShow();
 
     form.MainTimerTimer(); // no sensor yet: a gap
-    QCOMPARE(form.History().Size(), std::size_t{1});
-    QVERIFY(!form.History().Back().HasReading());
+    QCOMPARE(form.Monitor().Session().Size(), std::size_t{1});
+    QVERIFY(!form.Monitor().Session().Back().HasReading());
 
     QVERIFY(rig.PlugAndWaitHeld());
     {
@@ -259,19 +259,19 @@ void HistoryWindowTest::pollCycleFeedsTheHistory()
         now += 1000;
         form.MainTimerTimer();
     }
-    QCOMPARE(form.History().Size(), std::size_t{2});
-    const HistorySample& sample = form.History().Back();
+    QCOMPARE(form.Monitor().Session().Size(), std::size_t{2});
+    const HistorySample& sample = form.Monitor().Session().Back();
     QCOMPARE(sample.TimeMs, now);
     QVERIFY(sample.HasReading());
     QCOMPARE(sample.Report, (StatusReport(ReportFields{45, 22, 2, 25, 23, 60, 55, true, true, 7})));
-    QCOMPARE(QString::fromStdString(form.History().SensorName(sample.Sensor)),
+    QCOMPARE(QString::fromStdString(form.Monitor().Session().SensorName(sample.Sensor)),
         QString::fromStdString(rig.Sensor->Info().Path));
 
     QVERIFY(rig.UnplugAndWaitGone());
     now += 1000;
     form.MainTimerTimer();
-    QCOMPARE(form.History().Size(), std::size_t{3});
-    QVERIFY(!form.History().Back().HasReading());
+    QCOMPARE(form.Monitor().Session().Size(), std::size_t{3});
+    QVERIFY(!form.Monitor().Session().Back().HasReading());
 }
 
 void HistoryWindowTest::linesStandWhereTheValuesSay()
@@ -294,7 +294,7 @@ void HistoryWindowTest::linesStandWhereTheValuesSay()
 
     const Picture picture(window);
     const QRectF plot = window.Chart()->plotArea();
-    for (const std::int64_t t : {kNowMs - 9 * kMinuteMs, kNowMs - 3 * kMinuteMs, kNowMs - kMinuteMs}) {
+    for (const std::int64_t t : {kNowMs - 9 * kMsPerMinute, kNowMs - 3 * kMsPerMinute, kNowMs - kMsPerMinute}) {
         const QPoint red = picture.At(t, 22, temperature);
         const QPoint green = picture.At(t, 70, humidity);
         QVERIFY2(std::abs(red.y() - green.y()) > 10, "lines apart enough to tell");
@@ -308,18 +308,18 @@ void HistoryWindowTest::linesStandWhereTheValuesSay()
     const auto isBand = [](QRgb c) {
         return qRed(c) > 240 && qGreen(c) > 215 && qGreen(c) < 250 && qBlue(c) > 150 && qBlue(c) < 220;
     };
-    const QPoint inBand = picture.At(kNowMs - 3 * kMinuteMs, 24, temperature);
-    const QPoint outOfBand = picture.At(kNowMs - 8 * kMinuteMs, 24, temperature);
+    const QPoint inBand = picture.At(kNowMs - 3 * kMsPerMinute, 24, temperature);
+    const QPoint outOfBand = picture.At(kNowMs - 8 * kMsPerMinute, 24, temperature);
     QVERIFY2(isBand(picture.image.pixel(inBand)), qPrintable(QColor(picture.image.pixel(inBand)).name()));
     QVERIFY(!isBand(picture.image.pixel(outOfBand)));
 
     // No line across the gap.
-    const QPoint inGap = picture.At(kNowMs - 6 * kMinuteMs - 30'000, 22, temperature);
+    const QPoint inGap = picture.At(kNowMs - 6 * kMsPerMinute - 30'000, 22, temperature);
     QCOMPARE(picture.Hits(inGap.x(), inGap.y(), 3, IsRed), 0);
 
     // The dashed Ton line at 28 °C: many of its row's pixels, none a little
     // off it.
-    const QPoint ton = picture.At(kNowMs - 5 * kMinuteMs, 28, window.TonLine());
+    const QPoint ton = picture.At(kNowMs - 5 * kMsPerMinute, 28, window.TonLine());
     const int x0 = static_cast<int>(plot.left()) + 5;
     const int x1 = static_cast<int>(plot.right()) - 5;
     double best = 0;
@@ -371,7 +371,7 @@ void HistoryWindowTest::thresholdLinesStandAtTheirSettings()
     QCOMPARE(line->pen().style(), style);
     // One run of settings: a level line across the range.
     QCOMPARE(line->count(), 2);
-    QCOMPARE(line->at(0), QPointF(static_cast<qreal>(kNowMs - 10 * kMinuteMs), value));
+    QCOMPARE(line->at(0), QPointF(static_cast<qreal>(kNowMs - 10 * kMsPerMinute), value));
     QCOMPARE(line->at(1), QPointF(static_cast<qreal>(kNowMs), value));
     QStringList axes;
     for (QAbstractAxis* attached : line->attachedAxes()) {
@@ -384,7 +384,7 @@ void HistoryWindowTest::thresholdLinesStandAtTheirSettings()
     // off it.
     const Picture picture(shown.window);
     const QRectF plot = shown.window.Chart()->plotArea();
-    const QPoint at = picture.At(kNowMs - 5 * kMinuteMs, value, line);
+    const QPoint at = picture.At(kNowMs - 5 * kMsPerMinute, value, line);
     const int x0 = static_cast<int>(plot.left()) + 5;
     const int x1 = static_cast<int>(plot.right()) - 5;
     const auto isColour = [&](QRgb c) { return IsNear(c, colour); };
@@ -401,11 +401,11 @@ void HistoryWindowTest::rangesAndGaps_data()
     QTest::addColumn<HistoryWindow::Range>("range");
     QTest::addColumn<qint64>("spanMs");
     QTest::addColumn<int>("segments");
-    QTest::newRow("10 minutes") << HistoryWindow::Range::TenMinutes << qint64{10 * kMinuteMs} << 2;
-    QTest::newRow("1 hour") << HistoryWindow::Range::Hour << qint64{60 * kMinuteMs} << 2;
+    QTest::newRow("10 minutes") << HistoryWindow::Range::TenMinutes << qint64{10 * kMsPerMinute} << 2;
+    QTest::newRow("1 hour") << HistoryWindow::Range::Hour << qint64{60 * kMsPerMinute} << 2;
     // A day in 800 columns: the minute's gap is narrower than a column
     // (108 s), too narrow to see, so the line goes on.
-    QTest::newRow("24 hours") << HistoryWindow::Range::Day << qint64{24 * 60 * kMinuteMs} << 1;
+    QTest::newRow("24 hours") << HistoryWindow::Range::Day << qint64{24 * 60 * kMsPerMinute} << 1;
 }
 
 void HistoryWindowTest::rangesAndGaps()
@@ -426,8 +426,8 @@ void HistoryWindowTest::rangesAndGaps()
     QCOMPARE(window.TonLine()->at(0).y(), 28.0);
     // The band: from the output's first reading on to its first off.
     QCOMPARE(window.LevelBandSpans().size(), std::size_t{1});
-    QCOMPARE(window.LevelBandSpans()[0].StartMs, kNowMs - 4 * kMinuteMs + 1000);
-    QCOMPARE(window.LevelBandSpans()[0].EndMs, kNowMs - 2 * kMinuteMs);
+    QCOMPARE(window.LevelBandSpans()[0].StartMs, kNowMs - 4 * kMsPerMinute + 1000);
+    QCOMPARE(window.LevelBandSpans()[0].EndMs, kNowMs - 2 * kMsPerMinute);
 }
 
 void HistoryWindowTest::hoverShowsTimeAndBothValues()
@@ -444,10 +444,10 @@ void HistoryWindowTest::hoverShowsTimeAndBothValues()
     window.Redraw();
     QTRY_VERIFY(!window.Loading());
 
-    const std::int64_t t = kNowMs - 3 * kMinuteMs;
+    const std::int64_t t = kNowMs - 3 * kMsPerMinute;
     const QString time = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("dd.MM HH:mm:ss"));
     QCOMPARE(window.HoverText(t), time + QStringLiteral("   22 °С   70 %"));
-    QVERIFY(window.HoverText(kNowMs - 6 * kMinuteMs - 30'000).endsWith(QStringLiteral("нет данных")));
+    QVERIFY(window.HoverText(kNowMs - 6 * kMsPerMinute - 30'000).endsWith(QStringLiteral("нет данных")));
 
     Picture picture(window);
     const QPoint where = picture.At(t, 22, window.TemperatureLines().front());
@@ -617,3 +617,4 @@ void HistoryWindowTest::saveWritesTheChosenTypeToTheChosenName()
 
 SOTRA_WINDOW_TEST_MAIN(HistoryWindowTest)
 #include "history_window_test.moc"
+#include "time_units.h"

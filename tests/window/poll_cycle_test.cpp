@@ -14,6 +14,7 @@
 
 #include "auto_lock.h"
 #include "form_rig.h"
+#include "monitor_core.h"
 #include "reading_history.h"
 #include "test_application.h"
 
@@ -64,6 +65,8 @@ void ShowAReading(TMainForm& form)
 {
     form.TempDisp->setText(QStringLiteral("22"));
     form.HumDisp->setText(QStringLiteral("45"));
+    // The sensor counts as read once the core has a reading of it.
+    form.Monitor().Reading("usb-1-1.4", TimedReading{form.HistoryClock(), ReportFields{45, 22}});
 }
 } // namespace
 
@@ -214,12 +217,12 @@ void PollCycleTest::aLateReplyIsNotKeptBesideTheNext()
         QVERIFY(slot);
         *slot = MakeStatusReport(ReportFields{47, temp, -1, 26, 21, 64, 52, true, true, 8});
     }
-    const std::size_t before = form.History().Size();
+    const std::size_t before = form.Monitor().Session().Size();
 
     form.MainTimerTimer();
     QCOMPARE(form.TempDisp->text(), QStringLiteral("24"));
-    const ReadingHistory::Range kept = form.History().Between(0, now);
-    QCOMPARE(form.History().Size(), before + 1);
+    const ReadingHistory::Range kept = form.Monitor().Session().Between(0, now);
+    QCOMPARE(form.Monitor().Session().Size(), before + 1);
     QCOMPARE(int{(kept.End - 1)->Report.Temp}, 24);
     QCOMPARE(rig.Link()->InQueue().Count.load(), 0);
 }

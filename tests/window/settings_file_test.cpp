@@ -23,7 +23,7 @@
 #include "auto_lock.h"
 #include "file_folder.h"
 #include "form_rig.h"
-#include "reading_history.h"
+#include "monitor_core.h"
 #include "settings.h"
 #include "settings_file.h"
 #include "settings_file_actions.h"
@@ -62,6 +62,8 @@ struct Held {
         rig.Form->TempDisp->setText(QStringLiteral("22"));
         rig.Form->HumDisp->setText(QStringLiteral("45"));
         rig.Form->HistoryClock = [] { return kNowMs; };
+        // The sensor counts as read once the core has a reading of it.
+        rig.Form->Monitor().Reading("usb-1-1.4", TimedReading{kNowMs, ReportFields{45, 22}});
         SettingsFileActions& files = rig.Form->SettingsFiles();
         files.OpenPath = [this](QWidget*, const QString& folder) {
             openedIn = folder;
@@ -356,7 +358,7 @@ void SettingsFileTest::tooltipSaysWhenTheOutputSwitches()
     report.ActLevel = true;
     for (int s = 0; s < 360; ++s) {
         report.Temp = static_cast<std::uint8_t>(20 + (s + 30) / 60);
-        h.rig.Form->History().Append(kNowMs - 360'000 + s * 1000, report, "usb-1-1.4");
+        h.rig.Form->Monitor().Reading("usb-1-1.4", TimedReading{kNowMs - 360'000 + s * 1000, report});
     }
     h.CommandsOfNextTick();
     QCOMPARE(h.rig.Form->TempDisp->toolTip(), QStringLiteral("Выход LEVEL включится примерно через 4 мин"));

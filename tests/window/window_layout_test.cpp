@@ -42,6 +42,7 @@
 #include "history_store.h"
 #include "history_threshold_panel.h"
 #include "history_window.h"
+#include "monitor_core.h"
 #include "reading_history.h"
 #include "sensor_settings_dialog.h"
 #include "settings_file_dialog.h"
@@ -210,7 +211,8 @@ void WindowLayoutTest::windowsOpenInsideTheScreen()
     CheckInside(*history);
     Shot(*history, QStringLiteral("history"));
 
-    AlarmWatcher alarms(std::make_unique<SilentNotifier>());
+    MonitorCore core;
+    AlarmWatcher alarms(core, std::make_unique<SilentNotifier>());
     SensorSettingsDialog sensor(alarms, kSensor, [] { return kNowMs; });
     CheckInside(sensor);
     Shot(sensor, QStringLiteral("sensor-settings"));

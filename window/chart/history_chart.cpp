@@ -40,7 +40,7 @@ void FitAxis(QValueAxis* axis, double low, double high, double limitLow, double 
 }
 } // namespace
 
-HistoryChart::HistoryChart(const ReadingHistory& history, QWidget* parent) : history_(history)
+HistoryChart::HistoryChart(const HistorySource& source, QWidget* parent) : source_(source)
 {
     chart_ = new QChart;
     chart_->setAnimationOptions(QChart::NoAnimation);
@@ -230,10 +230,11 @@ void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& t
         DrawAreas(humidityBand_, {});
     }
 
+    const HistoryParts readings = source_.Readings(fromMs_, toMs_);
     double tempLow = 1e9, tempHigh = -1e9, humLow = 1e9, humHigh = -1e9;
     const auto draw = [&](Lines& lines, HistoryChannel channel, double& low, double& high) {
         std::vector<std::vector<QPointF>> segments;
-        for (const HistorySegment& segment : history_.Decimate(fromMs_, toMs_, columns, channel)) {
+        for (const HistorySegment& segment : readings.Decimate(columns, channel)) {
             segments.emplace_back();
             segments.back().reserve(segment.size());
             for (const HistoryPoint& point : segment) {
@@ -248,8 +249,8 @@ void HistoryChart::Draw(std::int64_t fromMs, std::int64_t toMs, const QString& t
     };
     draw(temperature_, HistoryChannel::Temperature, tempLow, tempHigh);
     draw(humidity_, HistoryChannel::Humidity, humLow, humHigh);
-    DrawThresholds(history_.SettingsRuns(fromMs_, toMs_), tempLow, tempHigh, humLow, humHigh);
-    DrawLevelBands(columns);
+    DrawThresholds(readings.SettingsRuns(), tempLow, tempHigh, humLow, humHigh);
+    DrawLevelBands(readings, columns);
     FitAxes(tempLow, tempHigh, humLow, humHigh);
     areas_->Changed();
 }
@@ -336,11 +337,11 @@ void HistoryChart::DrawThresholds(
     }
 }
 
-void HistoryChart::DrawLevelBands(int columns)
+void HistoryChart::DrawLevelBands(const HistoryParts& readings, int columns)
 {
     const std::int64_t columnMs = (toMs_ - fromMs_) / columns + 1;
     // A hairline between two bands says less than it clutters.
-    std::vector<HistorySpan> bands = history_.LevelBands(fromMs_, toMs_, 2 * columnMs);
+    std::vector<HistorySpan> bands = readings.LevelBands(2 * columnMs);
     // At least a column wide, so a single reading with the output on still
     // shows.
     for (HistorySpan& band : bands)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "history_minutes.h"
+#include "history_source.h"
 #include "history_thresholds.h"
 #include "reading_history.h"
 
@@ -31,12 +32,12 @@ class QWidget;
 class HistoryChart {
 public:
     // The view is a child of `parent`; the view owns the chart.
-    HistoryChart(const ReadingHistory& history, QWidget* parent);
+    HistoryChart(const HistorySource& source, QWidget* parent);
     ~HistoryChart();
     HistoryChart(const HistoryChart&) = delete;
     HistoryChart& operator=(const HistoryChart&) = delete;
 
-    // Draws fromMs..toMs from the history, the time axis labelled in
+    // Draws fromMs..toMs from the source's readings, the time axis labelled in
     // `timeFormat` (QDateTime's).
     void Draw(std::int64_t fromMs, std::int64_t toMs, const QString& timeFormat);
     // Draws fromMs..toMs from kept minutes: each quantity's mean as the line
@@ -100,10 +101,10 @@ private:
     void DrawAreas(Areas& areas, const std::vector<AreaPoints>& stretches);
     void DrawThresholds(
         const std::vector<SettingsRun>& runs, double& tempLow, double& tempHigh, double& humLow, double& humHigh);
-    void DrawLevelBands(int columns);
+    void DrawLevelBands(const HistoryParts& readings, int columns);
     void FitAxes(double tempLow, double tempHigh, double humLow, double humHigh);
 
-    const ReadingHistory& history_;
+    const HistorySource& source_;
     std::int64_t fromMs_ = 0;
     std::int64_t toMs_ = 0;
 

@@ -11,6 +11,7 @@
 #include <QToolTip>
 
 #include "history_chart.h"
+#include "history_source.h"
 #include "reading_history.h"
 
 namespace {
@@ -20,9 +21,12 @@ QString TimeText(std::int64_t timeMs)
 }
 } // namespace
 
-QString HistoryHoverText(const ReadingHistory& history, std::int64_t timeMs)
+QString HistoryHoverText(const HistorySource& source, std::int64_t timeMs)
 {
-    const HistorySample* sample = history.ReadingNear(timeMs);
+    const HistorySample* sample =
+        source.Readings(timeMs - ReadingHistory::kGapAfterMs, timeMs + ReadingHistory::kGapAfterMs)
+            .ReadingNear(timeMs)
+            .Sample;
     if (!sample)
         return TimeText(timeMs) + QStringLiteral("   нет данных");
     return TimeText(sample->TimeMs) +

@@ -10,11 +10,11 @@
 class HistoryChart;
 class QLabel;
 class QWidget;
-class ReadingHistory;
+class HistorySource;
 
 // What the hover line says for a time: the reading nearest to it, or that
 // there is none.
-QString HistoryHoverText(const ReadingHistory& history, std::int64_t timeMs);
+QString HistoryHoverText(const HistorySource& source, std::int64_t timeMs);
 
 // Follows the mouse over the chart and tells, in the label and a tooltip, the
 // time under it and the reading of then.

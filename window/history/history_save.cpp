@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QFileInfo>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QWidget>
@@ -22,10 +23,17 @@ bool Commit(QSaveFile& file, QString* error)
 }
 } // namespace
 
-bool SaveHistoryCsv(
-    const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs, const QString& path, QString* error)
+bool SaveHistoryCsv(const HistoryParts& readings, const QString& path, QString* error)
 {
-    return SaveText(HistoryCsv(history, fromMs, toMs), path, error);
+    return SaveText(HistoryCsv(readings), path, error);
+}
+
+QString LevelCsvPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return base + QStringLiteral("-level") + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
 bool SaveText(const std::string& text, const QString& path, QString* error)

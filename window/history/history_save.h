@@ -6,15 +6,17 @@
 #include <QString>
 
 class QWidget;
-class ReadingHistory;
+class HistoryParts;
 
 // Writing what the history window shows. Both write through a temporary file
 // that replaces `path` only when complete, and return false with the reason
 // in *error when the file cannot be written.
 
-// The readings from fromMs to toMs as CSV.
-bool SaveHistoryCsv(
-    const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs, const QString& path, QString* error);
+// Where the LEVEL output's CSV goes beside the CSV at `path`:
+// "history.csv" → "history-level.csv".
+QString LevelCsvPath(const QString& path);
+// The readings of a range as CSV.
+bool SaveHistoryCsv(const HistoryParts& readings, const QString& path, QString* error);
 // Text made already, such as the kept minutes' CSV.
 bool SaveText(const std::string& text, const QString& path, QString* error);
 // The widget as it looks now, as PNG.

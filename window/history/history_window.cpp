@@ -23,11 +23,8 @@
 #include "history_alarm_markers.h"
 #include "history_chart.h"
 #include "history_hover.h"
-#include "history_joined.h"
 #include "history_legend.h"
-#include "history_level_csv.h"
 #include "history_level_view.h"
-#include "history_minutes_csv.h"
 #include "history_replay_bands.h"
 #include "history_replay_feed.h"
 #include "history_save.h"
@@ -36,21 +33,22 @@
 #include "history_status_text.h"
 #include "history_threshold_panel.h"
 #include "history_worker.h"
+#include "level_csv.h"
 #include "level_switch_text.h"
+#include "minute_csv.h"
 #include "screen_fit.h"
 #include "sensor_preferences.h"
 #include "text_rows.h"
+#include "time_units.h"
 
 namespace {
 constexpr int kDefaultWidth = 980;
 constexpr int kDefaultHeight = 760; // the readings, then the LEVEL output's days beneath
-constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
-// Kept minutes complete once a minute: asking for them more often while the
-// range follows the clock would fetch the same rows again.
-constexpr std::int64_t kMinutesRefetchMs = kMinuteMs;
-// How far back from the newest sample to look for the sensor being shown.
-constexpr int kSensorLookBack = 600;
+// How many of the newest samples to look through for the sensor being shown:
+// ten minutes of ticks. The latest reading decides; past a stretch of gaps
+// this long (no sensor held for ten minutes) the window shows every sensor
+// rather than walk a day of samples at every draw.
+constexpr int kSensorLookBack = static_cast<int>(10 * kMsPerMinute / kMsPerSecond);
 // Columns to widen the would-be bands to before the chart has laid out its plot.
 constexpr int kFallbackColumns = 800;
 // The chart's least height: a plot of 150 px, and the margins, the time
@@ -74,14 +72,14 @@ void Narrow(QPushButton& button)
 std::int64_t HistoryWindow::RangeMs(Range range) noexcept
 {
     switch (range) {
-    case Range::TenMinutes: return 10 * kMinuteMs;
-    case Range::Hour: return 60 * kMinuteMs;
-    case Range::Day: return kDayMs;
-    case Range::Week: return 7 * kDayMs;
-    case Range::Month: return 30 * kDayMs;
-    case Range::Year: return 365 * kDayMs;
+    case Range::TenMinutes: return 10 * kMsPerMinute;
+    case Range::Hour: return kMsPerHour;
+    case Range::Day: return kMsPerDay;
+    case Range::Week: return 7 * kMsPerDay;
+    case Range::Month: return 30 * kMsPerDay;
+    case Range::Year: return 365 * kMsPerDay;
     }
-    return 60 * kMinuteMs;
+    return kMsPerHour;
 }
 
 HistoryWindow::HistoryWindow(const ReadingHistory& history, Clock clock, QWidget* parent)
@@ -89,12 +87,12 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, Clock clock, QWidget
 { }
 
 HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store, Clock clock, QWidget* parent)
-    : QWidget(parent, Qt::Window), history_(history), store_(store), clock_(std::move(clock))
+    : QWidget(parent, Qt::Window), history_(history), store_(store), source_(history, store), clock_(std::move(clock))
 {
     setWindowTitle(QStringLiteral("История"));
     resize(FitOnScreen(*this, {kDefaultWidth, kDefaultHeight}));
     if (store_)
-        joined_ = std::make_unique<JoinedHistory>(history_, *store_);
+        keptSettings_ = std::make_unique<KeptSettings>(*store_);
 
     auto* bar = new QHBoxLayout;
     rangeButtons_ = new QButtonGroup(this);
@@ -152,7 +150,7 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
     Narrow(*saveButton_);
 
     worker_ = std::make_unique<HistoryWorker>();
-    chart_ = std::make_unique<HistoryChart>(Readings(), this);
+    chart_ = std::make_unique<HistoryChart>(source_, this);
     hover_ =
         std::make_unique<HistoryHover>([this](std::int64_t timeMs) { return HoverText(timeMs); }, *chart_, hoverLabel_);
     legend_ = new HistoryLegend(chart_->Chart(), this);
@@ -214,11 +212,6 @@ HistoryWindow::HistoryWindow(const ReadingHistory& history, HistoryStore* store,
 }
 
 HistoryWindow::~HistoryWindow() = default;
-
-const ReadingHistory& HistoryWindow::Readings() const noexcept
-{
-    return joined_ ? joined_->History() : history_;
-}
 
 std::int64_t HistoryWindow::FromMs() const noexcept
 {
@@ -367,7 +360,14 @@ std::int64_t HistoryWindow::MinutesSpanMs() const noexcept
 {
     // A year is 525 600 minutes, more than a draw may read; its columns are
     // hours wide anyway.
-    return range_ == Range::Year ? 60 * kMinuteMs : kMinuteMs;
+    return range_ == Range::Year ? kMsPerHour : kMsPerMinute;
+}
+
+HistoryResolution HistoryWindow::Resolution() const noexcept
+{
+    if (!store_ || !DrawsMinutes(range_))
+        return HistoryResolution::Readings;
+    return range_ == Range::Year ? HistoryResolution::Hours : HistoryResolution::Minutes;
 }
 
 QString HistoryWindow::TimeFormat() const
@@ -399,30 +399,11 @@ std::string HistoryWindow::ShownSensor() const
     return {};
 }
 
-std::vector<SettingsRun> HistoryWindow::KeptSettings(
-    const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const
-{
-    // The settings in force at fromMs came with the last change before it.
-    std::vector<SettingsRun> runs;
-    const std::vector<StoredSettingsChange> changes =
-        store_->SettingsChanges(sensor, std::numeric_limits<std::int64_t>::min(), toMs);
-    for (const StoredSettingsChange& change : changes) {
-        if (!runs.empty()) {
-            if (change.TimeMs <= fromMs)
-                runs.clear();
-            else
-                runs.back().Span.EndMs = change.TimeMs;
-        }
-        runs.push_back({{std::max(fromMs, change.TimeMs), toMs}, change.New});
-    }
-    return runs;
-}
-
 std::int64_t HistoryWindow::RedrawEveryMs() const
 {
     const int plotWidth = static_cast<int>(Chart()->plotArea().width());
     const std::int64_t columnMs = RangeMs(range_) / (plotWidth > 0 ? plotWidth : kFallbackColumns);
-    return std::max<std::int64_t>(store_ && DrawsMinutes(range_) ? kMinuteMs : kRedrawMs, columnMs);
+    return std::max<std::int64_t>(store_ && DrawsMinutes(range_) ? kMsPerMinute : kRedrawMs, columnMs);
 }
 
 void HistoryWindow::Tick()
@@ -446,33 +427,36 @@ void HistoryWindow::Redraw()
     const std::int64_t toMs = endMs_.value_or(nowMs);
     const std::int64_t fromMs = toMs - RangeMs(range_);
     const std::string shown = ShownSensor();
-    const std::string sensor = store_ ? shown : std::string();
+    const HistoryRange range{store_ ? shown : std::string(), fromMs, toMs, Resolution()};
+    const bool minutes = range.Resolution != HistoryResolution::Readings;
     // A range's first draw over days reads tens of thousands of rows: on the
     // worker, the window drawn again when they come, and meanwhile it shows
     // what it showed.
-    const bool loading =
-        store_ && DrawsMinutes(range_) ? LoadMinutes(sensor, fromMs, toMs) : store_ && LoadJoined(sensor, fromMs, toMs);
-    if (loading) {
+    if (store_ && Load(range)) {
         ShowPeriodControls();
         ShowStatus();
         return;
     }
-    if (store_ && DrawsMinutes(range_)) {
-        chart_->DrawMinutes(fromMs, toMs, TimeFormat(), minutes_, MinutesSpanMs(), KeptSettings(sensor, fromMs, toMs));
+    // Over days the thresholds come from the kept settings changes: read
+    // once for the range, then only the new ones.
+    if (keptSettings_ && minutes)
+        keptSettings_->Follow(range);
+    if (minutes) {
+        chart_->DrawMinutes(
+            fromMs, toMs, TimeFormat(), source_.Minutes(), MinutesSpanMs(), keptSettings_->Runs(fromMs, toMs));
     } else {
-        if (joined_)
-            joined_->Update(sensor, fromMs, toMs); // the session's new samples only
+        source_.ForgetMinutes();
         chart_->Draw(fromMs, toMs, TimeFormat());
     }
     if (thresholdsButton_->isChecked())
-        replayFeed_->Feed(
-            *thresholdPanel_, Readings(), history_, shown, store_ && DrawsMinutes(range_), nowMs, fromMs, toMs);
-    levelView_->Show(Readings(), store_ && DrawsMinutes(range_) ? &minutes_ : nullptr, shown, fromMs, toMs, nowMs);
-    const bool reread = ShowAlarms(sensor, nowMs, fromMs, toMs);
-    // Settings changes are read when the alarms are.
-    if (reread)
-        settingsChanges_ = store_->SettingsChanges(sensor, fromMs, toMs);
-    settingsMarkers_->Show(fromMs, toMs, settingsChanges_);
+        replayFeed_->Feed(*thresholdPanel_, source_, shown, minutes, nowMs, fromMs, toMs);
+    levelView_->Show(source_, minutes ? &source_.Minutes() : nullptr, shown, fromMs, toMs, nowMs);
+    const bool reread = ShowAlarms(range.Sensor, nowMs, fromMs, toMs);
+    // The settings changes' markers follow when the alarms are read.
+    if (keptSettings_ && reread && !minutes)
+        keptSettings_->Follow(range);
+    settingsMarkers_->Show(
+        fromMs, toMs, keptSettings_ ? keptSettings_->ChangesIn(fromMs, toMs) : std::vector<StoredSettingsChange>());
     ShowTitle(shown, reread);
     ShowPeriodControls();
     ShowStatus();
@@ -484,62 +468,25 @@ bool HistoryWindow::Loading() const noexcept
     return worker_->Pending();
 }
 
-bool HistoryWindow::LoadMinutes(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
+bool HistoryWindow::Load(const HistoryRange& range)
 {
-    joinedLoading_.reset();
-    const bool refetch = !minutesFetched_ || sensor != minutesSensor_ || MinutesSpanMs() != minutesSpanMs_ ||
-        fromMs < minutesFromMs_ || toMs < minutesToMs_ || toMs - minutesToMs_ >= kMinutesRefetchMs;
-    if (!refetch)
-        return minutesLoading_;
-    // Asked for from now on: a draw meanwhile does not ask again.
-    minutesFetched_ = true;
-    minutesSensor_ = sensor;
-    minutesSpanMs_ = MinutesSpanMs();
-    minutesFromMs_ = fromMs;
-    minutesToMs_ = toMs;
-    minutesLoading_ = true;
-    worker_->Post(HistoryWorker::Kind::Range, [this, store = store_, sensor, fromMs, toMs, spanMs = MinutesSpanMs()] {
-        auto minutes = std::make_shared<std::vector<StoredMinute>>(spanMs == kMinuteMs
-                ? store->Minutes(sensor, fromMs, toMs)
-                : store->MinuteSpans(sensor, fromMs, toMs, spanMs));
-        return [this, minutes] {
-            minutes_ = std::move(*minutes);
-            minutesLoading_ = false;
-            Redraw();
-        };
-    });
-    return true;
-}
-
-bool HistoryWindow::LoadJoined(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
-{
-    if (minutesFetched_) {
-        minutes_.clear();
-        minutesFetched_ = false;
-        minutesLoading_ = false;
-        worker_->Drop(HistoryWorker::Kind::Range);
-    }
-    std::optional<JoinedHistory::StoreRead> read = joined_->NeedsRead(sensor, fromMs, toMs);
+    const std::optional<HistorySource::StoreRead> read = source_.NeedsRead(range);
     if (!read) {
-        if (joinedLoading_)
+        if (loading_)
             worker_->Drop(HistoryWorker::Kind::Range);
-        joinedLoading_.reset();
+        loading_.reset();
         return false;
     }
     // The same rows asked for already (following the clock, the range moves
     // on by the second, the store's part of it not).
-    if (joinedLoading_ && joinedLoading_->Sensor == read->Sensor &&
-        joinedLoading_->SessionStartMs == read->SessionStartMs && joinedLoading_->FromMs <= read->FromMs &&
-        joinedLoading_->ToMs >= read->ToMs)
+    if (loading_ && source_.Answers(*loading_, range))
         return true;
-    joinedLoading_ = read;
+    loading_ = read;
     worker_->Post(HistoryWorker::Kind::Range, [this, store = store_, read = *read] {
-        auto rows = std::make_shared<std::vector<StoredReading>>();
-        if (read.ToMs >= read.FromMs)
-            *rows = store->Readings(read.Sensor, read.FromMs, read.ToMs);
+        auto rows = std::make_shared<HistorySource::StoreRows>(HistorySource::Read(*store, read));
         return [this, read, rows] {
-            joined_->Rebuild(read, *rows);
-            joinedLoading_.reset();
+            source_.Take(read, std::move(*rows));
+            loading_.reset();
             Redraw();
         };
     });
@@ -560,8 +507,8 @@ void HistoryWindow::ShowThresholdPanel(bool open)
         // is (drawing it again at a day's readings took tens of ms). A range
         // still being read feeds the panel when it is drawn.
         if (!worker_->Pending(HistoryWorker::Kind::Range))
-            replayFeed_->Feed(*thresholdPanel_, Readings(), history_, ShownSensor(), store_ && DrawsMinutes(range_),
-                clock_(), FromMs(), ToMs());
+            replayFeed_->Feed(
+                *thresholdPanel_, source_, ShownSensor(), store_ && DrawsMinutes(range_), clock_(), FromMs(), ToMs());
     } else {
         replayBands_->Hide();
         thresholdPanel_->SetReadings({}, 0, 0, false); // a week of them is megabytes
@@ -592,7 +539,7 @@ void HistoryWindow::ShowWouldBeBands()
 
 void HistoryWindow::AlarmsChanged()
 {
-    alarmsStale_ = true;
+    alarmsRange_.reset();
     // The store writes it with its next batch, some seconds on.
     alarmsDueUntilMs_ = clock_() + 3 * kAlarmsRereadMs;
     if (isVisible())
@@ -602,7 +549,7 @@ void HistoryWindow::AlarmsChanged()
 void HistoryWindow::NamesChanged()
 {
     titleSensor_.reset();
-    alarmsStale_ = true;
+    alarmsRange_.reset();
     if (isVisible())
         Redraw();
 }
@@ -614,14 +561,12 @@ bool HistoryWindow::ShowAlarms(const std::string& sensor, std::int64_t nowMs, st
     // Read once for a range and kept while it moves inside what was read;
     // following the clock, read again every few seconds for alarms kept
     // since, not at every draw.
-    const bool reread = alarmsStale_ || sensor != alarmsSensor_ || fromMs < alarmsFromMs_ ||
-        (toMs > alarmsToMs_ && (!FollowsNow() || nowMs - alarmsReadAtMs_ >= kAlarmsRereadMs));
+    const HistoryRange range{sensor, fromMs, toMs};
+    const bool reread = !alarmsRange_ || !range.MovedOnFrom(*alarmsRange_) ||
+        (toMs > alarmsRange_->ToMs && (!FollowsNow() || nowMs - alarmsReadAtMs_ >= kAlarmsRereadMs));
     if (reread) {
         alarms_ = store_->Alarms(sensor, fromMs, toMs);
-        alarmsStale_ = false;
-        alarmsSensor_ = sensor;
-        alarmsFromMs_ = fromMs;
-        alarmsToMs_ = toMs;
+        alarmsRange_ = range;
         alarmsReadAtMs_ = nowMs;
     }
     std::vector<StoredAlarm> shown;
@@ -667,7 +612,7 @@ QString HistoryWindow::MinuteHoverText(std::int64_t timeMs) const
             }
         }
     }
-    if (!nearest || nearestMs > kMinuteMs)
+    if (!nearest || nearestMs > kMsPerMinute)
         return time + QStringLiteral("   нет данных");
     const QLocale locale;
     return time +
@@ -684,7 +629,7 @@ QString HistoryWindow::HoverText(std::int64_t timeMs) const
 {
     if (store_ && DrawsMinutes(range_))
         return MinuteHoverText(timeMs);
-    return HistoryHoverText(Readings(), timeMs);
+    return HistoryHoverText(source_, timeMs);
 }
 
 void HistoryWindow::showEvent(QShowEvent* event)
@@ -708,18 +653,19 @@ bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
     bool saved = false;
     if (fromMinutes) {
         // Minute rows even where the chart drew hours.
-        minutes = MinutesSpanMs() == kMinuteMs ? minutes_ : store_->Minutes(minutesSensor_, FromMs(), ToMs());
+        const std::string sensor = source_.MinutesRange() ? source_.MinutesRange()->Sensor : ShownSensor();
+        minutes = MinutesSpanMs() == kMsPerMinute ? source_.Minutes() : store_->Minutes(sensor, FromMs(), ToMs());
         saved = SaveText(MinutesCsv(minutes, FromMs(), ToMs()), path, error);
     } else {
-        saved = SaveHistoryCsv(Readings(), FromMs(), ToMs(), path, error);
+        saved = SaveHistoryCsv(source_.Readings(FromMs(), ToMs()), path, error);
     }
     if (!saved)
         return false;
     const std::string sensor = ShownSensor();
     const QString levelPath = LevelCsvPath(path);
     QString levelError;
-    if (SaveText(LevelCsv(sensor,
-                     levelView_->CsvRows(Readings(), fromMinutes ? &minutes : nullptr, sensor, FromMs(), ToMs())),
+    if (SaveText(
+            LevelCsv(sensor, levelView_->CsvRows(source_, fromMinutes ? &minutes : nullptr, sensor, FromMs(), ToMs())),
             levelPath, &levelError))
         return true;
     // The readings went out; the message names the file that did not.

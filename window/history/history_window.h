@@ -12,9 +12,11 @@
 #include <QWidget>
 
 #include "history_colours.h"
-#include "history_joined.h"
+#include "history_range.h"
+#include "history_source.h"
 #include "history_store.h"
 #include "history_thresholds.h"
+#include "kept_settings.h"
 #include "level_replay.h"
 #include "reading_history.h"
 
@@ -183,13 +185,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    const ReadingHistory& Readings() const noexcept;
     std::string ShownSensor() const;
     QString TimeFormat() const;
     std::int64_t MinutesSpanMs() const noexcept;
     void ShowStatus();
     void ShowPeriodControls();
-    std::vector<SettingsRun> KeptSettings(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const;
+    HistoryResolution Resolution() const noexcept;
     QString MinuteHoverText(std::int64_t timeMs) const;
     // Whether the alarms were read again.
     bool ShowAlarms(const std::string& sensor, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs);
@@ -197,33 +198,23 @@ private:
     void ShowThresholdPanel(bool open);
     // Reads on the worker what the range's draw needs from the store; true
     // while that is under way (the draw then waits for it).
-    bool LoadMinutes(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs);
-    bool LoadJoined(const std::string& sensor, std::int64_t fromMs, std::int64_t toMs);
+    bool Load(const HistoryRange& range);
     void ShowWouldBeBands();
 
     const ReadingHistory& history_;
     HistoryStore* store_;
-    std::unique_ptr<JoinedHistory> joined_;
+    // What the chart, the figures, the replay and the saving read.
+    HistorySource source_;
+    std::unique_ptr<KeptSettings> keptSettings_; // with a store only
     Clock clock_;
     Range range_ = Range::Hour;
     std::optional<std::int64_t> endMs_; // none: follows the clock
-    // The kept minutes fetched for the last draw over days, and for what.
-    std::vector<StoredMinute> minutes_;
-    bool minutesFetched_ = false;
-    std::string minutesSensor_;
-    std::int64_t minutesSpanMs_ = 0;
-    std::int64_t minutesFromMs_ = 0;
-    std::int64_t minutesToMs_ = 0;
     // Being read on the worker: the chart keeps what it drew till they come.
-    bool minutesLoading_ = false;
-    std::optional<JoinedHistory::StoreRead> joinedLoading_;
-    // The alarms read for the last draw, and for what.
+    std::optional<HistorySource::StoreRead> loading_;
+    // The alarms read for the last draw, and for what (none: to be read).
     std::vector<StoredAlarm> alarms_;
     std::vector<StoredAlarm> shownAlarms_;
-    bool alarmsStale_ = true;
-    std::string alarmsSensor_;
-    std::int64_t alarmsFromMs_ = 0;
-    std::int64_t alarmsToMs_ = 0;
+    std::optional<HistoryRange> alarmsRange_;
     std::int64_t alarmsReadAtMs_ = 0;
     std::int64_t drawnAtMs_ = 0; // the clock at the last draw
     // Till then the tick draws every kAlarmsRereadMs, for an alarm told of
@@ -251,7 +242,6 @@ private:
     HistoryAlarmList* alarmList_ = nullptr;
     HistoryAlarmMarkers* alarmMarkers_ = nullptr; // owned by the chart
     HistorySettingsMarkers* settingsMarkers_ = nullptr; // owned by the chart
-    std::vector<StoredSettingsChange> settingsChanges_; // read with the alarms
     HistoryLevelView* levelView_ = nullptr;
     std::unique_ptr<HistoryChart> chart_;
     // Declared after the chart, so it stops watching the chart first.

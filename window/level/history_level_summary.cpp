@@ -1,15 +1,10 @@
 #include "history_level_summary.h"
 
-#include <array>
 #include <cmath>
 
-#include <QDate>
-#include <QDateTime>
 #include <QLocale>
-#include <QTime>
 
 namespace {
-constexpr std::int64_t kMinuteMs = 60'000;
 
 QString Dash()
 {
@@ -26,90 +21,7 @@ QString Duration(const std::optional<double>& ms)
     return ms ? LevelDurationText(*ms) : Dash();
 }
 
-std::int64_t LocalMidnight(QDate day)
-{
-    // QDateTime moves a midnight that a clock change skips to the first
-    // valid time after it.
-    return QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
-}
 } // namespace
-
-LevelFigures LevelFiguresOfReadings(
-    const ReadingHistory& history, const std::string& sensor, std::int64_t fromMs, std::int64_t toMs)
-{
-    // The reading before fromMs tells the state the range begins in.
-    LevelStatsBuilder builder(fromMs, toMs);
-    // Whose each sensor index is, found once: a day is 86 400 samples, walked
-    // at every draw.
-    std::array<signed char, 256> ours{}; // 0 not yet known, 1 the sensor's, -1 another's
-    for (const HistorySample& sample : history.Between(fromMs - ReadingHistory::kGapAfterMs, toMs)) {
-        if (!sample.HasReading())
-            continue;
-        signed char& known = ours[sample.Sensor];
-        if (known == 0)
-            known = sensor.empty() || history.SensorName(sample.Sensor) == sensor ? 1 : -1;
-        if (known > 0)
-            builder.Add(sample.TimeMs, sample.Report.LevelOut);
-    }
-    const LevelStats& stats = builder.Stats();
-    return {false, stats.ReadMs(), stats.OnShare(), stats.SwitchesPerHour(), stats.MeanOnMs(), stats.MeanOffMs()};
-}
-
-std::vector<LevelMinute> LevelMinutesOf(std::span<const StoredMinute> minutes)
-{
-    std::vector<LevelMinute> level;
-    level.reserve(minutes.size());
-    for (const StoredMinute& minute : minutes)
-        level.push_back({minute.StartMs, minute.Samples, minute.LevelOnShare});
-    return level;
-}
-
-LevelFigures LevelFiguresOfDay(const DayDuty& day)
-{
-    LevelFigures figures;
-    figures.FromMinutes = true;
-    figures.ReadMs = static_cast<std::int64_t>(day.MinutesRead) * kMinuteMs;
-    figures.OnShare = day.OnShare;
-    return figures;
-}
-
-LevelFigures LevelFiguresOfMinutes(std::span<const StoredMinute> minutes, std::int64_t fromMs, std::int64_t toMs)
-{
-    // The whole range as one "day".
-    const std::vector<LevelMinute> level = LevelMinutesOf(minutes);
-    const std::int64_t bounds[] = {fromMs, toMs + 1};
-    const std::vector<DayDuty> whole = DailyDuty(level, bounds);
-    if (whole.empty()) {
-        LevelFigures none;
-        none.FromMinutes = true;
-        return none;
-    }
-    return LevelFiguresOfDay(whole.front());
-}
-
-std::vector<std::int64_t> LocalDayStarts(std::int64_t lastMs, int days)
-{
-    const QDate last = QDateTime::fromMSecsSinceEpoch(lastMs).date();
-    std::vector<std::int64_t> starts;
-    starts.reserve(static_cast<std::size_t>(days) + 1);
-    for (int back = days - 1; back >= -1; --back)
-        starts.push_back(LocalMidnight(last.addDays(-back)));
-    return starts;
-}
-
-std::vector<std::int64_t> LocalDayCuts(std::int64_t fromMs, std::int64_t toMs)
-{
-    std::vector<std::int64_t> cuts{fromMs};
-    for (QDate day = QDateTime::fromMSecsSinceEpoch(fromMs).date().addDays(1);; day = day.addDays(1)) {
-        const std::int64_t midnight = LocalMidnight(day);
-        if (midnight >= toMs)
-            break;
-        if (midnight > cuts.back())
-            cuts.push_back(midnight);
-    }
-    cuts.push_back(toMs);
-    return cuts;
-}
 
 QString LevelDurationText(double ms)
 {

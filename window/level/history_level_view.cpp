@@ -8,8 +8,20 @@
 #include <QVBoxLayout>
 
 #include "history_duty_chart.h"
+#include "history_minutes.h"
 #include "history_worker.h"
+#include "local_days.h"
 #include "text_rows.h"
+
+namespace {
+LevelFigures FiguresOf(const HistorySource& source, const std::vector<StoredMinute>* minutes, const std::string& sensor,
+    std::int64_t fromMs, std::int64_t toMs)
+{
+    if (minutes)
+        return LevelFiguresOfMinutes(LevelMinutesOf(*minutes), fromMs, toMs);
+    return LevelFiguresOfReadings(source.Readings(fromMs - ReadingHistory::kGapAfterMs, toMs), sensor, fromMs, toMs);
+}
+} // namespace
 
 HistoryLevelView::HistoryLevelView(HistoryStore* store, HistoryWorker* worker, QWidget* parent)
     : QWidget(parent), store_(store), worker_(worker)
@@ -28,11 +40,10 @@ HistoryLevelView::HistoryLevelView(HistoryStore* store, HistoryWorker* worker, Q
 
 HistoryLevelView::~HistoryLevelView() = default;
 
-void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes,
+void HistoryLevelView::Show(const HistorySource& readings, const std::vector<StoredMinute>* minutes,
     const std::string& sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t nowMs)
 {
-    figures_ = minutes ? LevelFiguresOfMinutes(*minutes, fromMs, toMs)
-                       : LevelFiguresOfReadings(readings, sensor, fromMs, toMs);
+    figures_ = FiguresOf(readings, minutes, sensor, fromMs, toMs);
     const QString text = LevelFiguresText(figures_);
     if (summary_->text() != text) {
         summary_->setText(text);
@@ -45,7 +56,7 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
         return;
     // The 30 days end with the day holding the range's last moment.
     const std::vector<std::int64_t> starts = LocalDayStarts(toMs - 1, HistoryDutyChart::kDays);
-    const DaysKey key{sensor, starts.back(), toMs / kDaysRereadMs};
+    const HistoryRange key{sensor, starts.front(), toMs / kDaysRereadMs * kDaysRereadMs, HistoryResolution::Minutes};
     if (daysKey_ == key)
         return;
     daysKey_ = key;
@@ -64,13 +75,11 @@ void HistoryLevelView::Show(const ReadingHistory& readings, const std::vector<St
     });
 }
 
-std::vector<LevelCsvRow> HistoryLevelView::CsvRows(const ReadingHistory& readings,
+std::vector<LevelCsvRow> HistoryLevelView::CsvRows(const HistorySource& readings,
     const std::vector<StoredMinute>* minutes, const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const
 {
     std::vector<LevelCsvRow> rows;
-    rows.push_back({true, fromMs, toMs,
-        minutes ? LevelFiguresOfMinutes(*minutes, fromMs, toMs)
-                : LevelFiguresOfReadings(readings, sensor, fromMs, toMs)});
+    rows.push_back({true, fromMs, toMs, FiguresOf(readings, minutes, sensor, fromMs, toMs)});
     std::vector<std::int64_t> cuts = LocalDayCuts(fromMs, toMs);
     if (minutes) {
         // DailyDuty's last day ends before its bound; toMs is in the range.
@@ -82,7 +91,7 @@ std::vector<LevelCsvRow> HistoryLevelView::CsvRows(const ReadingHistory& reading
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
         // A day ends just before the next one starts, the range's last at toMs.
         const std::int64_t endMs = i + 2 == cuts.size() ? cuts[i + 1] : cuts[i + 1] - 1;
-        rows.push_back({false, cuts[i], cuts[i + 1], LevelFiguresOfReadings(readings, sensor, cuts[i], endMs)});
+        rows.push_back({false, cuts[i], cuts[i + 1], FiguresOf(readings, nullptr, sensor, cuts[i], endMs)});
     }
     return rows;
 }

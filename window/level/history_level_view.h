@@ -8,10 +8,13 @@
 
 #include <QWidget>
 
-#include "history_level_csv.h"
 #include "history_level_summary.h"
+#include "history_range.h"
+#include "history_source.h"
 #include "history_store.h"
+#include "level_csv.h"
 #include "reading_history.h"
+#include "time_units.h"
 
 class HistoryDutyChart;
 class HistoryWorker;
@@ -27,7 +30,7 @@ class HistoryLevelView final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr std::int64_t kDaysRereadMs = 10 * 60'000;
+    static constexpr std::int64_t kDaysRereadMs = 10 * kMsPerMinute;
 
     // Without a store there are no kept minutes, and no chart of days. The
     // days (some 43 000 minutes) are read on `worker` (null: at once), which
@@ -38,13 +41,13 @@ public:
     // The range fromMs..toMs of `sensor`: from `minutes` when the window drew
     // kept minutes (null: from the readings). A day ending after nowMs is
     // drawn as under way.
-    void Show(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes, const std::string& sensor,
+    void Show(const HistorySource& readings, const std::vector<StoredMinute>* minutes, const std::string& sensor,
         std::int64_t fromMs, std::int64_t toMs, std::int64_t nowMs);
     // The days are read again at the next Show() (the window was opened).
     void Reread() noexcept { daysKey_.reset(); }
 
     // The range's row and its days' for the CSV, from the same source.
-    std::vector<LevelCsvRow> CsvRows(const ReadingHistory& readings, const std::vector<StoredMinute>* minutes,
+    std::vector<LevelCsvRow> CsvRows(const HistorySource& readings, const std::vector<StoredMinute>* minutes,
         const std::string& sensor, std::int64_t fromMs, std::int64_t toMs) const;
 
     const LevelFigures& Figures() const noexcept { return figures_; }
@@ -54,18 +57,13 @@ public:
     int DaysReads() const noexcept { return daysReads_; }
 
 private:
-    struct DaysKey {
-        std::string Sensor;
-        std::int64_t LastDayEndMs = 0;
-        std::int64_t Slot = 0; // the range's end in kDaysRereadMs
-        friend bool operator==(const DaysKey&, const DaysKey&) = default;
-    };
-
     HistoryStore* store_;
     HistoryWorker* worker_;
     QLabel* summary_ = nullptr;
     std::unique_ptr<HistoryDutyChart> duty_;
     LevelFigures figures_;
-    std::optional<DaysKey> daysKey_;
+    // The 30 days read, to the start of the kDaysRereadMs holding the
+    // range's end.
+    std::optional<HistoryRange> daysKey_;
     int daysReads_ = 0;
 };

@@ -4,18 +4,23 @@
 #include <optional>
 #include <vector>
 
+#include "history_source.h"
 #include "history_store.h"
 #include "history_threshold_panel.h"
 #include "history_worker.h"
 #include "level_replay.h"
 #include "reading_history.h"
-#include "timed_report.h"
+#include "timed_reading.h"
 
 namespace {
-// How far back from the newest sample to look for the sensor's settings.
-constexpr int kSettingsLookBack = 600;
+// How many of the newest samples to look through for the sensor's own
+// reading: ten minutes of ticks. With several sensors in turn its latest
+// lies within a few; a sensor not heard from in ten minutes has no settings
+// to start the panel from, and the kept rows give them instead. A bound, so
+// a session of another sensor's day is not walked at every draw.
+constexpr int kSettingsLookBack = static_cast<int>(10 * kMsPerMinute / kMsPerSecond);
 // The store's rows read at once: two hours of a reading a second.
-constexpr std::int64_t kReadSliceMs = 2 * 60 * 60 * 1000;
+constexpr std::int64_t kReadSliceMs = 2 * kMsPerHour;
 
 struct Latest {
     std::optional<LevelThresholds> Thresholds;
@@ -43,15 +48,16 @@ Latest LatestOf(const ReadingHistory& session, const std::string& sensor, std::i
 
 void HistoryReplayFeed::Invalidate()
 {
-    fetched_ = false;
+    fetched_.reset();
     rows_.reset();
     if (worker_)
         worker_->Drop(HistoryWorker::Kind::Feed);
 }
 
-void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const ReadingHistory& shown, const ReadingHistory& session,
-    const std::string& sensor, bool fromStore, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs)
+void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const HistorySource& source, const std::string& sensor,
+    bool fromStore, std::int64_t nowMs, std::int64_t fromMs, std::int64_t toMs)
 {
+    const ReadingHistory& session = source.Session();
     const std::int64_t replayFromMs = std::max(fromMs, toMs - HistoryThresholdPanel::kMaxReplayMs);
     const bool cut = replayFromMs > fromMs;
     // The settings first, so the readings are replayed once with them.
@@ -61,27 +67,23 @@ void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const ReadingHistory&
     if (fromStore && store_) {
         // A week of raw rows is some 600 000: read when the range moves, and
         // while it follows the clock once a minute, not at every draw.
-        const bool refetch =
-            !fetched_ || sensor != sensor_ || replayFromMs < fromMs_ || toMs < toMs_ || toMs - toMs_ >= kRefetchMs;
-        if (!refetch)
-            return;
-        const std::int64_t wantFromMs = replayFromMs - kSettleMs;
+        const HistoryRange wanted{sensor, replayFromMs, toMs, HistoryResolution::Readings};
         // Moving on with the clock: only the rows kept since the newest
         // held (the store writes in batches, so not since the last fetch's
         // end), and those now before the range dropped.
-        const bool onward = fetched_ && sensor == sensor_ && replayFromMs >= fromMs_ && toMs >= toMs_;
+        const bool onward = fetched_ && wanted.MovedOnFrom(*fetched_);
+        if (onward && toMs - fetched_->ToMs < kRefetchMs)
+            return;
+        const std::int64_t wantFromMs = replayFromMs - kSettleMs;
         const Rows held = onward ? rows_ : nullptr;
-        fetched_ = true;
-        sensor_ = sensor;
-        fromMs_ = replayFromMs;
-        toMs_ = toMs;
+        fetched_ = wanted;
         const auto read = [store = store_, held, sensor, wantFromMs, toMs] {
-            auto rows = std::make_shared<std::vector<TimedReport>>();
+            auto rows = std::make_shared<std::vector<TimedReading>>();
             std::int64_t readFromMs = wantFromMs;
             if (held && !held->empty()) {
                 readFromMs = held->back().TimeMs + 1;
                 const auto kept = std::find_if(
-                    held->begin(), held->end(), [wantFromMs](const TimedReport& r) { return r.TimeMs >= wantFromMs; });
+                    held->begin(), held->end(), [wantFromMs](const TimedReading& r) { return r.TimeMs >= wantFromMs; });
                 rows->assign(kept, held->end());
             }
             // A slice at a time: the store reads under one lock, and the
@@ -90,7 +92,7 @@ void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const ReadingHistory&
             for (std::int64_t sliceMs = readFromMs; sliceMs <= toMs; sliceMs += kReadSliceMs) {
                 for (const StoredReading& row :
                     store->Readings(sensor, sliceMs, std::min(toMs, sliceMs + kReadSliceMs - 1)))
-                    rows->push_back({row.TimeMs, row.Report});
+                    rows->push_back(row); // the timed reading, without its sensor
             }
             return Rows(std::move(rows));
         };
@@ -113,12 +115,14 @@ void HistoryReplayFeed::Feed(HistoryThresholdPanel& panel, const ReadingHistory&
     // Up to a day: the drawn readings, taken again at every draw.
     if (fetched_)
         Invalidate();
-    auto readings = std::make_shared<std::vector<TimedReport>>();
-    const ReadingHistory::Range range = shown.Between(replayFromMs - kSettleMs, toMs);
-    readings->reserve(range.size());
-    for (const HistorySample& sample : range) {
-        if (sample.HasReading() && (sensor.empty() || shown.SensorName(sample.Sensor) == sensor))
-            readings->push_back({sample.TimeMs, sample.Report});
+    auto readings = std::make_shared<std::vector<TimedReading>>();
+    const HistoryParts shown = source.Readings(replayFromMs - kSettleMs, toMs);
+    readings->reserve(shown.Size());
+    for (const HistoryParts::Part& part : shown.Parts()) {
+        for (const HistorySample& sample : part.Samples) {
+            if (sample.HasReading() && (sensor.empty() || part.Owner->SensorName(sample.Sensor) == sensor))
+                readings->push_back({sample.TimeMs, sample.Report});
+        }
     }
     if (!latest.Thresholds && !readings->empty())
         panel.SetSensor(LevelThresholds::Of(readings->back().Report.KeptSettings()), false);

@@ -40,7 +40,7 @@ QString Time(std::int64_t ms)
 } // namespace
 
 HistoryThresholdPanel::HistoryThresholdPanel(HistoryWorker* worker, QWidget* parent)
-    : QFrame(parent), worker_(worker), readings_(std::make_shared<const std::vector<TimedReport>>())
+    : QFrame(parent), worker_(worker), readings_(std::make_shared<const std::vector<TimedReading>>())
 {
     setFrameShape(QFrame::StyledPanel);
     // The same ranges and captions as the main window's settings group.
@@ -164,7 +164,7 @@ void HistoryThresholdPanel::ShowApply()
 
 void HistoryThresholdPanel::SetReadings(Readings readings, std::int64_t fromMs, std::int64_t toMs, bool cut)
 {
-    readings_ = readings ? std::move(readings) : std::make_shared<const std::vector<TimedReport>>();
+    readings_ = readings ? std::move(readings) : std::make_shared<const std::vector<TimedReading>>();
     realOf_.reset(); // the real figures are of the range too
     fromMs_ = fromMs;
     toMs_ = toMs;

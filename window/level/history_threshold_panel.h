@@ -10,7 +10,7 @@
 
 #include "level_replay.h"
 #include "level_stats.h"
-#include "timed_report.h"
+#include "timed_reading.h"
 
 class HistoryWorker;
 class QCheckBox;
@@ -30,7 +30,7 @@ class HistoryThresholdPanel : public QFrame {
     Q_OBJECT
 
 public:
-    using Readings = std::shared_ptr<const std::vector<TimedReport>>;
+    using Readings = std::shared_ptr<const std::vector<TimedReading>>;
     // Fewer readings than this are replayed at once, on the UI thread.
     static constexpr std::size_t kAtOnceReadings = 20'000;
     // Longer ranges are replayed over their last this much.

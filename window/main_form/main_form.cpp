@@ -22,7 +22,7 @@
 #include "history_module.h"
 #include "history_view.h"
 #endif
-#include "reading_history.h"
+#include "monitor_core.h"
 #include "sensor_settings_dialog.h"
 #include "usb_link.h"
 
@@ -39,9 +39,10 @@ constexpr int kUnitFontPx = 48; // the "°С" and "%" beside the displays
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent),
       HistoryClock([] { return QDateTime::currentMSecsSinceEpoch(); }),
-      history_(std::make_unique<ReadingHistory>()),
-      alarms_(new AlarmWatcher(MakeDesktopAlarmNotifier(nullptr), this))
+      core_(std::make_unique<MonitorCore>()),
+      alarms_(std::make_unique<AlarmWatcher>(*core_, MakeDesktopAlarmNotifier(nullptr)))
 {
+    core_->AddListener(this);
     setupUi(this);
     // A fixed window with close and minimise only, as a dialog-like tool.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -189,6 +190,8 @@ void TMainForm::StartHidden()
 
 void TMainForm::FormClose()
 {
+    // The last readings and alarms reach the file before the program ends.
+    core_->Flush();
     if (!UsbLink_)
         return;
     UsbLink_->Disconnect();
@@ -209,7 +212,7 @@ HistoryWindow* TMainForm::ShowHistory()
     if (!OpenHistoryView()) {
         const HistoryModuleLoad module = LoadHistoryModule();
         HistoryView* view = module.Factory
-            ? module.Factory({history_.get(), store_, HistoryClock,
+            ? module.Factory({&core_->Session(), core_->Store(), HistoryClock,
                   [this](const LevelThresholds& thresholds) { ApplyLevelThresholds(thresholds); }, this})
             : nullptr;
         if (!view) {
@@ -221,7 +224,7 @@ HistoryWindow* TMainForm::ShowHistory()
         historyWindow_->setAttribute(Qt::WA_DeleteOnClose);
         view->SetNotKeptReason(noStoreReason_);
         view->SetNotice(notice_);
-        connect(alarms_, &AlarmWatcher::AlarmsChanged, historyWindow_, [view] { view->AlarmsChanged(); });
+        connect(alarms_.get(), &AlarmWatcher::AlarmsChanged, historyWindow_, [view] { view->AlarmsChanged(); });
     }
     historyWindow_->show();
     historyWindow_->raise();

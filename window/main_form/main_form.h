@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "login_start.h"
+#include "monitor_listener.h"
 #include "ui_main_form.h"
 
 class AlarmWatcher;
@@ -19,7 +20,7 @@ class HistoryStore;
 class HistoryView;
 class HistoryWindow;
 class MJvUSB;
-class ReadingHistory;
+class MonitorCore;
 class SettingsFileActions;
 struct LevelThresholds;
 struct SensorStatus;
@@ -32,7 +33,11 @@ struct StatusReport;
 // The controls are public under their names (from main_form.ui, through
 // Ui::MainForm), and so are the handlers, so tests and tools can drive the
 // window as a user and the timer would. Everything runs on the UI thread.
-class TMainForm : public QWidget, public Ui::MainForm {
+//
+// What follows a reading (the session, the store, the alarms) is the monitor
+// core's: the poll cycle hands it each reading, or the tick without one, and
+// shows what it hears.
+class TMainForm : public QWidget, public Ui::MainForm, private MonitorListener {
     Q_OBJECT
 
 public:
@@ -80,9 +85,10 @@ public:
     // The user's side of those (file dialogs, confirmation); tests play it.
     SettingsFileActions& SettingsFiles() noexcept { return *settingsFiles_; }
 
-    // The readings of this session, fed by the poll cycle, and the clock
-    // that stamps them (UTC, ms since the epoch); tests set their own.
-    ReadingHistory& History() noexcept { return *history_; }
+    // The monitor core the poll cycle feeds: this session's readings, the
+    // store's appends, the alarms. HistoryClock stamps the readings (UTC, ms
+    // since the epoch); tests set their own.
+    MonitorCore& Monitor() noexcept { return *core_; }
     std::function<std::int64_t()> HistoryClock;
     // Where every reading shown is kept too (null: nowhere); it must outlive
     // the window. Without a store, `noStoreReason` is why, for the displays'
@@ -97,7 +103,8 @@ public:
     HistoryWindow* ShowHistory();
     HistoryWindow* OpenHistoryWindow() const noexcept;
 
-    // The user's alarms, fed by the poll cycle with each report and tick.
+    // The user's alarms as the window shows them (their settings, the
+    // desktop's notifications); the core runs their rules.
     AlarmWatcher& Alarms() noexcept { return *alarms_; }
     // Asked at each close: when it answers true the window only hides and
     // the program goes on (in the tray); unset, closing ends it as ever.
@@ -133,19 +140,23 @@ private:
     void ApplyFonts();
     void CentreOnScreen();
     void ShowNoReadingReason();
-    void TellStoreNotice();
+    void OnStoreStatus(const StoreStatus& status) override;
     void QueueSettingsCommand();
     void QueueStatusRequest();
     void ShowStatusReport(const StatusReport& report);
+    // The settings group, as the sensor keeps them or as they go to it.
+    void ShowSettings(const Settings& settings);
+    // A sensor is being read: its last poll gave a reading.
+    bool SensorHeld() const;
     void SetUpSettingsFileMenu();
     Settings ShownSettings() const;
     std::string HeldSensorId() const;
     QString SwitchEstimateTip() const;
 
     std::unique_ptr<MJvUSB> UsbLink_;
-    std::unique_ptr<ReadingHistory> history_;
-    AlarmWatcher* alarms_ = nullptr;
-    HistoryStore* store_ = nullptr;
+    std::unique_ptr<MonitorCore> core_;
+    // Listens to the core: destroyed before it.
+    std::unique_ptr<AlarmWatcher> alarms_;
     QString noStoreReason_;
     QString notice_; // the store's notice, told once in the log
     QPointer<QWidget> historyWindow_;

@@ -11,7 +11,7 @@
 #include "level_replay.h"
 #include "level_switch_text.h"
 #include "main_form.h"
-#include "reading_history.h"
+#include "monitor_core.h"
 #include "sensor_id.h"
 #include "settings.h"
 #include "settings_file_actions.h"
@@ -43,7 +43,7 @@ std::string TMainForm::HeldSensorId() const
 void TMainForm::SaveSettingsFile()
 {
     // The settings group shows the sensor's values only while it is read.
-    if (!SettingsGB->isEnabled() || TempDisp->text() == QStringLiteral("--")) {
+    if (!SettingsGB->isEnabled() || !SensorHeld()) {
         settingsFiles_->Tell(this, QStringLiteral("Сохранение настроек"), kNoSensorForFile);
         return;
     }
@@ -52,7 +52,7 @@ void TMainForm::SaveSettingsFile()
 
 void TMainForm::LoadSettingsFile()
 {
-    if (!SettingsGB->isEnabled() || TempDisp->text() == QStringLiteral("--")) {
+    if (!SettingsGB->isEnabled() || !SensorHeld()) {
         settingsFiles_->Tell(this, QStringLiteral("Загрузка настроек"), kNoSensorForFile);
         return;
     }
@@ -62,33 +62,30 @@ void TMainForm::LoadSettingsFile()
         return;
     // Into the settings group, then out at the next tick as the user's own
     // change would go: one settings command.
-    ToffsEdit->setValue(loaded->Toffs);
-    DispTimeEdit->setValue(loaded->DispTime);
-    TonEdit->setValue(loaded->Ton);
-    ToffEdit->setValue(loaded->Toff);
-    HonEdit->setValue(loaded->Hon);
-    HoffEdit->setValue(loaded->Hoff);
-    ActLevelCB->setChecked(loaded->ActLevel);
+    ShowSettings(*loaded);
     SettingsDirty = true;
 }
 
 QString TMainForm::SwitchEstimateTip() const
 {
-    return LevelSwitchText(*history_, HistoryClock());
+    const std::int64_t nowMs = HistoryClock();
+    return LevelSwitchText(core_->NextSwitch(nowMs), nowMs);
 }
 
 bool TMainForm::ApplyLevelThresholds(const LevelThresholds& thresholds)
 {
     // Only onto a sensor being read, whose other settings the group shows.
-    if (!UsbLink_ || !SettingsGB->isEnabled() || TempDisp->text() == QStringLiteral("--"))
+    if (!UsbLink_ || !SettingsGB->isEnabled() || !SensorHeld())
         return false;
     // Into the settings group, then out at the next tick as the user's own
     // change would go: one settings command, the group's other values with it.
-    TonEdit->setValue(thresholds.Ton);
-    ToffEdit->setValue(thresholds.Toff);
-    HonEdit->setValue(thresholds.Hon);
-    HoffEdit->setValue(thresholds.Hoff);
-    ActLevelCB->setChecked(thresholds.ActLevel);
+    Settings settings = ShownSettings();
+    settings.Ton = thresholds.Ton;
+    settings.Toff = thresholds.Toff;
+    settings.Hon = thresholds.Hon;
+    settings.Hoff = thresholds.Hoff;
+    settings.ActLevel = thresholds.ActLevel;
+    ShowSettings(settings);
     SettingsDirty = true;
     return true;
 }

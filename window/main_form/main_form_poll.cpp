@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 
-#include "alarm_watcher.h"
 #include "history_status_text.h"
 #include "history_store.h"
 #ifdef SOTRA_HISTORY_CHART
@@ -15,13 +14,15 @@
 #endif
 #include "log.h"
 #include "main_form.h"
-#include "reading_history.h"
+#include "monitor_core.h"
 #include "sensor_id.h"
 #include "settings.h"
 #include "status_report.h"
+#include "timed_reading.h"
 #include "usb_link.h"
 
 namespace {
+// What the displays show while no sensor is read.
 const QString kNoReading = QStringLiteral("--");
 
 // Why there is no reading, with the remedy, for the displays' tooltip.
@@ -50,13 +51,13 @@ private:
 
 void TMainForm::MainTimerTimer()
 {
-    alarms_->Tick(HistoryClock());
+    core_->Tick(HistoryClock());
     ShowNoReadingReason();
     if (!UsbLink_ || !UsbLink_->IsConnected()) {
         TempDisp->setText(kNoReading);
         HumDisp->setText(kNoReading);
         SettingsGB->setEnabled(false);
-        history_->AppendGap(HistoryClock());
+        core_->NotRead(core_->LastSensor(), HistoryClock());
         emit NoReading();
         return;
     }
@@ -129,45 +130,46 @@ void TMainForm::ShowStatusReport(const StatusReport& report)
     HumDisp->setText(QString::number(report.Hum));
     TempDisp->setText(QString::number(report.Temp));
     LevelOutLED->setStatus(report.LevelOut);
-    ToffsEdit->setValue(report.Toffs);
-    DispTimeEdit->setValue(report.DispTime);
-    TonEdit->setValue(report.Ton);
-    ToffEdit->setValue(report.Toff);
-    HonEdit->setValue(report.Hon);
-    HoffEdit->setValue(report.Hoff);
-    ActLevelCB->setChecked(report.ActLevel);
+    ShowSettings(report.KeptSettings());
     // The port id, as the exporter and --watch name the sensor.
-    const std::string sensor =
-        UsbLink_ && UsbLink_->Device() ? SensorStableId(*UsbLink_->Device()) : std::string();
-    const std::int64_t timeMs = HistoryClock();
-    history_->Append(timeMs, report, sensor);
-    // Only queued here: the store writes on a thread of its own.
-    if (store_)
-        store_->Append(sensor, timeMs, report);
-    alarms_->Reading(sensor, timeMs, report);
+    const std::string sensor = HeldSensorId();
+    core_->Reading(sensor, TimedReading{HistoryClock(), report});
     emit ReportShown(report, sensor);
+}
+
+void TMainForm::ShowSettings(const Settings& settings)
+{
+    ToffsEdit->setValue(settings.Toffs);
+    DispTimeEdit->setValue(settings.DispTime);
+    TonEdit->setValue(settings.Ton);
+    ToffEdit->setValue(settings.Toff);
+    HonEdit->setValue(settings.Hon);
+    HoffEdit->setValue(settings.Hoff);
+    ActLevelCB->setChecked(settings.ActLevel);
+}
+
+bool TMainForm::SensorHeld() const
+{
+    return core_->Held(core_->LastSensor());
 }
 
 void TMainForm::SetHistoryStore(HistoryStore* store, const QString& noStoreReason)
 {
-    store_ = store;
-    alarms_->SetStore(store);
     noStoreReason_ = store ? QString() : noStoreReason;
+    core_->SetStore(store);
 }
 
 QString TMainForm::HistoryStatusText() const
 {
-    QString text = store_ ? HistoryNotKeptText(store_->Status()) : HistoryNotKeptText(noStoreReason_);
+    const HistoryStore* store = core_->Store();
+    QString text = store ? HistoryNotKeptText(store->Status()) : HistoryNotKeptText(noStoreReason_);
     if (!notice_.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + notice_;
     return text;
 }
 
-void TMainForm::TellStoreNotice()
+void TMainForm::OnStoreStatus(const StoreStatus& status)
 {
-    if (!store_)
-        return;
-    const StoreStatus status = store_->Status();
     const QString notice = QString::fromStdString(status.Notice);
     if (notice.isEmpty() || notice == notice_)
         return;
@@ -183,7 +185,7 @@ void TMainForm::ToffsEditClick()
 {
     // Without a reading the edits show nothing the sensor holds; the next
     // report puts its values back.
-    if (TempDisp->text() != kNoReading)
+    if (SensorHeld())
         SettingsDirty = true;
 }
 
@@ -216,7 +218,6 @@ void TMainForm::ShowNoReadingReason()
     } else {
         text = NoReadingText(nullptr);
     }
-    TellStoreNotice();
     if (const QString history = HistoryStatusText(); !history.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + history;
     for (QWidget* display : {static_cast<QWidget*>(TempDisp), static_cast<QWidget*>(HumDisp)}) {

@@ -8,7 +8,11 @@
 
 QString LevelSwitchText(const ReadingHistory& history, std::int64_t nowMs)
 {
-    const std::optional<SwitchEstimate> estimate = EstimateNextSwitch(history, nowMs);
+    return LevelSwitchText(EstimateNextSwitch(history, nowMs), nowMs);
+}
+
+QString LevelSwitchText(const std::optional<SwitchEstimate>& estimate, std::int64_t nowMs)
+{
     if (!estimate)
         return QString();
     const std::string text = SwitchEstimateText(*estimate, nowMs);

@@ -78,3 +78,12 @@ std::vector<MinuteStretch> FoldMinutes(
     finish();
     return stretches;
 }
+
+std::vector<LevelMinute> LevelMinutesOf(std::span<const StoredMinute> minutes)
+{
+    std::vector<LevelMinute> level;
+    level.reserve(minutes.size());
+    for (const StoredMinute& minute : minutes)
+        level.push_back({minute.StartMs, minute.Samples, minute.LevelOnShare});
+    return level;
+}

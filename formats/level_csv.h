@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <QString>
-
-#include "history_level_summary.h"
+#include "level_figures.h"
 
 // The LEVEL output's work over the saved range, written as a file of its own
 // beside the readings' or minutes' CSV, so each file stays one table. One row
@@ -25,5 +23,3 @@ struct LevelCsvRow {
 };
 
 std::string LevelCsv(const std::string& sensor, const std::vector<LevelCsvRow>& rows);
-// Where it goes for the CSV at `path`: "history.csv" → "history-level.csv".
-QString LevelCsvPath(const QString& path);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "history_store.h"
+#include "level_stats.h"
+#include "time_units.h"
 
 // One column of the chart over days: the minutes kept for it, folded into
 // the lowest, the mean and the highest of each quantity and the share of the
@@ -27,4 +30,7 @@ using MinuteStretch = std::vector<MinuteColumn>;
 // to see. Means are weighted by the minutes' readings. `spanMs` is how long
 // each of `minutes` is: a minute, or an hour for the store's hourly spans.
 std::vector<MinuteStretch> FoldMinutes(const std::vector<StoredMinute>& minutes, std::int64_t fromMs, std::int64_t toMs,
-    int columns, std::int64_t spanMs = 60'000);
+    int columns, std::int64_t spanMs = kMsPerMinute);
+
+// The store's minutes as the LEVEL output's duty cycle and figures take them.
+std::vector<LevelMinute> LevelMinutesOf(std::span<const StoredMinute> minutes);

@@ -1,4 +1,4 @@
-#include "history_minutes_csv.h"
+#include "minute_csv.h"
 
 #include <charconv>
 #include <cmath>

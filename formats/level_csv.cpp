@@ -1,10 +1,8 @@
-#include "history_level_csv.h"
+#include "level_csv.h"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
-
-#include <QFileInfo>
 
 #include "reading_format.h"
 
@@ -56,12 +54,4 @@ std::string LevelCsv(const std::string& sensor, const std::vector<LevelCsvRow>& 
         csv += '\n';
     }
     return csv;
-}
-
-QString LevelCsvPath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    return base + QStringLiteral("-level") + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sensor_fleet.h"
+
+class MonitorCore;
+
+// Hands a SensorFleet's readings to the monitor core, as the window's poll
+// cycle hands it MJvUSB's: each new reading once, with the time it came, and
+// a sensor not held as not read; then the core's tick. Fed from the fleet's
+// own thread (the exporter's main loop) at least as often as the fleet reads
+// a sensor (once a second), so no reading is passed over.
+class FleetFeed {
+public:
+    using Clock = std::function<std::int64_t()>; // UTC, ms since the epoch
+    // Without a clock, the system's.
+    explicit FleetFeed(MonitorCore& core, Clock clock = {});
+
+    void Feed(const std::vector<SensorSnapshot>& sensors);
+
+private:
+    MonitorCore& core_;
+    Clock clock_;
+    std::map<std::string, std::uint64_t> fed_; // per sensor, the fleet's count of readings last handed on
+};
