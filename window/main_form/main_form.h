@@ -156,6 +156,7 @@ private:
     // Listens to the core: destroyed before it.
     std::unique_ptr<AlarmWatcher> alarms_;
     QString noStoreReason_;
+    StoreStatus storeStatus_; // as the core last told it
     QString notice_; // the store's notice, told once in the log
     QPointer<HistoryWindow> historyWindow_;
     bool shownOnce_ = false;
