@@ -9,11 +9,6 @@ const char* const kHistoryCsvHeader = [] {
     return header.c_str();
 }();
 
-std::string HistoryCsv(const ReadingHistory& history, std::int64_t fromMs, std::int64_t toMs)
-{
-    return HistoryCsv(HistoryParts(history, fromMs, toMs));
-}
-
 std::string HistoryCsv(const HistoryParts& readings)
 {
     std::string csv = CsvHeader();

@@ -50,11 +50,12 @@ bool HistorySource::Answers(const StoreRead& read, const HistoryRange& range) co
     return std::min(range.ToMs, startMs - 1) <= read.Range.ToMs;
 }
 
-std::optional<HistorySource::StoreRead> HistorySource::NeedsRead(const HistoryRange& range) const
+std::optional<HistorySource::StoreRead> HistorySource::NeedsRead(const HistoryRange& range)
 {
     if (!store_)
         return std::nullopt;
     if (range.Resolution == HistoryResolution::Readings) {
+        ForgetMinutes();
         if (keptRead_ && Answers(*keptRead_, range))
             return std::nullopt;
     } else if (minutesRange_ && Answers({*minutesRange_, 0}, range)) {
@@ -86,7 +87,6 @@ void HistorySource::Take(const StoreRead& read, StoreRows rows)
         minutesRange_ = read.Range;
         return;
     }
-    ForgetMinutes();
     kept_.Clear();
     keptRead_ = read;
     for (const StoredReading& row : rows.Readings) {

@@ -42,8 +42,9 @@ public:
     HistorySource(const ReadingHistory& session, HistoryStore* store);
 
     // What the store must be read for before `range` can be answered; none
-    // when the rows held answer it (or there is no store).
-    std::optional<StoreRead> NeedsRead(const HistoryRange& range) const;
+    // when the rows held answer it (or there is no store). Asking for
+    // readings lets the minutes held go: a month of them is megabytes.
+    std::optional<StoreRead> NeedsRead(const HistoryRange& range);
     // Whether the rows of `read`, once taken, answer `range`: a read under
     // way need not be asked again.
     bool Answers(const StoreRead& read, const HistoryRange& range) const;
@@ -51,8 +52,6 @@ public:
     void Take(const StoreRead& read, StoreRows rows);
     // NeedsRead(), Read() and Take() at once, on this thread.
     void Update(const HistoryRange& range);
-    // Lets the minutes go (a month of them is megabytes) while readings are drawn.
-    void ForgetMinutes();
 
     // The readings of fromMs..toMs: the kept ones before the session began,
     // then the session's.
@@ -65,6 +64,7 @@ public:
     HistoryStore* Store() const noexcept { return store_; }
 
 private:
+    void ForgetMinutes();
     std::int64_t SessionStartMs() const noexcept;
     StoreRead ReadFor(const HistoryRange& range) const;
 

@@ -31,9 +31,16 @@ public:
     const std::vector<Part>& Parts() const noexcept { return parts_; }
     std::size_t Size() const noexcept;
 
-    // As ReadingHistory's own, over the parts' samples.
+    // The channel's line for a plot `columns` pixels wide: per column at
+    // most its lowest and highest value, in the order they came, so a spike
+    // survives. The line breaks at gaps; gaps shorter than a column are
+    // joined, being too narrow to see.
     std::vector<HistorySegment> Decimate(int columns, HistoryChannel channel) const;
+    // Where the LEVEL output was on; bands nearer each other than joinMs
+    // are drawn as one.
     std::vector<HistorySpan> LevelBands(std::int64_t joinMs = 0) const;
+    // Where the reported settings stayed the same; the last reported values
+    // hold across gaps until the sensor reports others.
     std::vector<SettingsRun> SettingsRuns() const;
     // The reading nearest to timeMs within kGapAfterMs of it, and whose it is.
     struct Near {

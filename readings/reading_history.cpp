@@ -1,9 +1,6 @@
 #include "reading_history.h"
 
 #include <algorithm>
-#include <optional>
-
-#include "history_parts.h"
 
 ReadingHistory::ReadingHistory(std::int64_t spanMs) : spanMs_(spanMs) { }
 
@@ -94,32 +91,12 @@ ReadingHistory::Range ReadingHistory::Between(std::int64_t fromMs, std::int64_t 
     return {begin, std::upper_bound(begin, samples_.end(), toMs, later)};
 }
 
-const HistorySample* ReadingHistory::ReadingNear(std::int64_t timeMs) const
+const HistorySample* ReadingHistory::LatestReading(std::string_view sensor) const
 {
-    const HistorySample* best = nullptr;
-    std::int64_t bestDistance = kGapAfterMs + 1;
-    for (const HistorySample& sample : Between(timeMs - kGapAfterMs, timeMs + kGapAfterMs)) {
-        const std::int64_t distance = sample.TimeMs > timeMs ? sample.TimeMs - timeMs : timeMs - sample.TimeMs;
-        if (sample.HasReading() && distance < bestDistance) {
-            best = &sample;
-            bestDistance = distance;
-        }
+    int looked = 0;
+    for (auto it = samples_.rbegin(); it != samples_.rend() && looked < kLatestLookBack; ++it, ++looked) {
+        if (it->HasReading() && (sensor.empty() || SensorName(it->Sensor) == sensor))
+            return &*it;
     }
-    return best;
-}
-
-std::vector<HistorySegment> ReadingHistory::Decimate(
-    std::int64_t fromMs, std::int64_t toMs, int columns, HistoryChannel channel) const
-{
-    return HistoryParts(*this, fromMs, toMs).Decimate(columns, channel);
-}
-
-std::vector<HistorySpan> ReadingHistory::LevelBands(std::int64_t fromMs, std::int64_t toMs, std::int64_t joinMs) const
-{
-    return HistoryParts(*this, fromMs, toMs).LevelBands(joinMs);
-}
-
-std::vector<SettingsRun> ReadingHistory::SettingsRuns(std::int64_t fromMs, std::int64_t toMs) const
-{
-    return HistoryParts(*this, fromMs, toMs).SettingsRuns();
+    return nullptr;
 }

@@ -86,21 +86,14 @@ public:
     };
     // The samples from fromMs to toMs, both included.
     Range Between(std::int64_t fromMs, std::int64_t toMs) const;
-    // The reading nearest to timeMs, if one lies within kGapAfterMs of it.
-    const HistorySample* ReadingNear(std::int64_t timeMs) const;
-
-    // The channel's line from fromMs to toMs for a plot `columns` pixels
-    // wide: per column at most its lowest and highest value, in the order
-    // they came, so a spike survives. The line breaks at gaps; gaps shorter
-    // than a column are joined, being too narrow to see.
-    std::vector<HistorySegment> Decimate(
-        std::int64_t fromMs, std::int64_t toMs, int columns, HistoryChannel channel) const;
-    // Where the LEVEL output was on; bands nearer each other than joinMs
-    // are drawn as one.
-    std::vector<HistorySpan> LevelBands(std::int64_t fromMs, std::int64_t toMs, std::int64_t joinMs = 0) const;
-    // Where the reported settings stayed the same; the last reported values
-    // hold across gaps until the sensor reports others.
-    std::vector<SettingsRun> SettingsRuns(std::int64_t fromMs, std::int64_t toMs) const;
+    // The newest reading of the named sensor (empty: of any) among the last
+    // kLatestLookBack samples, or null.
+    const HistorySample* LatestReading(std::string_view sensor = {}) const;
+    // Ten minutes of ticks. With several sensors in turn a sensor's latest
+    // lies within a few; one not heard from for this long counts as gone, and
+    // the bound keeps a session of another sensor's day from being walked at
+    // every draw.
+    static constexpr int kLatestLookBack = static_cast<int>(10 * kMsPerMinute / kMsPerSecond);
 
 private:
     std::uint8_t SensorIndex(std::string_view sensor);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "history_csv.h"
+#include "history_parts.h"
 #include "reading_format.h"
 #include "reading_history.h"
 
@@ -26,13 +27,13 @@ TEST(HistoryCsv, WritesTheSameRowsAsTheWatchLines)
     history.AppendGap(1'765'790'122'000);
     history.Append(1'765'790'123'999, report, "odd,\"id\"");
 
-    const std::string csv = HistoryCsv(history, 1'765'790'121'000, 1'765'790'124'000);
+    const std::string csv = HistoryCsv(HistoryParts(history, 1'765'790'121'000, 1'765'790'124'000));
 
     EXPECT_EQ(csv,
         std::string(kHistoryCsvHeader) + "\n" + "2025-12-15T09:15:21.007Z,usb-1-1.4,23,45,0,-2,5,11,8,61,52,1\n" +
             "2025-12-15T09:15:23.999Z,\"odd,\"\"id\"\"\",23,45,0,-2,5,11,8,61,52,1\n");
     EXPECT_EQ(std::string(kHistoryCsvHeader) + "\n", CsvHeader());
-    EXPECT_EQ(HistoryCsv(history, 0, 1000), CsvHeader());
+    EXPECT_EQ(HistoryCsv(HistoryParts(history, 0, 1000)), CsvHeader());
 }
 
 } // namespace

@@ -136,6 +136,23 @@ TEST(HistorySource, MinutesFollowingTheClockAreReadOnceAMinute)
     EXPECT_TRUE(rig.Source.Minutes().empty());
 }
 
+TEST(HistorySource, BackToReadingsAlreadyHeldTheMinutesAreLetGo)
+{
+    Rig rig;
+    for (std::int64_t t = kNowMs - kMsPerDay; t <= kNowMs; t += kMsPerMinute)
+        rig.Store.KeptMinutes.push_back({t, 60, 20, 22, 21.0, 40, 45, 42.5, 0.25, kSensor});
+    rig.Source.Update(rig.LastHour());
+    rig.Source.Update({kSensor, kNowMs - kMsPerDay, kNowMs, HistoryResolution::Minutes});
+    ASSERT_FALSE(rig.Source.Minutes().empty());
+    // The kept readings answer the hour still: nothing is read, yet the
+    // minutes go.
+    const int reads = rig.Store.ReadingReads;
+    rig.Source.Update(rig.LastHour());
+    EXPECT_EQ(rig.Store.ReadingReads, reads);
+    EXPECT_TRUE(rig.Source.Minutes().empty());
+    EXPECT_FALSE(rig.Source.MinutesRange());
+}
+
 TEST(HistorySource, WithoutAStoreIsTheSessionAlone)
 {
     ReadingHistory session;

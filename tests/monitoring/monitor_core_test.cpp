@@ -12,6 +12,7 @@
 #include "alarm_kind.h"
 #include "alarm_settings_source.h"
 #include "counting_store.h"
+#include "history_parts.h"
 #include "history_store.h"
 #include "monitor_core.h"
 #include "monitor_listener.h"
@@ -218,7 +219,9 @@ TEST_F(MonitorCoreTest, ASensorNotReadLeavesTheOthersLineWhole)
     ASSERT_EQ(session.Size(), 6u);
     for (const HistorySample& sample : session.Between(kStartMs, kStartMs + 4 * kMsPerSecond))
         EXPECT_TRUE(sample.HasReading()) << sample.TimeMs - kStartMs;
-    EXPECT_EQ(session.Decimate(kStartMs, kStartMs + 4 * kMsPerSecond, 400, HistoryChannel::Humidity).size(), 1u);
+    EXPECT_EQ(
+        HistoryParts(session, kStartMs, kStartMs + 4 * kMsPerSecond).Decimate(400, HistoryChannel::Humidity).size(),
+        1u);
 }
 
 // The exporter's core: no session, no alarms; the store still gets every reading.

@@ -149,13 +149,60 @@ TEST(ReadingHistory, ReadingNear)
     ReadingHistory history;
     Feed(history, Join({Seconds(0, 2, 21), {{3000}}, Seconds(10, 11, 22)}));
     const auto near = [&](std::int64_t t) {
-        const HistorySample* sample = history.ReadingNear(t);
+        const HistorySample* sample = HistoryParts(history, 0, history.Back().TimeMs).ReadingNear(t).Sample;
         return sample ? sample->TimeMs : -1;
     };
     EXPECT_EQ(near(1400), 1000);
     EXPECT_EQ(near(2900), 2000); // the gap sample is no reading
     EXPECT_EQ(near(6000), -1);
     EXPECT_EQ(near(9000), 10000);
+}
+
+// The newest reading of a sensor, or of any, within the look-back: gap
+// samples and other sensors' readings are passed over, and a sensor not
+// heard from within it is none.
+TEST(ReadingHistory, LatestReadingLooksBackTenMinutesOfTicks)
+{
+    constexpr std::int64_t kStartMs = 1'773'480'400'250; // 2026-03-14 09:26:40.250 UTC
+    constexpr int kLookBack = ReadingHistory::kLatestLookBack;
+    StatusReport report;
+    report.Temp = 23;
+    report.Hum = 47;
+    struct Case {
+        const char* Name;
+        int OwnAt; // the tick of sim:sensor1's last reading
+        int OthersUntil; // sim:sensor2 reads from the next tick on, up to this one
+        int GapsUntil; // then gap samples up to this tick
+        const char* Asked;
+        int FoundAt; // -1: none
+    };
+    const std::vector<Case> cases = {
+        {"the newest of any", 0, 3, 3, "", 3},
+        {"the named one past the others", 0, 3, 3, "sim:sensor1", 0},
+        {"past gap samples", 0, 0, 5, "", 0},
+        {"the last within the look-back", 0, kLookBack - 1, kLookBack - 1, "sim:sensor1", 0},
+        {"one beyond it is none", 0, kLookBack, kLookBack, "sim:sensor1", -1},
+        {"no such sensor", 0, 3, 3, "sim:sensor9", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ReadingHistory history;
+        EXPECT_EQ(history.LatestReading(c.Asked), nullptr);
+        const auto at = [](int tick) { return kStartMs + tick * kMsPerSecond; };
+        history.Append(at(c.OwnAt), report, "sim:sensor1");
+        for (int tick = c.OwnAt + 1; tick <= c.OthersUntil; ++tick)
+            history.Append(at(tick), report, "sim:sensor2");
+        // A run of gaps is kept as one sample.
+        for (int tick = c.OthersUntil + 1; tick <= c.GapsUntil; ++tick)
+            history.AppendGap(at(tick));
+        const HistorySample* found = history.LatestReading(c.Asked);
+        if (c.FoundAt < 0) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->TimeMs, at(c.FoundAt));
+    }
 }
 
 // Where lines break: every case is drawn a millisecond to a column, so only
@@ -181,7 +228,8 @@ TEST(ReadingHistory, GapsBreakTheLine)
         Feed(history, c.Ticks);
         const std::int64_t to = history.Back().TimeMs;
         EXPECT_EQ(
-            SegmentSizes(history.Decimate(0, to, static_cast<int>(to) + 1, HistoryChannel::Temperature)), c.Segments);
+            SegmentSizes(HistoryParts(history, 0, to).Decimate(static_cast<int>(to) + 1, HistoryChannel::Temperature)),
+            c.Segments);
     }
 }
 
@@ -210,7 +258,8 @@ TEST(ReadingHistory, Decimation)
         SCOPED_TRACE(c.Name);
         ReadingHistory history;
         Feed(history, c.Ticks);
-        const auto segments = history.Decimate(0, history.Back().TimeMs, c.Columns, HistoryChannel::Temperature);
+        const auto segments =
+            HistoryParts(history, 0, history.Back().TimeMs).Decimate(c.Columns, HistoryChannel::Temperature);
         EXPECT_EQ(SegmentSizes(segments), c.Segments);
         int low = 100;
         int high = 0;
@@ -233,11 +282,11 @@ TEST(ReadingHistory, DecimationKeepsTheTrueExtremesInTheirOrder)
     // The highest of a column is neither its first nor its last reading.
     ReadingHistory history;
     Feed(history, {{1000, 20}, {2000, 30}, {3000, 25}, {4000, 22}});
-    const auto segments = history.Decimate(1000, 4000, 1, HistoryChannel::Temperature);
+    const auto segments = HistoryParts(history, 1000, 4000).Decimate(1, HistoryChannel::Temperature);
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0], (HistorySegment{{1000, 20}, {2000, 30}}));
     Feed(history, {{5000, 24}, {6000, 14}, {7000, 19}});
-    const auto dip = history.Decimate(5000, 7000, 1, HistoryChannel::Temperature);
+    const auto dip = HistoryParts(history, 5000, 7000).Decimate(1, HistoryChannel::Temperature);
     ASSERT_EQ(dip.size(), 1u);
     EXPECT_EQ(dip[0], (HistorySegment{{5000, 24}, {6000, 14}}));
 }
@@ -246,10 +295,10 @@ TEST(ReadingHistory, DecimatesTheChosenChannel)
 {
     ReadingHistory history;
     Feed(history, {{0, 21, 61}, {1000, 22, 62}});
-    const auto humidity = history.Decimate(0, 1000, 10, HistoryChannel::Humidity);
+    const auto humidity = HistoryParts(history, 0, 1000).Decimate(10, HistoryChannel::Humidity);
     ASSERT_EQ(humidity.size(), 1u);
     EXPECT_EQ(humidity[0], (HistorySegment{{0, 61}, {1000, 62}}));
-    const auto temperature = history.Decimate(0, 1000, 10, HistoryChannel::Temperature);
+    const auto temperature = HistoryParts(history, 0, 1000).Decimate(10, HistoryChannel::Temperature);
     ASSERT_EQ(temperature.size(), 1u);
     EXPECT_EQ(temperature[0], (HistorySegment{{0, 21}, {1000, 22}}));
 }
@@ -281,7 +330,7 @@ TEST(ReadingHistory, LevelBands)
         SCOPED_TRACE(c.Name);
         ReadingHistory history;
         Feed(history, c.Ticks);
-        EXPECT_EQ(history.LevelBands(0, 10'000, c.JoinMs), c.Bands);
+        EXPECT_EQ(HistoryParts(history, 0, 10'000).LevelBands(c.JoinMs), c.Bands);
     }
 }
 
@@ -291,7 +340,7 @@ TEST(ReadingHistory, SettingsRunsChangeWhereAThresholdChanged)
     Feed(history,
         {{0, 20, 50, false, 25}, {1000, 20, 50, false, 25}, {2000}, {9000, 20, 50, false, 25},
             {10000, 20, 50, false, 27}, {11000, 20, 50, false, 27}});
-    const std::vector<SettingsRun> runs = history.SettingsRuns(0, 20'000);
+    const std::vector<SettingsRun> runs = HistoryParts(history, 0, 20'000).SettingsRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].Span, (HistorySpan{0, 10000})); // held across the gap
     EXPECT_EQ(runs[0].Kept.Ton, 25);
@@ -347,20 +396,20 @@ TEST(HistoryParts, JoinedInPlaceDrawAsOneHistory)
             EXPECT_EQ(parts.Size(), whole.Between(fromMs, toMs).size());
             for (const int columns : {7, 400}) {
                 EXPECT_EQ(parts.Decimate(columns, HistoryChannel::Temperature),
-                    whole.Decimate(fromMs, toMs, columns, HistoryChannel::Temperature));
+                    HistoryParts(whole, fromMs, toMs).Decimate(columns, HistoryChannel::Temperature));
                 EXPECT_EQ(parts.Decimate(columns, HistoryChannel::Humidity),
-                    whole.Decimate(fromMs, toMs, columns, HistoryChannel::Humidity));
+                    HistoryParts(whole, fromMs, toMs).Decimate(columns, HistoryChannel::Humidity));
             }
-            EXPECT_EQ(parts.LevelBands(), whole.LevelBands(fromMs, toMs));
+            EXPECT_EQ(parts.LevelBands(), HistoryParts(whole, fromMs, toMs).LevelBands());
             const std::vector<SettingsRun> runs = parts.SettingsRuns();
-            const std::vector<SettingsRun> wholeRuns = whole.SettingsRuns(fromMs, toMs);
+            const std::vector<SettingsRun> wholeRuns = HistoryParts(whole, fromMs, toMs).SettingsRuns();
             ASSERT_EQ(runs.size(), wholeRuns.size());
             for (std::size_t i = 0; i < runs.size(); ++i) {
                 EXPECT_EQ(runs[i].Span, wholeRuns[i].Span);
                 EXPECT_TRUE(runs[i].Kept == wholeRuns[i].Kept);
             }
             const HistoryParts::Near near = parts.ReadingNear(c.SplitMs);
-            const HistorySample* wholeNear = whole.ReadingNear(c.SplitMs);
+            const HistorySample* wholeNear = HistoryParts(whole, fromMs, toMs).ReadingNear(c.SplitMs).Sample;
             ASSERT_EQ(near.Sample != nullptr, wholeNear != nullptr);
             if (wholeNear) {
                 EXPECT_EQ(near.Sample->TimeMs, wholeNear->TimeMs);

@@ -44,11 +44,6 @@
 namespace {
 constexpr int kDefaultWidth = 980;
 constexpr int kDefaultHeight = 760; // the readings, then the LEVEL output's days beneath
-// How many of the newest samples to look through for the sensor being shown:
-// ten minutes of ticks. The latest reading decides; past a stretch of gaps
-// this long (no sensor held for ten minutes) the window shows every sensor
-// rather than walk a day of samples at every draw.
-constexpr int kSensorLookBack = static_cast<int>(10 * kMsPerMinute / kMsPerSecond);
 // Columns to widen the would-be bands to before the chart has laid out its plot.
 constexpr int kFallbackColumns = 800;
 // The chart's least height: a plot of 150 px, and the margins, the time
@@ -358,15 +353,15 @@ void HistoryWindow::ShowPeriodControls()
 
 std::int64_t HistoryWindow::MinutesSpanMs() const noexcept
 {
-    // A year is 525 600 minutes, more than a draw may read; its columns are
-    // hours wide anyway.
-    return range_ == Range::Year ? kMsPerHour : kMsPerMinute;
+    return Resolution() == HistoryResolution::Hours ? kMsPerHour : kMsPerMinute;
 }
 
 HistoryResolution HistoryWindow::Resolution() const noexcept
 {
     if (!store_ || !DrawsMinutes(range_))
         return HistoryResolution::Readings;
+    // A year is 525 600 minutes, more than a draw may read; its columns are
+    // hours wide anyway.
     return range_ == Range::Year ? HistoryResolution::Hours : HistoryResolution::Minutes;
 }
 
@@ -385,25 +380,17 @@ QString HistoryWindow::TimeFormat() const
 
 std::string HistoryWindow::ShownSensor() const
 {
-    // The sensor of the session's latest reading; before any, every sensor.
-    if (history_.Empty())
-        return {};
-    const ReadingHistory::Range all =
-        history_.Between(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-    int looked = 0;
-    for (auto it = all.End; it != all.Begin && looked < kSensorLookBack; ++looked) {
-        --it;
-        if (it->HasReading())
-            return history_.SensorName(it->Sensor);
-    }
-    return {};
+    // The sensor of the session's latest reading; before any, or past a
+    // stretch of gaps of the look-back's length, every sensor.
+    const HistorySample* latest = history_.LatestReading();
+    return latest ? history_.SensorName(latest->Sensor) : std::string();
 }
 
 std::int64_t HistoryWindow::RedrawEveryMs() const
 {
     const int plotWidth = static_cast<int>(Chart()->plotArea().width());
     const std::int64_t columnMs = RangeMs(range_) / (plotWidth > 0 ? plotWidth : kFallbackColumns);
-    return std::max<std::int64_t>(store_ && DrawsMinutes(range_) ? kMsPerMinute : kRedrawMs, columnMs);
+    return std::max<std::int64_t>(Resolution() != HistoryResolution::Readings ? kMsPerMinute : kRedrawMs, columnMs);
 }
 
 void HistoryWindow::Tick()
@@ -445,7 +432,6 @@ void HistoryWindow::Redraw()
         chart_->DrawMinutes(
             fromMs, toMs, TimeFormat(), source_.Minutes(), MinutesSpanMs(), keptSettings_->Runs(fromMs, toMs));
     } else {
-        source_.ForgetMinutes();
         chart_->Draw(fromMs, toMs, TimeFormat());
     }
     if (thresholdsButton_->isChecked())
@@ -507,8 +493,8 @@ void HistoryWindow::ShowThresholdPanel(bool open)
         // is (drawing it again at a day's readings took tens of ms). A range
         // still being read feeds the panel when it is drawn.
         if (!worker_->Pending(HistoryWorker::Kind::Range))
-            replayFeed_->Feed(
-                *thresholdPanel_, source_, ShownSensor(), store_ && DrawsMinutes(range_), clock_(), FromMs(), ToMs());
+            replayFeed_->Feed(*thresholdPanel_, source_, ShownSensor(), Resolution() != HistoryResolution::Readings,
+                clock_(), FromMs(), ToMs());
     } else {
         replayBands_->Hide();
         thresholdPanel_->SetReadings({}, 0, 0, false); // a week of them is megabytes
@@ -627,7 +613,7 @@ QString HistoryWindow::MinuteHoverText(std::int64_t timeMs) const
 
 QString HistoryWindow::HoverText(std::int64_t timeMs) const
 {
-    if (store_ && DrawsMinutes(range_))
+    if (Resolution() != HistoryResolution::Readings)
         return MinuteHoverText(timeMs);
     return HistoryHoverText(source_, timeMs);
 }
@@ -648,13 +634,14 @@ void HistoryWindow::hideEvent(QHideEvent* event)
 
 bool HistoryWindow::SaveCsv(const QString& path, QString* error) const
 {
-    const bool fromMinutes = store_ && DrawsMinutes(range_);
+    const bool fromMinutes = Resolution() != HistoryResolution::Readings;
     std::vector<StoredMinute> minutes;
     bool saved = false;
     if (fromMinutes) {
         // Minute rows even where the chart drew hours.
         const std::string sensor = source_.MinutesRange() ? source_.MinutesRange()->Sensor : ShownSensor();
-        minutes = MinutesSpanMs() == kMsPerMinute ? source_.Minutes() : store_->Minutes(sensor, FromMs(), ToMs());
+        minutes =
+            Resolution() == HistoryResolution::Minutes ? source_.Minutes() : store_->Minutes(sensor, FromMs(), ToMs());
         saved = SaveText(MinutesCsv(minutes, FromMs(), ToMs()), path, error);
     } else {
         saved = SaveHistoryCsv(source_.Readings(FromMs(), ToMs()), path, error);

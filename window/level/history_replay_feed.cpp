@@ -13,12 +13,6 @@
 #include "timed_reading.h"
 
 namespace {
-// How many of the newest samples to look through for the sensor's own
-// reading: ten minutes of ticks. With several sensors in turn its latest
-// lies within a few; a sensor not heard from in ten minutes has no settings
-// to start the panel from, and the kept rows give them instead. A bound, so
-// a session of another sensor's day is not walked at every draw.
-constexpr int kSettingsLookBack = static_cast<int>(10 * kMsPerMinute / kMsPerSecond);
 // The store's rows read at once: two hours of a reading a second.
 constexpr std::int64_t kReadSliceMs = 2 * kMsPerHour;
 
@@ -27,21 +21,16 @@ struct Latest {
     bool Now = false; // the newest sample, read within a tick's lateness of now
 };
 
+// A sensor not heard from within the session's look-back has no settings to
+// start the panel from: the kept rows give them instead.
 Latest LatestOf(const ReadingHistory& session, const std::string& sensor, std::int64_t nowMs)
 {
     Latest latest;
-    if (session.Empty())
+    const HistorySample* sample = session.LatestReading(sensor);
+    if (!sample)
         return latest;
-    const ReadingHistory::Range all = session.Between(session.Front().TimeMs, session.Back().TimeMs);
-    int looked = 0;
-    for (auto it = all.End; it != all.Begin && looked < kSettingsLookBack; ++looked) {
-        --it;
-        if (!it->HasReading() || (!sensor.empty() && session.SensorName(it->Sensor) != sensor))
-            continue;
-        latest.Thresholds = LevelThresholds::Of(it->Report.KeptSettings());
-        latest.Now = it + 1 == all.End && nowMs - it->TimeMs <= ReadingHistory::kGapAfterMs;
-        break;
-    }
+    latest.Thresholds = LevelThresholds::Of(sample->Report.KeptSettings());
+    latest.Now = sample == &session.Back() && nowMs - sample->TimeMs <= ReadingHistory::kGapAfterMs;
     return latest;
 }
 } // namespace
