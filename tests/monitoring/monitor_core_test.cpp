@@ -17,6 +17,7 @@
 #include "history_store.h"
 #include "monitor_core.h"
 #include "monitor_listener.h"
+#include "time_units.h"
 
 namespace {
 // 2026-03-14 09:26:07.250 UTC: away from zero and from a second's start, so
@@ -122,7 +123,7 @@ protected:
         HistoryStoreOptions options;
         options.Path = folder.File("history.sqlite3");
         // Written only when flushed, so a row is there because it was given.
-        options.BatchMs = 24LL * 60 * 60 * 1000;
+        options.BatchMs = kMsPerDay;
         store = HistoryStore::Open(
             options, [this] { return nowMs; }, [this] { return nowMs - kStartMs + 86'417; });
         ASSERT_TRUE(store);
@@ -257,14 +258,14 @@ TEST_F(MonitorCoreTest, WithoutSessionAndAlarmsOnlyTheStoreAndTheSensorsFollow)
     for (int s = 0; s < 3; ++s)
         core.Reading(kCellar, TimedReading{kStartMs + s * 1000, Report(40, 47)});
     core.NotRead(kCellar, kStartMs + 3000);
-    core.Tick(kStartMs + 60'000);
+    core.Tick(kStartMs + kMsPerMinute);
     core.Flush();
     EXPECT_TRUE(core.Session().Empty());
     EXPECT_TRUE(alarms.Asked.empty());
     EXPECT_FALSE(core.AnyAlarmStanding());
     EXPECT_EQ(heard.Heard, (std::vector<std::string>{"store 0 ", "held " + kCellar, "lost " + kCellar}));
     EXPECT_EQ(store->Readings(kCellar, kStartMs, kStartMs + 3000).size(), 3u);
-    EXPECT_TRUE(store->Alarms({}, kStartMs, kStartMs + 60'000).empty());
+    EXPECT_TRUE(store->Alarms({}, kStartMs, kStartMs + kMsPerMinute).empty());
 }
 
 // The store's status is heard as it is given and when it moves, not every tick.

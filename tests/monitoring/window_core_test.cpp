@@ -20,10 +20,10 @@
 #include "monitor_core.h"
 #include "sensor_preferences.h"
 #include "test_application.h"
+#include "time_units.h"
 
 namespace {
 constexpr std::int64_t kNowMs = 1'773'480'367'250; // away from zero and from a second's start
-constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
 class RecordingNotifier : public AlarmNotifier {
 public:
@@ -49,7 +49,7 @@ void WindowCoreTest::lastReadingsAndAlarmsAreOnDiskAfterTheFormCloses()
     HistoryStoreOptions options;
     options.Path = folder.filePath(QStringLiteral("history.sqlite3")).toStdString();
     // No batch is due while the test runs: what is on disk was written at the close.
-    options.BatchMs = kDayMs;
+    options.BatchMs = kMsPerDay;
     std::int64_t now = kNowMs;
     const std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [&now] { return now; });
     QVERIFY(store);
@@ -95,13 +95,13 @@ void WindowCoreTest::lastReadingsAndAlarmsAreOnDiskAfterTheFormCloses()
     }
 
     QCOMPARE(told, (std::vector<QString>{QStringLiteral("Тревога: Погреб: Температура 33 °C выше предела 30 °C")}));
-    const std::vector<StoredReading> rows = store->Readings({}, kNowMs - kDayMs, kNowMs + kDayMs);
+    const std::vector<StoredReading> rows = store->Readings({}, kNowMs - kMsPerDay, kNowMs + kMsPerDay);
     QCOMPARE(rows.size(), sent.size());
     for (std::size_t k = 0; k < rows.size(); ++k) {
         QCOMPARE(rows[k].TimeMs, kNowMs + 1000 * static_cast<std::int64_t>(k + 1));
         QCOMPARE(rows[k].Report, sent[k]);
     }
-    const std::vector<StoredAlarm> alarms = store->Alarms({}, kNowMs - kDayMs, kNowMs + kDayMs);
+    const std::vector<StoredAlarm> alarms = store->Alarms({}, kNowMs - kMsPerDay, kNowMs + kMsPerDay);
     QCOMPARE(alarms.size(), std::size_t{1});
     QCOMPARE(alarms[0].TimeMs, kNowMs + 3000);
     QCOMPARE(alarms[0].Kind, std::string("temperature_above"));
