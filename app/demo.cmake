@@ -11,8 +11,9 @@ add_executable(sotra-monitor-demo
   ${CMAKE_CURRENT_LIST_DIR}/demo/reading_drift.h)
 set_target_properties(sotra-monitor-demo PROPERTIES AUTOMOC ON)
 target_include_directories(sotra-monitor-demo PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(sotra-monitor-demo PRIVATE sotra_window sotra_window_options sotra_sim)
+target_link_libraries(sotra-monitor-demo PRIVATE sotra_window_program sotra_window_options sotra_sim)
 sotra_warnings(sotra-monitor-demo)
 # Its own: on Windows a window program's Qt entry point changes the flags.
 sotra_precompiled_headers(sotra-monitor-demo qt_window)
 sotra_windows_app(sotra-monitor-demo)
+sotra_history_module(sotra-monitor-demo)

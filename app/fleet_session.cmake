@@ -3,5 +3,7 @@
 # simulated sensors.
 add_library(sotra_fleet_session STATIC fleet/fleet_session.cpp)
 target_include_directories(sotra_fleet_session PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/fleet)
-target_link_libraries(sotra_fleet_session PUBLIC sotra_link sotra_sim sotra_hid_${SOTRA_HID_PLATFORM} sotra_hid)
+# The platform's backend only inside: its definitions (Windows' NOMINMAX) are
+# not its users', whose precompiled headers are made without them.
+target_link_libraries(sotra_fleet_session PUBLIC sotra_link sotra_sim sotra_hid PRIVATE sotra_hid_${SOTRA_HID_PLATFORM})
 sotra_warnings(sotra_fleet_session)

@@ -302,6 +302,27 @@ wait "$monitor_pid" 2>/dev/null || true
 monitor_pid=
 echo "ok   still running after 2 s"
 
+step "the history window's module: private, and opened by the installed demo"
+# In the programs' private folder under the library folder (GNUInstallDirs
+# says which: /usr/lib, or /usr/lib/<triplet> when configured for /usr).
+for program in sotra-monitor sotra-monitor-demo; do
+    module=$(grep -E "^/usr/lib/([^/]+/)?sotra-monitor/$program-history\.so$" "$work/entries" | head -n 1 || true)
+    [ -n "$module" ] && [ -f "$module" ] || fail "$program-history.so is not installed into a private folder"
+    if readelf -d "/usr/bin/$program" | grep -q 'NEEDED.*libQt6Charts'; then
+        fail "/usr/bin/$program needs Qt Charts to start"
+    fi
+    echo "ok   $module; /usr/bin/$program starts without Qt Charts"
+done
+HOME=$work/home XDG_DATA_HOME=$work/home/.local/share XDG_CONFIG_HOME=$work/home/.config \
+    XDG_CACHE_HOME=$work/home/.cache QT_QPA_PLATFORM=offscreen \
+    timeout 30 sotra-monitor-demo --history-minutes 5 --quit-after 1500 > "$work/demo.log" 2>&1 ||
+    { cat "$work/demo.log" >&2; fail "sotra-monitor-demo with its history window failed"; }
+if grep -q 'История недоступна' "$work/demo.log"; then
+    cat "$work/demo.log" >&2
+    fail "the installed sotra-monitor-demo did not find its history module"
+fi
+echo "ok   the installed demo opened its history window"
+
 step "remove: the service stopped and disabled"
 # Enabled as `systemctl enable` does (a link), so the removal has a link to take away.
 wants=/etc/systemd/system/multi-user.target.wants/sotra-exporter.service

@@ -37,8 +37,9 @@ ROOMS = {
     "window/level": ["window/chart", "window/widgets", "window/shared", "monitoring"],
     "window/history": ["window/level", "window/chart", "window/widgets", "window/shared",
                        "monitoring"],
-    "window/main_form": ["window/history", "window/shell", "window/widgets", "window/shared",
-                         "monitoring"],
+    # Not the history window: the form loads it as a module, through
+    # window/shared/history_view.h.
+    "window/main_form": ["window/shell", "window/widgets", "window/shared", "monitoring"],
     # The programs' shared parts, then each program's own folder on them.
     "app/entry": ["monitoring"],
     "app/fleet": ["app/entry", "monitoring", "sim"],

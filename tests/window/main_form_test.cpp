@@ -5,7 +5,9 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -62,6 +64,7 @@ private slots:
     void closeReleasesTheLink_data();
     void closeReleasesTheLink();
     void failedLinkLeavesTheWindowWithoutOne();
+    void missingHistoryModuleIsSaidAndTheFormGoesOn();
 };
 
 void MainFormTest::controlIsPlaced_data()
@@ -343,6 +346,62 @@ void MainFormTest::failedLinkLeavesTheWindowWithoutOne()
     QCOMPARE(form.TempDisp->text(), QStringLiteral("--"));
     QCOMPARE(form.HumDisp->text(), QStringLiteral("--"));
     QVERIFY(!form.SettingsGB->isEnabled());
+    form.close();
+}
+
+void MainFormTest::missingHistoryModuleIsSaidAndTheFormGoesOn()
+{
+    // This test links no history window, so the form looks for the module,
+    // here a file that is not there.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("sotra-monitor-history-missing"));
+    const QByteArray before = qgetenv("SOTRA_HISTORY_MODULE");
+    const bool hadBefore = qEnvironmentVariableIsSet("SOTRA_HISTORY_MODULE");
+    qputenv("SOTRA_HISTORY_MODULE", QFile::encodeName(missing));
+    const auto restore = qScopeGuard([&] {
+        if (hadBefore)
+            qputenv("SOTRA_HISTORY_MODULE", before);
+        else
+            qunsetenv("SOTRA_HISTORY_MODULE");
+    });
+
+    FormRig rig;
+    TMainForm form;
+    form.MainTimer->stop();
+    if (form.TempDisp->actions().isEmpty())
+        QSKIP("built without the history chart");
+    form.show();
+    LogCapture log;
+
+    QCOMPARE(form.ShowHistory(), nullptr);
+    QCOMPARE(form.OpenHistoryWindow(), nullptr);
+    const QString prefix = QStringLiteral("История недоступна: ");
+    for (QWidget* display : {static_cast<QWidget*>(form.TempDisp), static_cast<QWidget*>(form.HumDisp)}) {
+        QCOMPARE(display->actions().size(), 1);
+        const QAction* entry = display->actions().constFirst();
+        QVERIFY2(entry->text().startsWith(prefix), qPrintable(entry->text()));
+        QVERIFY2(entry->text().contains(QStringLiteral("sotra-monitor-history-missing")), qPrintable(entry->text()));
+        QVERIFY(!entry->isEnabled());
+    }
+    const auto saidUnavailable = [&log, &prefix] {
+        std::vector<LogLine> said;
+        for (const LogLine& line : log.Lines(LogSource::Window))
+            if (QString::fromStdString(line.Text).startsWith(prefix))
+                said.push_back(line);
+        return said;
+    };
+    const std::vector<LogLine> said = saidUnavailable();
+    QCOMPARE(said.size(), std::size_t{1});
+    QVERIFY2(QString::fromStdString(said.front().Text).contains(QStringLiteral("sotra-monitor-history-missing")),
+        said.front().Text.c_str());
+    QCOMPARE(said.front().Level, kLogError);
+
+    // The form goes on: it ticks, and asking again says it again.
+    form.MainTimerTimer();
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.ShowHistory(), nullptr);
+    QCOMPARE(saidUnavailable().size(), std::size_t{2});
     form.close();
 }
 

@@ -48,10 +48,14 @@ top=$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 (cd "$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/contents.txt"
 sed 's/^/  | /' "$work/contents.txt"
 
-expected_dlls=$(printf '%s\n' bin/Qt6Charts.dll bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll \
+# What the programs load at start; the history window's module and Qt Charts
+# only when the window is first opened.
+start_dlls=$(printf '%s\n' bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll \
     bin/libgcc_s_seh-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
     bin/platforms/qwindows.dll bin/styles/qwindowsvistastyle.dll | LC_ALL=C sort)
-check "the zip ships the Qt and runtime DLLs windeployqt would" \
+history_dlls=$(printf '%s\n' bin/Qt6Charts.dll bin/sotra-monitor-history.dll bin/sotra-monitor-demo-history.dll)
+expected_dlls=$(printf '%s\n' "$start_dlls" "$history_dlls" | LC_ALL=C sort)
+check "the zip ships the Qt and runtime DLLs windeployqt would, and the history modules" \
     test "$(grep -i '\.dll$' "$work/contents.txt")" = "$expected_dlls"
 for file in bin/sotra-monitor.exe bin/sotra-monitor-demo.exe bin/sotra-probe.exe README.txt COPYING.txt \
         licenses/qt/LGPL-3.0-only.txt licenses/qt/GPL-3.0-only.txt licenses/qt/Qt-GPL-exception-1.0.txt \
@@ -95,8 +99,18 @@ bin_windows=$(printf 'Z:%s' "$top/bin" | tr '[:upper:]' '[:lower:]')
 from_zip=$(loaded | tr '[:upper:]' '[:lower:]' | grep -F "$bin_windows/" | sed "s|^$bin_windows/|bin/|" | LC_ALL=C sort -u)
 from_elsewhere=$(loaded | grep -iv '^c:/windows/' | grep -ivF "$bin_windows/" || true)
 echo "native DLLs loaded from the zip:"; printf '%s\n' "$from_zip" | sed 's/^/  | /'
-check "the programs load every DLL the zip ships" \
-    test "$from_zip" = "$(printf '%s\n' "$expected_dlls" | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort)"
+check "the programs load every DLL the zip ships but the history window's at start" \
+    test "$from_zip" = "$(printf '%s\n' "$start_dlls" | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort)"
 [ -n "$from_elsewhere" ] && printf '%s\n' "$from_elsewhere" | sed 's/^/  loaded from outside: /'
 check "no DLL is loaded from outside the zip and Windows" test -z "$from_elsewhere"
+
+# The demo opening its history window at once loads its module and Qt Charts.
+(cd "$top/bin" && WINE="$wine" WINEDEBUG=+loaddll "$run_under_wine" sotra-monitor-demo.exe --history-minutes 5 \
+    --quit-after 5000 >"$work/history.log" 2>"$work/history.loaddll")
+history_loaded=$(tr -d '\r' <"$work/history.loaddll" | sed -n 's/.*Loaded L"\([^"]*\)".*: native.*/\1/p' |
+    sed 's|\\\\|/|g; s|\\|/|g' | tr '[:upper:]' '[:lower:]')
+check "the demo's history window loads its module and Qt Charts from the zip" \
+    sh -c 'printf "%s\n" "$1" | grep -q "/sotra-monitor-demo-history.dll$" &&
+           printf "%s\n" "$1" | grep -q "/qt6charts.dll$"' sh "$history_loaded"
+check "the demo's history window opened" sh -c '! grep -q "История недоступна" "$1"' sh "$work/history.log"
 finish

@@ -19,7 +19,8 @@
 #include "alarm_watcher.h"
 #include "application.h"
 #ifdef SOTRA_HISTORY_CHART
-#include "history_window.h"
+#include "history_module.h"
+#include "history_view.h"
 #endif
 #include "monitor_core.h"
 #include "sensor_settings_dialog.h"
@@ -208,26 +209,35 @@ HistoryWindow* TMainForm::ShowHistory()
 #ifndef SOTRA_HISTORY_CHART
     return nullptr; // built without Qt Charts: no chart to show
 #else
-    if (!historyWindow_) {
-        historyWindow_ = new HistoryWindow(core_->Session(), core_->Store(), HistoryClock, this);
+    if (!OpenHistoryView()) {
+        const HistoryModuleLoad module = LoadHistoryModule();
+        HistoryView* view = module.Factory
+            ? module.Factory({&core_->Session(), core_->Store(), HistoryClock,
+                  [this](const LevelThresholds& thresholds) { ApplyLevelThresholds(thresholds); }, this})
+            : nullptr;
+        if (!view) {
+            SayHistoryUnavailable(module.Error);
+            return nullptr;
+        }
+        historyView_ = view;
+        historyWindow_ = view->Widget();
         historyWindow_->setAttribute(Qt::WA_DeleteOnClose);
-        historyWindow_->SetNotKeptReason(noStoreReason_);
-        historyWindow_->SetNotice(notice_);
-        connect(alarms_.get(), &AlarmWatcher::AlarmsChanged, historyWindow_, &HistoryWindow::AlarmsChanged);
-        connect(historyWindow_, &HistoryWindow::ApplyThresholds, this,
-            [this](const LevelThresholds& thresholds) { ApplyLevelThresholds(thresholds); });
+        view->SetNotKeptReason(noStoreReason_);
+        view->SetNotice(notice_);
+        connect(alarms_.get(), &AlarmWatcher::AlarmsChanged, historyWindow_, [view] { view->AlarmsChanged(); });
     }
     historyWindow_->show();
     historyWindow_->raise();
     historyWindow_->activateWindow();
-    return historyWindow_;
+    return historyView_->Window();
 #endif
 }
 
 HistoryWindow* TMainForm::OpenHistoryWindow() const noexcept
 {
 #ifdef SOTRA_HISTORY_CHART
-    return historyWindow_;
+    HistoryView* view = OpenHistoryView();
+    return view ? view->Window() : nullptr;
 #else
     return nullptr;
 #endif
@@ -238,7 +248,7 @@ void TMainForm::ShowSensorSettings()
     SensorSettingsDialog dialog(*alarms_, alarms_->LastSensor(), HistoryClock, this, LoginStartAllowed);
     dialog.exec();
 #ifdef SOTRA_HISTORY_CHART
-    if (historyWindow_)
-        historyWindow_->NamesChanged(); // the sensor's name is in its title
+    if (HistoryView* view = OpenHistoryView())
+        view->NamesChanged(); // the sensor's name is in its title
 #endif
 }

@@ -17,6 +17,7 @@
 class AlarmWatcher;
 class QAction;
 class HistoryStore;
+class HistoryView;
 class HistoryWindow;
 class MJvUSB;
 class MonitorCore;
@@ -97,7 +98,8 @@ public:
     // What the displays' tooltip says of history now: empty while it is kept.
     QString HistoryStatusText() const;
     // Opens the history window ("График…", a double-click on a display), or
-    // raises it when open; it closes with this window.
+    // raises it when open; it closes with this window. Its module is loaded
+    // the first time; when it cannot be, the entry says why and this is null.
     HistoryWindow* ShowHistory();
     HistoryWindow* OpenHistoryWindow() const noexcept;
 
@@ -157,7 +159,10 @@ private:
     std::unique_ptr<AlarmWatcher> alarms_;
     QString noStoreReason_;
     QString notice_; // the store's notice, told once in the log
-    QPointer<HistoryWindow> historyWindow_;
+    QPointer<QWidget> historyWindow_;
+    HistoryView* historyView_ = nullptr; // the window's, while it is open
+    HistoryView* OpenHistoryView() const noexcept { return historyWindow_ ? historyView_ : nullptr; }
+    void SayHistoryUnavailable(const QString& why);
     bool shownOnce_ = false;
     // Shared only so that its type need not be complete where the form is destroyed.
     std::shared_ptr<SettingsFileActions> settingsFiles_;

@@ -10,7 +10,7 @@
 #include "history_status_text.h"
 #include "history_store.h"
 #ifdef SOTRA_HISTORY_CHART
-#include "history_window.h"
+#include "history_view.h"
 #endif
 #include "log.h"
 #include "main_form.h"
@@ -176,8 +176,8 @@ void TMainForm::OnStoreStatus(const StoreStatus& status)
     notice_ = notice;
     LogMessage(MString(notice.toStdU16String()), kLogError, LogSource::Window);
 #ifdef SOTRA_HISTORY_CHART
-    if (historyWindow_)
-        historyWindow_->SetNotice(notice_);
+    if (HistoryView* view = OpenHistoryView())
+        view->SetNotice(notice_);
 #endif
 }
 
