@@ -172,7 +172,7 @@ int main(int argc, char** argv)
                         g_unplug = 0;
                         session.UnplugSimulated();
                     }
-                    feed.Feed(fleet.Snapshot());
+                    feed.Feed(fleet);
                 });
         }
 #if SOTRA_EXPORTER_MQTT

@@ -85,10 +85,12 @@ public:
     // UI thread: collects a report the worker queued, then asks for the next
     // once a second has passed since the last request. While the worker
     // holds the link (a transfer and its retries) both wait for a later tick.
-    void Tick(double nowUs, std::int64_t timeMs)
+    // True when a reading was taken.
+    bool Tick(double nowUs, std::int64_t timeMs)
     {
         if (!IsHolding())
-            return;
+            return false;
+        bool took = false;
         if (const std::optional<LinkRecord> record = link_.TakeRecord(SensorLink::IfBusy::Skip);
             record && record->Status) {
             std::lock_guard state(stateLock_);
@@ -96,11 +98,13 @@ public:
             lastTimeMs_ = timeMs;
             lastReadingUs_ = nowUs;
             ++readings_;
+            took = true;
         }
         if (lastRequestUs_ && nowUs - *lastRequestUs_ < SensorFleet::kRequestIntervalMs * kUsPerMs)
-            return;
+            return took;
         if (link_.RequestStatus(SensorLink::IfBusy::Skip))
             lastRequestUs_ = nowUs;
+        return took;
     }
 
     SensorSnapshot Snapshot(double nowUs) const
@@ -149,9 +153,7 @@ private:
 };
 
 SensorFleet::SensorFleet(WorkerMode mode, WallClock wallClock)
-    : mode_(mode),
-      wallClock_(wallClock ? std::move(wallClock) : WallClock(SystemTimeMs)),
-      timing_(CurrentLinkTiming())
+    : mode_(mode), wallClock_(wallClock ? std::move(wallClock) : WallClock(SystemTimeMs)), timing_(CurrentLinkTiming())
 {
     controller_ = std::make_unique<HidController>();
     controller_->SetOnEnumerate([this](HidDevice& device, int index) { return HandleEnumerate(device, index); });
@@ -179,8 +181,10 @@ void SensorFleet::Tick()
         controller_->Enumerate();
     }
     const std::int64_t timeMs = wallClock_();
-    for (const auto& sensor : sensors_)
-        sensor->Tick(nowUs, timeMs);
+    for (const auto& sensor : sensors_) {
+        if (sensor->Tick(nowUs, timeMs))
+            ++changes_;
+    }
 }
 
 std::vector<SensorSnapshot> SensorFleet::Snapshot() const
@@ -229,8 +233,10 @@ bool SensorFleet::HandleEnumerate(HidDevice& device, int index)
     }
     if (sensor->IsHolding())
         return true; // two devices under one id: the first keeps it
-    if (sensor->Adopt(*controller_, index))
+    if (sensor->Adopt(*controller_, index)) {
+        ++changes_;
         LogFleet("Sensor " + id + " held: " + device.Path());
+    }
     return true;
 }
 
@@ -242,6 +248,7 @@ void SensorFleet::HandleUnplug(HidDevice& device)
         if (sensor->Holds(&device)) {
             LogFleet("Sensor " + sensor->Id() + " unplugged");
             sensor->Release(*controller_);
+            ++changes_;
         }
     }
 }

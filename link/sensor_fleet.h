@@ -65,6 +65,10 @@ public:
     void Tick();
     // Every sensor seen since the start, in the order first seen.
     std::vector<SensorSnapshot> Snapshot() const;
+    // Moves by one for every reading taken and every sensor held or let go,
+    // on the controller's thread: a Snapshot() is worth taking only when it
+    // moved (a reading a second against a tick every 100 ms).
+    std::uint64_t Changes() const noexcept { return changes_; }
 
     HidController& Controller() noexcept { return *controller_; }
     // The sensors' links, for tests that drive workers themselves
@@ -85,4 +89,5 @@ private:
     mutable std::mutex sensorsLock_; // guards the list, not the sensors
     std::vector<std::unique_ptr<FleetSensor>> sensors_;
     double lastEnumerateUs_ = 0.0;
+    std::uint64_t changes_ = 0; // the controller's thread only
 };

@@ -31,3 +31,14 @@ void FleetFeed::Feed(const std::vector<SensorSnapshot>& sensors)
     }
     core_.Tick(nowMs);
 }
+
+void FleetFeed::Feed(const SensorFleet& fleet)
+{
+    const std::uint64_t changes = fleet.Changes();
+    if (fedChanges_ == changes) {
+        core_.Tick(clock_());
+        return;
+    }
+    fedChanges_ = changes;
+    Feed(fleet.Snapshot());
+}

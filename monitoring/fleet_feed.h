@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,14 @@ public:
     explicit FleetFeed(MonitorCore& core, Clock clock = {});
 
     void Feed(const std::vector<SensorSnapshot>& sensors);
+    // The fleet's snapshot when it moved since the last one fed (a reading
+    // taken, a sensor held or let go); else only the core's tick, as a
+    // snapshot takes every sensor's lock and copies its strings.
+    void Feed(const SensorFleet& fleet);
 
 private:
     MonitorCore& core_;
     Clock clock_;
     std::map<std::string, std::uint64_t> fed_; // per sensor, the fleet's count of readings last handed on
+    std::optional<std::uint64_t> fedChanges_; // the fleet's Changes() at the last snapshot fed
 };

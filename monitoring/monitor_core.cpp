@@ -6,13 +6,6 @@
 #include "alarm_settings_source.h"
 #include "monitor_listener.h"
 
-namespace {
-bool SameStatus(const StoreStatus& a, const StoreStatus& b)
-{
-    return a.Now == b.Now && a.Reason == b.Reason && a.Notice == b.Notice;
-}
-} // namespace
-
 MonitorCore::MonitorCore(const MonitorCoreOptions& options) : options_(options) { }
 
 void MonitorCore::AddListener(MonitorListener* listener)
@@ -45,7 +38,7 @@ MonitoredSensor& MonitorCore::SensorOf(const std::string& sensor)
     if (found == sensors_.end()) {
         const AlarmSettings alarms =
             RulesFor(sensor) && alarmSource_ ? alarmSource_->AlarmSettingsOf(sensor) : AlarmSettings{};
-        found = sensors_.emplace(sensor, MonitoredSensor(sensor, alarms)).first;
+        found = sensors_.emplace(sensor, MonitoredSensor(alarms)).first;
     }
     return found->second;
 }
@@ -71,7 +64,10 @@ void MonitorCore::Reading(const std::string& sensor, const TimedReading& reading
 
 void MonitorCore::NotRead(const std::string& sensor, std::int64_t nowMs)
 {
-    if (options_.KeepSession)
+    // The session is one line, the sensor read last's: another sensor gone
+    // quiet beside it (the fleet's) must not cut it. Before any reading
+    // there is no line to cut.
+    if (options_.KeepSession && (lastSensor_.empty() || sensor == lastSensor_))
         session_.AppendGap(nowMs);
     const auto found = sensors_.find(sensor);
     if (found == sensors_.end() || !found->second.NotRead())
@@ -142,7 +138,7 @@ void MonitorCore::TellStoreIfMoved()
     if (!store_)
         return;
     const StoreStatus status = store_->Status();
-    if (toldStatus_ && SameStatus(*toldStatus_, status))
+    if (toldStatus_ == status)
         return;
     toldStatus_ = status;
     for (MonitorListener* listener : std::vector<MonitorListener*>(listeners_))

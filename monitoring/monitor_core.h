@@ -48,8 +48,8 @@ public:
 
     // A reading of this sensor.
     void Reading(const std::string& sensor, const TimedReading& reading);
-    // This sensor gave no reading at nowMs: a gap in the session, and the
-    // sensor is no longer held.
+    // This sensor gave no reading at nowMs: no longer held, and a gap in the
+    // session when it is the sensor read last (or none was read yet).
     void NotRead(const std::string& sensor, std::int64_t nowMs);
     // Once a poll, with or without a reading: notices sensors gone quiet
     // and a store whose status moved.

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-MonitoredSensor::MonitoredSensor(std::string id, const AlarmSettings& alarms) : id_(std::move(id)), alarms_(alarms) { }
+MonitoredSensor::MonitoredSensor(const AlarmSettings& alarms) : alarms_(alarms) { }
 
 std::vector<AlarmEvent> MonitoredSensor::Reading(const TimedReading& reading, bool& wasHeld)
 {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "sensor_alarms.h"
@@ -12,9 +11,8 @@
 // poll gave a reading), its latest reading, and its alarm rules.
 class MonitoredSensor {
 public:
-    MonitoredSensor(std::string id, const AlarmSettings& alarms);
+    explicit MonitoredSensor(const AlarmSettings& alarms);
 
-    const std::string& Id() const noexcept { return id_; }
     bool Held() const noexcept { return held_; }
     const std::optional<TimedReading>& Latest() const noexcept { return latest_; }
 
@@ -31,7 +29,6 @@ public:
     bool AnyAlarmStanding() const noexcept { return alarms_.AnyStanding(); }
 
 private:
-    std::string id_;
     bool held_ = false;
     std::optional<TimedReading> latest_;
     SensorAlarms alarms_;

@@ -72,6 +72,7 @@ struct StoreStatus {
     State Now = State::Keeping;
     std::string Reason; // Russian, for the window; empty while keeping
     std::string Notice;
+    friend bool operator==(const StoreStatus&, const StoreStatus&) = default;
 };
 
 struct HistoryStoreOptions {

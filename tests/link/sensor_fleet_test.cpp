@@ -219,6 +219,35 @@ TEST_F(SensorFleetTest, UnplugDropsTheReadingAndTheSamePortGetsTheSameIdBack)
     EXPECT_EQ(shots[0].Last->Report.Temp, 30);
 }
 
+// The feed takes a snapshot only when the count moved: by one per reading
+// taken and per sensor held or let go, never for a tick with nothing new.
+TEST_F(SensorFleetTest, ChangesMoveForEachReadingAndEachHoldOnly)
+{
+    auto cellar = rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1.4"));
+    auto attic = rig_.PlugLookAlike(SensorAt("sim:b", "usb-1-2"));
+    cellar->SetReading(21, 41);
+    attic->SetReading(22, 42);
+    MakeFleet();
+    const std::uint64_t held = fleet_->Changes();
+    EXPECT_EQ(held, 2u) << "two sensors held";
+    for (int i = 0; i < 3; ++i) {
+        Second();
+        fleet_->Tick(); // within the second: nothing new
+        fleet_->Tick();
+    }
+    EXPECT_EQ(fleet_->Changes(), held + 6) << "three readings of each";
+
+    rig_.Unplug("sim:a");
+    rig_.Run();
+    EXPECT_EQ(fleet_->Changes(), held + 7);
+    fleet_->Tick();
+    EXPECT_EQ(fleet_->Changes(), held + 7);
+    std::uint64_t readings = 0;
+    for (const SensorSnapshot& shot : fleet_->Snapshot())
+        readings += shot.Readings;
+    EXPECT_EQ(readings, 6u);
+}
+
 TEST_F(SensorFleetTest, ReadingOlderThanFiveSecondsIsNotCurrent)
 {
     auto sensor = rig_.PlugLookAlike(SensorAt("sim:a", "usb-1-1"));
@@ -299,7 +328,8 @@ TEST(SensorFleetThreadedTest, FailingSensorsNeverMakeAHealthyOneStale)
     }
     DeafReadsBackend deaf(rig.Tap);
     HidPlatform::Install(&deaf, &rig.Loop);
-    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return std::int64_t{1'700'000'000'000}; });
+    auto fleet =
+        std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return std::int64_t{1'700'000'000'000}; });
     rig.Run();
     ASSERT_EQ(fleet->Snapshot().size(), static_cast<std::size_t>(kFailing + 1));
     timing.Start();
@@ -368,7 +398,8 @@ TEST(SensorFleetThreadedTest, SleepingWorkersWakeAtOnceWhenAsked)
     LinkRig rig(timing);
     for (int i = 0; i < kSensors; ++i)
         rig.PlugLookAlike(SensorAt("sim:" + std::to_string(i), "usb-3-" + std::to_string(i + 1)));
-    auto fleet = std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return std::int64_t{1'700'000'000'000}; });
+    auto fleet =
+        std::make_unique<SensorFleet>(SensorFleet::WorkerMode::Thread, [] { return std::int64_t{1'700'000'000'000}; });
     rig.Run();
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     const auto waitFor = [&](const auto& done) {

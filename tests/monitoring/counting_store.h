@@ -8,12 +8,15 @@
 #include "history_store.h"
 
 // A store in memory that counts what it is asked: rows and settings changes
-// put in by the test, read back as the SQLite store reads them.
+// put in by the test, read back as the SQLite store reads them, and the
+// status the test sets.
 class CountingStore final : public HistoryStore {
 public:
     std::vector<StoredReading> Rows;
     std::vector<StoredMinute> KeptMinutes;
     std::vector<StoredSettingsChange> Changes;
+    StoreStatus Now;
+    mutable int StatusReads = 0;
     int ReadingReads = 0;
     int MinuteReads = 0;
     int ChangeReads = 0;
@@ -22,7 +25,11 @@ public:
     void Append(std::string_view, std::int64_t, const StatusReport&) override { }
     void AppendAlarm(const StoredAlarm&) override { }
     void Flush() override { }
-    StoreStatus Status() const override { return {}; }
+    StoreStatus Status() const override
+    {
+        ++StatusReads;
+        return Now;
+    }
 
     std::vector<StoredReading> Readings(std::string_view sensor, std::int64_t fromMs, std::int64_t toMs) override
     {

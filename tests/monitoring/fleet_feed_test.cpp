@@ -12,6 +12,7 @@
 #include "monitor_core.h"
 #include "monitor_listener.h"
 #include "monitor_log.h"
+#include "store_fixture.h"
 
 namespace {
 constexpr std::int64_t kNowMs = 1'773'480'367'250; // away from zero and from a second's start
@@ -20,18 +21,7 @@ const std::string kAttic = "usb-1-2:1.0";
 
 StatusReport Report(int temp, int hum)
 {
-    StatusReport report;
-    report.Temp = static_cast<std::uint8_t>(temp);
-    report.Hum = static_cast<std::uint8_t>(hum);
-    report.LevelOut = true;
-    report.Toffs = -3;
-    report.DispTime = 7;
-    report.Ton = 26;
-    report.Toff = 24;
-    report.Hon = 61;
-    report.Hoff = 58;
-    report.ActLevel = true;
-    return report;
+    return MakeReport(temp, hum, true);
 }
 
 SensorSnapshot Snapshot(const std::string& id, bool held, std::uint64_t readings, int temp, std::int64_t timeMs)

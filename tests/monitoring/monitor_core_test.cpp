@@ -2,11 +2,8 @@
 // store rows, alarms) and what the faces hear, at times of the test's own.
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,9 +11,11 @@
 
 #include "alarm_kind.h"
 #include "alarm_settings_source.h"
+#include "counting_store.h"
 #include "history_store.h"
 #include "monitor_core.h"
 #include "monitor_listener.h"
+#include "store_fixture.h"
 #include "time_units.h"
 
 namespace {
@@ -26,50 +25,10 @@ constexpr std::int64_t kStartMs = 1'773'480'367'250;
 const std::string kCellar = "usb-3-1.4:1.0";
 const std::string kAttic = "usb-1-2:1.0";
 
-// A report with a distinct value in every field.
 StatusReport Report(int temp, int hum, bool levelOn = true)
 {
-    StatusReport report;
-    report.Temp = static_cast<std::uint8_t>(temp);
-    report.Hum = static_cast<std::uint8_t>(hum);
-    report.LevelOut = levelOn;
-    report.Toffs = -3;
-    report.DispTime = 7;
-    report.Ton = 26;
-    report.Toff = 24;
-    report.Hon = 61;
-    report.Hoff = 58;
-    report.ActLevel = true;
-    return report;
+    return MakeReport(temp, hum, levelOn);
 }
-
-// A folder of the test's own, removed after it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const auto candidate = std::filesystem::temp_directory_path() /
-                ("sotra-monitoring-" + std::to_string(random()) + std::to_string(random()));
-            std::error_code ec;
-            if (std::filesystem::create_directory(candidate, ec))
-                path_ = candidate;
-        }
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string File(const char* name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // What a face heard, in order, as one line each.
 class RecordingListener : public MonitorListener {
@@ -120,12 +79,10 @@ class MonitorCoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        HistoryStoreOptions options;
-        options.Path = folder.File("history.sqlite3");
         // Written only when flushed, so a row is there because it was given.
-        options.BatchMs = kMsPerDay;
         store = HistoryStore::Open(
-            options, [this] { return nowMs; }, [this] { return nowMs - kStartMs + 86'417; });
+            TestOptions(folder.File("history.sqlite3")), [this] { return nowMs; },
+            [this] { return nowMs - kStartMs + 86'417; });
         ASSERT_TRUE(store);
     }
 
@@ -243,6 +200,27 @@ TEST_F(MonitorCoreTest, HeldAndLostAreHeardOnEachChange)
     EXPECT_EQ(heard.Heard.size(), 3u);
 }
 
+// Two sensors read side by side, one unplugged: the other's line runs on unbroken.
+TEST_F(MonitorCoreTest, ASensorNotReadLeavesTheOthersLineWhole)
+{
+    MonitorCore core;
+    core.AddListener(&heard);
+    for (int s = 0; s < 4; ++s) {
+        const std::int64_t t = kStartMs + s * kMsPerSecond;
+        if (s < 2)
+            core.Reading(kCellar, TimedReading{t, Report(22, 50)});
+        else
+            core.NotRead(kCellar, t);
+        core.Reading(kAttic, TimedReading{t + 400, Report(19, 63 + s)});
+    }
+    EXPECT_EQ(heard.Heard, (std::vector<std::string>{"held " + kCellar, "held " + kAttic, "lost " + kCellar}));
+    const ReadingHistory& session = core.Session();
+    ASSERT_EQ(session.Size(), 6u);
+    for (const HistorySample& sample : session.Between(kStartMs, kStartMs + 4 * kMsPerSecond))
+        EXPECT_TRUE(sample.HasReading()) << sample.TimeMs - kStartMs;
+    EXPECT_EQ(session.Decimate(kStartMs, kStartMs + 4 * kMsPerSecond, 400, HistoryChannel::Humidity).size(), 1u);
+}
+
 // The exporter's core: no session, no alarms; the store still gets every reading.
 TEST_F(MonitorCoreTest, WithoutSessionAndAlarmsOnlyTheStoreAndTheSensorsFollow)
 {
@@ -269,25 +247,9 @@ TEST_F(MonitorCoreTest, WithoutSessionAndAlarmsOnlyTheStoreAndTheSensorsFollow)
 }
 
 // The store's status is heard as it is given and when it moves, not every tick.
-class StatusStore : public HistoryStore {
-public:
-    StoreStatus Now;
-    void Append(std::string_view, std::int64_t, const StatusReport&) override { }
-    void AppendAlarm(const StoredAlarm&) override { }
-    void Flush() override { }
-    StoreStatus Status() const override { return Now; }
-    std::vector<StoredReading> Readings(std::string_view, std::int64_t, std::int64_t) override { return {}; }
-    std::vector<StoredMinute> Minutes(std::string_view, std::int64_t, std::int64_t) override { return {}; }
-    std::vector<StoredSettingsChange> SettingsChanges(std::string_view, std::int64_t, std::int64_t) override
-    {
-        return {};
-    }
-    std::vector<StoredAlarm> Alarms(std::string_view, std::int64_t, std::int64_t) override { return {}; }
-};
-
 TEST_F(MonitorCoreTest, TheStoresStatusIsHeardWhenItMoves)
 {
-    StatusStore faulty;
+    CountingStore faulty;
     MonitorCore core;
     core.AddListener(&heard);
     core.Tick(kStartMs); // no store: nothing to hear

@@ -14,6 +14,7 @@
 #include "alarm_notifier.h"
 #include "alarm_watcher.h"
 #include "auto_lock.h"
+#include "counting_store.h"
 #include "form_rig.h"
 #include "history_store.h"
 #include "main_form.h"
@@ -40,6 +41,7 @@ class WindowCoreTest : public QObject {
 
 private slots:
     void lastReadingsAndAlarmsAreOnDiskAfterTheFormCloses();
+    void theTooltipSaysTheStatusTheCoreWasTold();
 };
 
 void WindowCoreTest::lastReadingsAndAlarmsAreOnDiskAfterTheFormCloses()
@@ -107,6 +109,28 @@ void WindowCoreTest::lastReadingsAndAlarmsAreOnDiskAfterTheFormCloses()
     QCOMPARE(alarms[0].Kind, std::string("temperature_above"));
     QVERIFY(alarms[0].Raised);
     QCOMPARE(alarms[0].Value, 33.0);
+}
+
+// The displays' tooltip says the store's status as the core heard it: the
+// store is asked once a tick, by the core, and a move shows at the next tick.
+void WindowCoreTest::theTooltipSaysTheStatusTheCoreWasTold()
+{
+    CountingStore store;
+    FormRig rig;
+    TMainForm& form = *rig.Form;
+    form.HistoryClock = [] { return kNowMs; };
+    form.SetHistoryStore(&store);
+    const int atStart = store.StatusReads;
+    for (int k = 0; k < 3; ++k)
+        form.MainTimerTimer();
+    QCOMPARE(store.StatusReads - atStart, 3);
+    QVERIFY(!form.TempDisp->toolTip().contains(QStringLiteral("История")));
+
+    store.Now.Now = StoreStatus::State::DiskFull;
+    store.Now.Reason = "История не сохраняется: диск заполнен";
+    form.MainTimerTimer();
+    QVERIFY(form.TempDisp->toolTip().endsWith(QStringLiteral("История не сохраняется: диск заполнен")));
+    QCOMPARE(form.HumDisp->toolTip(), form.TempDisp->toolTip());
 }
 
 SOTRA_WINDOW_TEST_MAIN(WindowCoreTest)

@@ -158,6 +158,7 @@ private:
     // Listens to the core: destroyed before it.
     std::unique_ptr<AlarmWatcher> alarms_;
     QString noStoreReason_;
+    StoreStatus storeStatus_; // as the core last told it
     QString notice_; // the store's notice, told once in the log
     QPointer<QWidget> historyWindow_;
     HistoryView* historyView_ = nullptr; // the window's, while it is open

@@ -161,8 +161,8 @@ void TMainForm::SetHistoryStore(HistoryStore* store, const QString& noStoreReaso
 
 QString TMainForm::HistoryStatusText() const
 {
-    const HistoryStore* store = core_->Store();
-    QString text = store ? HistoryNotKeptText(store->Status()) : HistoryNotKeptText(noStoreReason_);
+    // The status as the core told it this tick: the store is not asked twice.
+    QString text = core_->Store() ? HistoryNotKeptText(storeStatus_) : HistoryNotKeptText(noStoreReason_);
     if (!notice_.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + notice_;
     return text;
@@ -170,6 +170,7 @@ QString TMainForm::HistoryStatusText() const
 
 void TMainForm::OnStoreStatus(const StoreStatus& status)
 {
+    storeStatus_ = status;
     const QString notice = QString::fromStdString(status.Notice);
     if (notice.isEmpty() || notice == notice_)
         return;
