@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "level_output.h"
+#include "time_units.h"
 
 namespace {
-constexpr std::int64_t kMsPerS = 1000;
 
 int LimitOf(const AlarmSettings& s, AlarmKind kind) noexcept
 {
@@ -79,7 +79,7 @@ std::vector<AlarmEvent> SensorAlarms::SetSettings(const AlarmSettings& settings,
         int value = 0;
         AlarmUnit unit = AlarmUnit::Seconds;
         if (kind == AlarmKind::SensorLost) {
-            value = lastReadingMs_ ? static_cast<int>((nowMs - *lastReadingMs_) / kMsPerS) : 0;
+            value = lastReadingMs_ ? static_cast<int>((nowMs - *lastReadingMs_) / kMsPerSecond) : 0;
         } else if (kind == AlarmKind::OutputNotWorking) {
             unit = outputUnit_;
             value = last_ ? (unit == AlarmUnit::Celsius ? last_->Temp : last_->Hum) : 0;
@@ -97,7 +97,7 @@ std::vector<AlarmEvent> SensorAlarms::Reading(std::int64_t nowMs, const StatusRe
     std::vector<AlarmEvent> events;
     // After a gap as long as the lost alarm's, nobody knows what the values
     // did meanwhile: a condition must hold afresh.
-    const bool afterGap = lastReadingMs_ && nowMs - *lastReadingMs_ >= settings_.LostAfterS * kMsPerS;
+    const bool afterGap = lastReadingMs_ && nowMs - *lastReadingMs_ >= settings_.LostAfterS * kMsPerSecond;
     if (afterGap) {
         for (KindState& state : state_)
             state.HeldSinceMs.reset();
@@ -106,7 +106,7 @@ std::vector<AlarmEvent> SensorAlarms::Reading(std::int64_t nowMs, const StatusRe
     }
     KindState& lost = state_[Index(AlarmKind::SensorLost)];
     if (lost.Raised) {
-        const int gapS = lastReadingMs_ ? static_cast<int>((nowMs - *lastReadingMs_) / kMsPerS) : 0;
+        const int gapS = lastReadingMs_ ? static_cast<int>((nowMs - *lastReadingMs_) / kMsPerSecond) : 0;
         events.push_back(Make(AlarmKind::SensorLost, false, nowMs, gapS, settings_.LostAfterS, AlarmUnit::Seconds));
     }
     lastReadingMs_ = nowMs;
@@ -141,7 +141,7 @@ void SensorAlarms::CheckLimit(AlarmKind kind, int value, std::int64_t nowMs, std
     }
     if (!state.HeldSinceMs)
         state.HeldSinceMs = nowMs;
-    if (nowMs - *state.HeldSinceMs >= settings_.DelayS * kMsPerS)
+    if (nowMs - *state.HeldSinceMs >= settings_.DelayS * kMsPerSecond)
         events.push_back(Make(kind, true, nowMs, value, limit, unit));
 }
 
@@ -183,7 +183,7 @@ void SensorAlarms::CheckOutput(const StatusReport& report, std::int64_t nowMs, s
     follow(tempProgress_, tempDrives, report.Temp, report.Ton, report.Toff);
     follow(humProgress_, humDrives, report.Hum, report.Hon, report.Hoff);
 
-    const std::int64_t allowedMs = static_cast<std::int64_t>(settings_.OutputAfterMin) * 60 * kMsPerS;
+    const std::int64_t allowedMs = settings_.OutputAfterMin * kMsPerMinute;
     const bool tempStuck = tempProgress_.Tracking && nowMs - tempProgress_.BestMs >= allowedMs;
     const bool humStuck = humProgress_.Tracking && nowMs - humProgress_.BestMs >= allowedMs;
     KindState& state = state_[Index(AlarmKind::OutputNotWorking)];
@@ -211,8 +211,8 @@ std::vector<AlarmEvent> SensorAlarms::Tick(std::int64_t nowMs)
     if (!Enabled(AlarmKind::SensorLost) || !lastReadingMs_ || Standing(AlarmKind::SensorLost))
         return events;
     const std::int64_t gapMs = nowMs - *lastReadingMs_;
-    if (gapMs >= settings_.LostAfterS * kMsPerS)
-        events.push_back(Make(AlarmKind::SensorLost, true, nowMs, static_cast<int>(gapMs / kMsPerS),
+    if (gapMs >= settings_.LostAfterS * kMsPerSecond)
+        events.push_back(Make(AlarmKind::SensorLost, true, nowMs, static_cast<int>(gapMs / kMsPerSecond),
             settings_.LostAfterS, AlarmUnit::Seconds));
     return events;
 }

@@ -13,7 +13,13 @@ target_include_directories(sotra_probe PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/probe)
 target_link_libraries(sotra_probe PUBLIC sotra_fleet_session sotra_formats sotra_link sotra_hid sotra_sensor
                       PRIVATE sotra_entry)
 sotra_warnings(sotra_probe)
-sotra_precompiled_headers(sotra_probe cli REUSE_FROM sotra_window_options)
+# The fleet session brings the platform backend's definitions (NOMINMAX on
+# Windows), which a header precompiled without them is refused for.
+if(WIN32)
+  sotra_precompiled_headers(sotra_probe cli)
+else()
+  sotra_precompiled_headers(sotra_probe cli REUSE_FROM sotra_window_options)
+endif()
 
 add_executable(sotra-probe probe_main.cpp)
 target_link_libraries(sotra-probe PRIVATE sotra_probe sotra_entry sotra_hid_${SOTRA_HID_PLATFORM})

@@ -19,9 +19,10 @@
 
 #include "history_window.h"
 #include "reading_history.h"
+#include "time_units.h"
 
 namespace {
-constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
+constexpr std::int64_t kDaySeconds = kMsPerDay / kMsPerSecond;
 constexpr std::int64_t kEndMs = 1'767'268'800'000; // 2026-01-01 12:00 UTC
 
 // A day a second apart: a random walk of temperature and humidity, the LEVEL
@@ -38,7 +39,7 @@ void FillDay(ReadingHistory& history, bool flaky = true)
     report.Hon = 60;
     report.Hoff = 55;
     for (std::int64_t s = 0; s < kDaySeconds; ++s) {
-        const std::int64_t timeMs = kEndMs - (kDaySeconds - 1 - s) * 1000;
+        const std::int64_t timeMs = kEndMs - (kDaySeconds - 1 - s) * kMsPerSecond;
         if (flaky && s % 30 < 5) {
             history.AppendGap(timeMs);
             continue;

@@ -27,10 +27,9 @@
 #include "history_store.h"
 #include "history_window.h"
 #include "reading_history.h"
+#include "time_units.h"
 
 namespace {
-constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 constexpr std::int64_t kEndMs = 1'767'268'800'000; // 2026-01-01 12:00 UTC
 const char* const kSensor = "usb-1-1.4";
 
@@ -56,7 +55,8 @@ void FillYear(HistoryStore& store, std::atomic<std::int64_t>& storeNow)
     report.Hon = 60;
     report.Hoff = 55;
     int queued = 0;
-    for (std::int64_t t = kEndMs - 365 * kDayMs; t <= kEndMs; t += t < kEndMs - kDayMs ? kMinuteMs : 1000) {
+    for (std::int64_t t = kEndMs - 365 * kMsPerDay; t <= kEndMs;
+         t += t < kEndMs - kMsPerDay ? kMsPerMinute : kMsPerSecond) {
         report.Temp = static_cast<std::uint8_t>(std::clamp(report.Temp + step(random), 18, 30));
         report.Hum = static_cast<std::uint8_t>(std::clamp(report.Hum + step(random), 30, 70));
         report.LevelOut = report.Temp >= 25;
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
 
     // The session holds its own last 10 minutes, as a running monitor's would.
     ReadingHistory session;
-    for (const StoredReading& row : store->Readings(kSensor, kEndMs - 10 * kMinuteMs, kEndMs))
+    for (const StoredReading& row : store->Readings(kSensor, kEndMs - 10 * kMsPerMinute, kEndMs))
         session.Append(row.TimeMs, row.Report, row.Sensor);
 
     HistoryWindow anchor(session, [] { return kEndMs; });

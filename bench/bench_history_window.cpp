@@ -38,11 +38,9 @@
 #include "history_window.h"
 #include "reading_history.h"
 #include "spin_edit.h"
+#include "time_units.h"
 
 namespace {
-constexpr std::int64_t kSecondMs = 1000;
-constexpr std::int64_t kMinuteMs = 60 * kSecondMs;
-constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 constexpr std::int64_t kStartMs = 1'767'268'800'000; // 2026-01-01 12:00 UTC: the year ends here
 const char* const kSensor = "usb-1-1.4";
 constexpr int kProbeMs = 5;
@@ -94,9 +92,10 @@ private:
 // week, one every 10 s before (the store folds both into minutes).
 void FillYear(HistoryStore& store, std::atomic<std::int64_t>& storeNow, Walk& walk)
 {
-    const std::int64_t rawFromMs = kStartMs - 7 * kDayMs;
+    const std::int64_t rawFromMs = kStartMs - 7 * kMsPerDay;
     int queued = 0;
-    for (std::int64_t t = kStartMs - 365 * kDayMs; t < kStartMs; t += t < rawFromMs ? 10 * kSecondMs : kSecondMs) {
+    for (std::int64_t t = kStartMs - 365 * kMsPerDay; t < kStartMs;
+         t += t < rawFromMs ? 10 * kMsPerSecond : kMsPerSecond) {
         storeNow = t;
         store.Append(kSensor, t, walk.Next());
         if (++queued == 50'000) {
@@ -202,7 +201,7 @@ int main(int argc, char** argv)
     const int settleMs = Seconds(argc, argv, "--settle", 3) * 1000;
 
     QTemporaryDir folder;
-    std::atomic<std::int64_t> storeNow{kStartMs - 365 * kDayMs};
+    std::atomic<std::int64_t> storeNow{kStartMs - 365 * kMsPerDay};
     HistoryStoreOptions options;
     options.Path = folder.filePath(QStringLiteral("bench.sqlite3")).toStdString();
     const std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [&storeNow] { return storeNow.load(); });
@@ -214,7 +213,7 @@ int main(int argc, char** argv)
 
     // The session holds its own last 10 minutes, as a running monitor's would.
     ReadingHistory session;
-    for (const StoredReading& row : store->Readings(kSensor, kStartMs - 10 * kMinuteMs, kStartMs))
+    for (const StoredReading& row : store->Readings(kSensor, kStartMs - 10 * kMsPerMinute, kStartMs))
         session.Append(row.TimeMs, row.Report, row.Sensor);
 
     const RunningClock clock;

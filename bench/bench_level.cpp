@@ -17,10 +17,11 @@
 
 #include "level_replay.h"
 #include "level_stats.h"
+#include "time_units.h"
 
 namespace {
 constexpr std::int64_t kDays = 30;
-constexpr std::int64_t kSeconds = kDays * 24 * 60 * 60;
+constexpr std::int64_t kSeconds = kDays * (kMsPerDay / kMsPerSecond);
 constexpr std::int64_t kStartMs = 1'767'268'800'000; // 2026-01-01 12:00 UTC
 
 // A month a second apart: temperature and humidity on a random walk, the
@@ -85,13 +86,13 @@ int main(int argc, char** argv)
     }
     const std::vector<TimedReading> month = Month();
     const std::int64_t fromMs = kStartMs;
-    const std::int64_t toMs = kStartMs + kSeconds * 1000;
+    const std::int64_t toMs = kStartMs + kSeconds * kMsPerSecond;
     std::vector<LevelMinute> minutes;
-    for (std::int64_t m = 0; m < kSeconds / 60; ++m)
-        minutes.push_back({kStartMs + m * 60'000, 60, static_cast<double>(m % 7) / 7});
+    for (std::int64_t m = 0; m < kSeconds * kMsPerSecond / kMsPerMinute; ++m)
+        minutes.push_back({kStartMs + m * kMsPerMinute, 60, static_cast<double>(m % 7) / 7});
     std::vector<std::int64_t> dayStarts;
     for (std::int64_t d = 0; d <= kDays; ++d)
-        dayStarts.push_back(kStartMs + d * 86'400'000);
+        dayStarts.push_back(kStartMs + d * kMsPerDay);
 
     const double anchor = Median(runs, [&] {
         std::int64_t on = 0;

@@ -23,13 +23,12 @@
 #include <vector>
 
 #include "history_store.h"
+#include "time_units.h"
 
 namespace {
 
 constexpr std::int64_t kStartMs = 1'735'725'600'000; // 2025-01-01 10:00 UTC
-constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
-constexpr std::int64_t kHourSeconds = 3600;
+constexpr std::int64_t kHourSeconds = kMsPerHour / kMsPerSecond;
 constexpr const char* kSensor = "usb-1-1.4";
 
 std::filesystem::path Folder()
@@ -91,7 +90,7 @@ void WriteHour(benchmark::State& state)
         RemoveStore(path);
         HistoryStoreOptions options;
         options.Path = path;
-        options.BatchMs = kDayMs;
+        options.BatchMs = kMsPerDay;
         std::int64_t now = kStartMs;
         const HistoryStore::Clock clock = [&now] { return now; };
         auto store = HistoryStore::Open(options, clock, clock); // a clock never stepped: its own elapsed clock
@@ -142,7 +141,7 @@ void Fill(const std::string& path, int sparseDays, int sparseEveryS, int rawDays
     RemoveStore(path);
     HistoryStoreOptions options;
     options.Path = path;
-    options.BatchMs = kDayMs;
+    options.BatchMs = kMsPerDay;
     std::int64_t now = kStartMs;
     const HistoryStore::Clock clock = [&now] { return now; };
     auto store = HistoryStore::Open(options, clock, clock); // a clock never stepped: its own elapsed clock
@@ -200,10 +199,10 @@ std::unique_ptr<HistoryStore> OpenYear(std::int64_t& endMs)
 {
     if (!std::filesystem::exists(YearPath()))
         Fill(YearPath(), 358, 10, 7);
-    endMs = kStartMs + 365 * kDayMs;
+    endMs = kStartMs + 365 * kMsPerDay;
     HistoryStoreOptions options;
     options.Path = YearPath();
-    options.BatchMs = kDayMs;
+    options.BatchMs = kMsPerDay;
     const std::int64_t now = endMs;
     return HistoryStore::Open(options, [now] { return now; });
 }
@@ -214,7 +213,7 @@ void Query24hRaw(benchmark::State& state)
     auto store = OpenYear(endMs);
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = store->Readings(kSensor, endMs - kDayMs, endMs).size();
+        rows = store->Readings(kSensor, endMs - kMsPerDay, endMs).size();
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(Query24hRaw)->Unit(benchmark::kMillisecond);
@@ -225,7 +224,7 @@ void Query30DaysMinutes(benchmark::State& state)
     auto store = OpenYear(endMs);
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = store->Minutes(kSensor, endMs - 30 * kDayMs, endMs).size();
+        rows = store->Minutes(kSensor, endMs - 30 * kMsPerDay, endMs).size();
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(Query30DaysMinutes)->Unit(benchmark::kMillisecond);
@@ -236,7 +235,7 @@ void QueryYearMinutes(benchmark::State& state)
     auto store = OpenYear(endMs);
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = store->Minutes(kSensor, endMs - 365 * kDayMs, endMs).size();
+        rows = store->Minutes(kSensor, endMs - 365 * kMsPerDay, endMs).size();
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(QueryYearMinutes)->Unit(benchmark::kMillisecond);
@@ -249,7 +248,7 @@ void QueryYearIn8HourSpans(benchmark::State& state)
     auto store = OpenYear(endMs);
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = store->MinuteSpans(kSensor, endMs - 365 * kDayMs, endMs, 8 * 60 * kMinuteMs).size();
+        rows = store->MinuteSpans(kSensor, endMs - 365 * kMsPerDay, endMs, 8 * kMsPerHour).size();
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(QueryYearIn8HourSpans)->Unit(benchmark::kMillisecond);
@@ -260,7 +259,7 @@ void Query30DaysInHourSpans(benchmark::State& state)
     auto store = OpenYear(endMs);
     std::size_t rows = 0;
     for (auto _ : state)
-        rows = store->MinuteSpans(kSensor, endMs - 30 * kDayMs, endMs, 60 * kMinuteMs).size();
+        rows = store->MinuteSpans(kSensor, endMs - 30 * kMsPerDay, endMs, kMsPerHour).size();
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(Query30DaysInHourSpans)->Unit(benchmark::kMillisecond);

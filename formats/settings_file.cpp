@@ -10,6 +10,7 @@
 
 #include "reading_format.h"
 #include "shown_text.h"
+#include "time_units.h"
 
 namespace {
 constexpr std::string_view kFormat = "sotra-settings";
@@ -83,7 +84,8 @@ std::optional<std::int64_t> ParseIsoTimeUtc(std::string_view text)
     if (!date.ok() || *year < 1970)
         return std::nullopt;
     const auto days = std::chrono::sys_days(date).time_since_epoch().count();
-    return ((static_cast<std::int64_t>(days) * 24 + *hour) * 60 + *minute) * 60000 + *second * 1000LL + *ms;
+    return static_cast<std::int64_t>(days) * kMsPerDay + *hour * kMsPerHour + *minute * kMsPerMinute +
+        *second * kMsPerSecond + *ms;
 }
 
 SettingsFileRead Refused(std::string error)

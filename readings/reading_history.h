@@ -10,13 +10,14 @@
 #include "settings.h"
 #include "status_report.h"
 #include "time_units.h"
+#include "timed_reading.h"
 
-// One poll tick's worth of history: the report shown then, or none.
-struct HistorySample {
+// One poll tick's worth of history: the reading shown then and whose it was,
+// or a gap. A gap is a time with no sensor held, its Report left zero and
+// meaning nothing: HasReading() tells the two apart.
+struct HistorySample : TimedReading {
     static constexpr std::uint8_t kNoSensor = 0xFF;
 
-    std::int64_t TimeMs = 0; // UTC, milliseconds since the epoch
-    StatusReport Report; // zero when no sensor was held
     std::uint8_t Sensor = kNoSensor; // index of the sensor's name, or kNoSensor
 
     bool HasReading() const noexcept { return Sensor != kNoSensor; }

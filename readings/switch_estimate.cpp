@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "level_output.h"
+#include "time_units.h"
 
 namespace {
 // A threshold no reading reaches, for the channel left out of a
@@ -174,7 +175,8 @@ std::optional<SwitchEstimate> EstimateNextSwitch(
 std::string SwitchEstimateText(const SwitchEstimate& estimate, std::int64_t nowMs)
 {
     std::string text = estimate.TurnsOn ? "включится " : "выключится ";
-    const double minutes = static_cast<double>(std::max<std::int64_t>(estimate.AtMs - nowMs, 0)) / 60000.0;
+    const double minutes =
+        static_cast<double>(std::max<std::int64_t>(estimate.AtMs - nowMs, 0)) / static_cast<double>(kMsPerMinute);
     if (minutes < 1)
         return text + "меньше чем через минуту";
     if (minutes < 120)

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <tuple>
 
-MinuteSpanMerger::MinuteSpanMerger(std::int64_t spanMs) : spanMs_(spanMs > 0 ? spanMs : 60'000) { }
+#include "time_units.h"
+
+MinuteSpanMerger::MinuteSpanMerger(std::int64_t spanMs) : spanMs_(spanMs > 0 ? spanMs : kMsPerMinute) { }
 
 void MinuteSpanMerger::Add(const std::string& sensor, std::int64_t startMs, const Figures& figures)
 {
     if (figures.Samples <= 0)
         return;
-    const std::int64_t spanStart = startMs - ((startMs % spanMs_) + spanMs_) % spanMs_;
+    const std::int64_t spanStart = SpanStart(startMs, spanMs_);
     auto [it, fresh] = open_.try_emplace(sensor, Open{spanStart, figures});
     if (fresh)
         return;
@@ -62,9 +64,9 @@ std::vector<StoredMinute> HistoryStore::MinuteSpans(
     std::string_view sensor, std::int64_t fromMs, std::int64_t toMs, std::int64_t spanMs)
 {
     MinuteSpanMerger merger(spanMs);
-    const std::int64_t span = spanMs > 0 ? spanMs : 60'000;
-    const std::int64_t lastSpan = toMs - ((toMs % span) + span) % span;
-    for (const StoredMinute& m : Minutes(sensor, fromMs - ((fromMs % span) + span) % span, lastSpan + span - 1)) {
+    const std::int64_t span = spanMs > 0 ? spanMs : kMsPerMinute;
+    const std::int64_t lastSpan = SpanStart(toMs, span);
+    for (const StoredMinute& m : Minutes(sensor, SpanStart(fromMs, span), lastSpan + span - 1)) {
         const double n = static_cast<double>(m.Samples);
         merger.Add(m.Sensor, m.StartMs,
             {m.Samples, m.TempMin, m.TempMax, m.TempMean * n, m.HumMin, m.HumMax, m.HumMean * n, m.LevelOnShare * n});

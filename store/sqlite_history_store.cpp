@@ -9,6 +9,7 @@
 #include "corrupt_file.h"
 #include "store_fault.h"
 #include "store_schema.h"
+#include "time_units.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr auto kThinPause = std::chrono::milliseconds(20);
 
 // The clock ahead of the time kept by more than this is said: beyond the
 // drift and the slews of a clock kept right, short of any step that matters.
-constexpr std::int64_t kFarAheadMs = 60 * 60 * 1000;
+constexpr std::int64_t kFarAheadMs = kMsPerHour;
 
 std::int64_t SystemNowMs()
 {
@@ -35,7 +36,7 @@ std::int64_t ElapsedMs()
 #ifdef CLOCK_BOOTTIME
     timespec now{};
     if (clock_gettime(CLOCK_BOOTTIME, &now) == 0)
-        return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+        return static_cast<std::int64_t>(now.tv_sec) * kMsPerSecond + now.tv_nsec / 1'000'000;
 #endif
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -43,9 +44,8 @@ std::int64_t ElapsedMs()
 
 std::string AheadNotice(std::int64_t aheadMs)
 {
-    constexpr std::int64_t kHour = 60 * 60 * 1000;
-    const std::string by = aheadMs >= 48 * kHour ? std::to_string(aheadMs / (24 * kHour)) + " сут."
-                                                 : std::to_string(aheadMs / kHour) + " ч";
+    const std::string by = aheadMs >= 2 * kMsPerDay ? std::to_string(aheadMs / kMsPerDay) + " сут."
+                                                    : std::to_string(aheadMs / kMsPerHour) + " ч";
     return "Часы компьютера переведены вперёд на " + by +
         ": старые показания по ним не удаляются до перезапуска программы";
 }

@@ -1,14 +1,19 @@
 #include "store_reader.h"
 
 #include "minute_spans.h"
-#include "store_writer.h"
 
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
 
+#include "time_units.h"
+
 namespace {
+
+// Rows reserved ahead for a read of minutes, however long its range: more
+// than a year of minutes, short of memory taken for a range that holds none.
+constexpr std::int64_t kMostMinutesReserved = 600'000;
 
 // Every query reads one range of time of one sensor's id, or of every
 // sensor's (bound as NULL).
@@ -144,7 +149,8 @@ std::vector<StoredMinute> StoreReader::Minutes(std::string_view sensor, std::int
     if (rc != SQLITE_OK)
         return out;
     if (toMs >= fromMs)
-        out.reserve(static_cast<std::size_t>(std::min<std::int64_t>((toMs - fromMs) / 60'000 + 1, 600'000)));
+        out.reserve(
+            static_cast<std::size_t>(std::min<std::int64_t>((toMs - fromMs) / kMsPerMinute + 1, kMostMinutesReserved)));
     BindRange(rows, id, fromMs, toMs);
     while (rows.Step() == SQLITE_ROW) {
         const std::int64_t samples = rows.Int(2);
@@ -173,7 +179,7 @@ std::vector<StoredMinute> StoreReader::MinuteSpans(
     if (spanMs <= 0 || !Resolve(sensor, id))
         return {};
     // Whole hours come from the hourly figures.
-    const bool hours = spanMs % StoreWriter::kHourMs == 0;
+    const bool hours = spanMs % kMsPerHour == 0;
     const std::string sql = std::string("SELECT sensor, start, samples, temp_min, temp_sum, temp_max, hum_min, "
                                         "hum_sum, hum_max, level_on FROM ") +
         (hours ? "hour" : "minute") +
@@ -182,8 +188,8 @@ std::vector<StoredMinute> StoreReader::MinuteSpans(
     SqliteStatement rows(db_.get(), sql, rc);
     if (rc != SQLITE_OK)
         return {};
-    const std::int64_t lastSpan = toMs - ((toMs % spanMs) + spanMs) % spanMs;
-    BindRange(rows, id, fromMs - ((fromMs % spanMs) + spanMs) % spanMs, lastSpan + spanMs - 1);
+    const std::int64_t lastSpan = SpanStart(toMs, spanMs);
+    BindRange(rows, id, SpanStart(fromMs, spanMs), lastSpan + spanMs - 1);
     MinuteSpanMerger merger(spanMs);
     while (rows.Step() == SQLITE_ROW) {
         merger.Add(Name(rows.Int(0)), rows.Int(1),

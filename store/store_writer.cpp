@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+#include "time_units.h"
 
-std::int64_t Start(std::int64_t timeMs, std::int64_t spanMs)
-{
-    return timeMs - timeMs % spanMs;
-}
+namespace {
 
 // A minute's or an hour's figures as the tables keep them.
 struct Figures {
@@ -180,12 +177,12 @@ int StoreWriter::WriteInTransaction(const StoreBatch& batch)
                 return rc;
             settings_[sensor] = now;
         }
-        minutes[{sensor, Start(reading.TimeMs, kMinuteMs)}].Add(r);
+        minutes[{sensor, SpanStart(reading.TimeMs, kMsPerMinute)}].Add(r);
     }
     for (const auto& [key, figures] : minutes) {
         if ((rc = Merge(mergeMinute_, key.second, key.first, figures)) != SQLITE_OK)
             return rc;
-        hours[{key.first, Start(key.second, kHourMs)}].Add(figures);
+        hours[{key.first, SpanStart(key.second, kMsPerHour)}].Add(figures);
     }
     for (const auto& [key, figures] : hours)
         if ((rc = Merge(mergeHour_, key.second, key.first, figures)) != SQLITE_OK)

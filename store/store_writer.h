@@ -19,9 +19,6 @@
 // it; on any failure nothing of the batch is kept.
 class StoreWriter {
 public:
-    static constexpr std::int64_t kMinuteMs = 60'000;
-    static constexpr std::int64_t kHourMs = 3'600'000;
-
     explicit StoreWriter(sqlite3* db);
     // SQLITE_OK once every statement is prepared.
     int Prepare();

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command_line.h"
+#include "time_units.h"
 
 bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& options, std::string& error)
 {
@@ -45,7 +46,7 @@ bool ParseDemoOptions(const std::vector<std::string_view>& args, DemoOptions& op
         }
     }
     if (app.count("--quit-after") > 0) {
-        if (!ParseWholeNumber(quitAfter, 0, 24L * 60 * 60 * 1000, value)) {
+        if (!ParseWholeNumber(quitAfter, 0, static_cast<long>(kMsPerDay), value)) {
             error = "--quit-after takes milliseconds up to a day, not '" + quitAfter + "'";
             return false;
         }

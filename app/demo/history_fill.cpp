@@ -10,12 +10,13 @@
 #include "history_store.h"
 #include "level_output.h"
 #include "reading_history.h"
+#include "time_units.h"
 
 namespace {
 // Five seconds away are less than a pixel of an hour's chart; a longer
 // outage now and then shows what a gap looks like at every range.
-constexpr std::int64_t kLongOutageEveryMs = 20 * 60 * 1000;
-constexpr std::int64_t kLongOutageMs = 2 * 60 * 1000;
+constexpr std::int64_t kLongOutageEveryMs = 20 * kMsPerMinute;
+constexpr std::int64_t kLongOutageMs = 2 * kMsPerMinute;
 // Readings between flushes: well under the store's queue bound, past which
 // it drops rows.
 constexpr int kFlushEvery = 50'000;
@@ -27,9 +28,9 @@ void FillDemoReadings(const StatusReport& now, int minutes, bool flaky, std::int
 {
     if (minutes <= 0)
         return;
-    const std::int64_t startMs = endMs - static_cast<std::int64_t>(minutes) * 60 * 1000;
+    const std::int64_t startMs = endMs - minutes * kMsPerMinute;
     std::vector<std::int64_t> times;
-    for (std::int64_t t = startMs; t < endMs; t += 1000LL * std::max(1, stepSeconds(t)))
+    for (std::int64_t t = startMs; t < endMs; t += kMsPerSecond * std::max(1, stepSeconds(t)))
         times.push_back(t);
     // A random walk read backwards is a random walk too: walk back from the
     // readings of now, so the past joins the live line.

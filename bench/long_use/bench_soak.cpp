@@ -32,6 +32,7 @@
 #include "settings.h"
 #include "simulated_backend.h"
 #include "simulated_sensor.h"
+#include "time_units.h"
 #include "transfer_worker.h"
 #include "usb_link.h"
 
@@ -264,7 +265,7 @@ int main(int argc, char** argv)
         // from them costs, which the real-time run counts.
         std::printf("worker CPU: %.1f ms for %d simulated minutes (%.3f %% of one core; the link's own work, "
                     "without the cost of waking from its pauses)\n",
-            cpuMs, minutes, cpuMs / (minutes * 60'000.0) * 100.0);
+            cpuMs, minutes, cpuMs / (minutes * static_cast<double>(kMsPerMinute)) * 100.0);
     } else {
         std::printf(
             "worker CPU: %.1f ms over %.1f s = %.3f %% of one core\n", cpuMs, wall, cpuMs / (wall * 1000.0) * 100.0);

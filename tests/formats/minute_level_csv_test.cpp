@@ -12,7 +12,7 @@
 
 namespace {
 // 2025-12-15T09:15:00Z, a minute's start.
-constexpr std::int64_t kMinuteMs = 1'765'790'100'000;
+constexpr std::int64_t kMinuteStartMs = 1'765'790'100'000;
 
 // A comma for decimals in C's own locale, put back after the test.
 class CommaLocale {
@@ -27,11 +27,11 @@ TEST(MinuteCsv, RowsOfTheMinutesStartingInTheRange)
 {
     const CommaLocale comma;
     const std::vector<StoredMinute> minutes = {
-        {kMinuteMs - kMsPerMinute, 60, 20, 21, 20.5, 40, 41, 40.5, 0.5, "usb-1-1.4"},
-        {kMinuteMs, 59, 21, 23, 22.0, 44, 47, 45.3333333, 0.25, "usb-1-1.4"},
-        {kMinuteMs + kMsPerMinute, 3, 18, 19, 18.6667, 51, 52, 51.5, 1.0, "odd,\"id\""},
+        {kMinuteStartMs - kMsPerMinute, 60, 20, 21, 20.5, 40, 41, 40.5, 0.5, "usb-1-1.4"},
+        {kMinuteStartMs, 59, 21, 23, 22.0, 44, 47, 45.3333333, 0.25, "usb-1-1.4"},
+        {kMinuteStartMs + kMsPerMinute, 3, 18, 19, 18.6667, 51, 52, 51.5, 1.0, "odd,\"id\""},
     };
-    EXPECT_EQ(MinutesCsv(minutes, kMinuteMs, kMinuteMs + kMsPerMinute),
+    EXPECT_EQ(MinutesCsv(minutes, kMinuteStartMs, kMinuteStartMs + kMsPerMinute),
         std::string(kMinuteCsvHeader) + "\n" + "2025-12-15T09:15:00.000Z,usb-1-1.4,59,21,22,23,44,45.333,47,0.25\n" +
             "2025-12-15T09:16:00.000Z,\"odd,\"\"id\"\"\",3,18,18.667,19,51,51.5,52,1\n");
 }
@@ -49,8 +49,8 @@ TEST(LevelCsv, TheRangeThenItsDaysWithUnknownFiguresEmpty)
     fromMinutes.ReadMs = 42 * kMsPerMinute;
     fromMinutes.OnShare = 0.5;
     const std::vector<LevelCsvRow> rows = {
-        {true, kMinuteMs, kMinuteMs + kMsPerDay, fromReadings},
-        {false, kMinuteMs, kMinuteMs + kMsPerHour, fromMinutes},
+        {true, kMinuteStartMs, kMinuteStartMs + kMsPerDay, fromReadings},
+        {false, kMinuteStartMs, kMinuteStartMs + kMsPerHour, fromMinutes},
     };
     EXPECT_EQ(LevelCsv("usb-1-1.4", rows),
         std::string(kLevelCsvHeader) + "\n" +

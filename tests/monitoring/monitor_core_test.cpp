@@ -239,14 +239,14 @@ TEST_F(MonitorCoreTest, WithoutSessionAndAlarmsOnlyTheStoreAndTheSensorsFollow)
     for (int s = 0; s < 3; ++s)
         core.Reading(kCellar, TimedReading{kStartMs + s * 1000, Report(40, 47)});
     core.NotRead(kCellar, kStartMs + 3000);
-    core.Tick(kStartMs + 60'000);
+    core.Tick(kStartMs + kMsPerMinute);
     core.Flush();
     EXPECT_TRUE(core.Session().Empty());
     EXPECT_TRUE(alarms.Asked.empty());
     EXPECT_FALSE(core.AnyAlarmStanding());
     EXPECT_EQ(heard.Heard, (std::vector<std::string>{"store 0 ", "held " + kCellar, "lost " + kCellar}));
     EXPECT_EQ(store->Readings(kCellar, kStartMs, kStartMs + 3000).size(), 3u);
-    EXPECT_TRUE(store->Alarms({}, kStartMs, kStartMs + 60'000).empty());
+    EXPECT_TRUE(store->Alarms({}, kStartMs, kStartMs + kMsPerMinute).empty());
 }
 
 // The store's status is heard as it is given and when it moves, not every tick.

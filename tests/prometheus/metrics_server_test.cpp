@@ -21,6 +21,7 @@
 #include "exporter_options.h"
 #include "metrics_server.h"
 #include "metrics_text.h"
+#include "time_units.h"
 
 namespace {
 
@@ -275,9 +276,9 @@ MetricsServer::Limits LongDeadlines(unsigned connections)
 {
     MetricsServer::Limits limits;
     limits.MaxConnections = connections;
-    limits.HeadDeadline = std::chrono::milliseconds(60'000);
-    limits.IdleTimeout = std::chrono::milliseconds(60'000);
-    limits.WriteDeadline = std::chrono::milliseconds(60'000);
+    limits.HeadDeadline = std::chrono::milliseconds(kMsPerMinute);
+    limits.IdleTimeout = std::chrono::milliseconds(kMsPerMinute);
+    limits.WriteDeadline = std::chrono::milliseconds(kMsPerMinute);
     return limits;
 }
 

@@ -379,7 +379,7 @@ TEST_F(StoreRules, ReadingsOlderThanTheRawWindowAreNotWritten)
 TEST_F(StoreRules, MinutesSpanTheRawAndTheThinnedRange)
 {
     auto store = Open(60 * kMsPerMinute);
-    for (int s = 0; s < 3 * 60 * 60; s += 10)
+    for (int s = 0; s < 3 * kMsPerHour / kMsPerSecond; s += 10)
         store->Append("a", kBaseMs + s * kMsPerSecond, MakeReport(20 + (s / 600) % 5, 50, false));
     store->Flush();
     clock.Set(kBaseMs + 3 * 60 * kMsPerMinute);
@@ -485,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StoreSpans, ::testing::Values(5 * kMsPerMinute, 
 TEST_F(StoreRules, AnHoursFiguresHoldEveryReading)
 {
     auto store = Open();
-    const std::int64_t hour = kBaseMs - kBaseMs % kMsPerHour + kMsPerHour;
+    const std::int64_t hour = SpanStart(kBaseMs, kMsPerHour) + kMsPerHour;
     for (int i = 0; i < 180; ++i)
         store->Append("a", hour + i * 20'000, MakeReport(i < 90 ? 20 : 30, 40 + i % 2, i < 45));
     store->Flush();

@@ -41,6 +41,7 @@
 #include "sensor_settings_dialog.h"
 #include "status_report.h"
 #include "test_application.h"
+#include "time_units.h"
 #include "tray_icon.h"
 #include "tray_icon_image.h"
 #include "usb_link.h"
@@ -185,7 +186,7 @@ void AlarmDesktopTest::keptInTheStoreAndTold()
         QSettings settings;
         SensorPreferences::SetName(settings, kPort, QString());
     }
-    core.Reading(kPort, TimedReading{kNowMs + 60000, Report(31, 45)});
+    core.Reading(kPort, TimedReading{kNowMs + kMsPerMinute, Report(31, 45)});
     core.Reading(kPort, TimedReading{kNowMs + 66000, Report(31, 45)});
     QCOMPARE(told.back().Summary, QStringLiteral("Тревога: 3-1.4:1.0"));
 }

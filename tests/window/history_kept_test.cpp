@@ -491,7 +491,7 @@ void HistoryKeptTest::csvOfKeptRowsAndMinutes()
     const std::unique_ptr<HistoryStore> store = OpenStore(folder_.filePath(QStringLiteral("csv.sqlite3")));
     // Two minutes kept: 22 then 23 °C within the first (mean 22.5), the LEVEL
     // output on for one of its two readings.
-    const std::int64_t minuteMs = (kNowMs - 5 * kMsPerMinute) / kMsPerMinute * kMsPerMinute;
+    const std::int64_t minuteMs = SpanStart(kNowMs - 5 * kMsPerMinute, kMsPerMinute);
     StatusReport first = DistinctReport(22, 50, true);
     StatusReport second = DistinctReport(23, 51, false);
     store->Append(kSensor, minuteMs + 1000, first);

@@ -30,6 +30,7 @@
 #include "settings_file_dialog.h"
 #include "status_report.h"
 #include "test_application.h"
+#include "time_units.h"
 
 namespace {
 constexpr std::int64_t kNowMs = 1'767'268'800'000; // 2026-01-01 12:00 UTC
@@ -128,7 +129,7 @@ void SettingsFileTest::loadedAndConfirmedIsSentOnce()
 {
     Held h;
     QVERIFY(h.held);
-    QVERIFY(WriteFile(h.path, SettingsFileText({"usb-9-9", kNowMs - 86'400'000, kInFile})));
+    QVERIFY(WriteFile(h.path, SettingsFileText({"usb-9-9", kNowMs - kMsPerDay, kInFile})));
 
     h.rig.Form->LoadSettingsFile();
     QCOMPARE(h.dialogs, 1);
@@ -358,7 +359,7 @@ void SettingsFileTest::tooltipSaysWhenTheOutputSwitches()
     report.ActLevel = true;
     for (int s = 0; s < 360; ++s) {
         report.Temp = static_cast<std::uint8_t>(20 + (s + 30) / 60);
-        h.rig.Form->Monitor().Reading("usb-1-1.4", TimedReading{kNowMs - 360'000 + s * 1000, report});
+        h.rig.Form->Monitor().Reading("usb-1-1.4", TimedReading{kNowMs - (360 - s) * kMsPerSecond, report});
     }
     h.CommandsOfNextTick();
     QCOMPARE(h.rig.Form->TempDisp->toolTip(), QStringLiteral("Выход LEVEL включится примерно через 4 мин"));

@@ -48,12 +48,11 @@
 #include "settings_file_dialog.h"
 #include "spin_edit.h"
 #include "test_application.h"
+#include "time_units.h"
 
 namespace {
 // 2026-03-14 09:26:00 UTC.
 constexpr std::int64_t kNowMs = 1'773'480'360'000;
-constexpr std::int64_t kMinuteMs = 60'000;
-constexpr std::int64_t kDayMs = 24 * 60 * kMinuteMs;
 const std::string kSensor = "usb-3-1.2";
 // The plot's least height to read a week's lines from, in logical pixels.
 constexpr double kUsablePlotHeight = 150;
@@ -73,14 +72,16 @@ std::unique_ptr<HistoryStore> KeptWeek(const QString& path)
 {
     HistoryStoreOptions options;
     options.Path = path.toStdString();
-    options.BatchMs = kDayMs;
+    options.BatchMs = kMsPerDay;
     std::unique_ptr<HistoryStore> store = HistoryStore::Open(options, [] { return kNowMs; });
-    for (std::int64_t t = kNowMs - 7 * kDayMs; t <= kNowMs; t += t < kNowMs - 6 * 60 * kMinuteMs ? 20'000 : 1000) {
-        const std::int64_t phase = (t / kMinuteMs) % 20;
-        store->Append(kSensor, t, DistinctReport(20 + static_cast<int>(phase / 3), 45 + static_cast<int>(phase), phase < 7));
+    for (std::int64_t t = kNowMs - 7 * kMsPerDay; t <= kNowMs;
+         t += t < kNowMs - 6 * kMsPerHour ? 20 * kMsPerSecond : kMsPerSecond) {
+        const std::int64_t phase = (t / kMsPerMinute) % 20;
+        store->Append(
+            kSensor, t, DistinctReport(20 + static_cast<int>(phase / 3), 45 + static_cast<int>(phase), phase < 7));
     }
     for (int k = 0; k < 6; ++k)
-        store->AppendAlarm({kSensor, kNowMs - (k + 1) * kDayMs / 2, "temperature_above", k % 2 == 0, 26.0 + k});
+        store->AppendAlarm({kSensor, kNowMs - (k + 1) * kMsPerDay / 2, "temperature_above", k % 2 == 0, 26.0 + k});
     store->Flush();
     return store;
 }

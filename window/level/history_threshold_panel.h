@@ -10,6 +10,7 @@
 
 #include "level_replay.h"
 #include "level_stats.h"
+#include "time_units.h"
 #include "timed_reading.h"
 
 class HistoryWorker;
@@ -34,7 +35,7 @@ public:
     // Fewer readings than this are replayed at once, on the UI thread.
     static constexpr std::size_t kAtOnceReadings = 20'000;
     // Longer ranges are replayed over their last this much.
-    static constexpr std::int64_t kMaxReplayMs = 30LL * 24 * 60 * 60 * 1000;
+    static constexpr std::int64_t kMaxReplayMs = 30 * kMsPerDay;
 
     // `worker` (null: none) must outlive the panel's use of it.
     explicit HistoryThresholdPanel(HistoryWorker* worker, QWidget* parent = nullptr);

@@ -21,6 +21,7 @@
 #include "scenario_steps.h"
 #include "sensor_remote.h"
 #include "sensor_status.h"
+#include "time_units.h"
 #include "usb_link.h"
 
 namespace MonitorScenarios {
@@ -427,7 +428,8 @@ bool AccessForOrdinaryUser(MonitorScenarioContext& c, const std::string& request
                 std::ofstream(requestFile) << "open the sensor's node\n";
             }
             struct stat st { };
-            const bool granted = m.WaitUntil([&] { return ::stat(grantedFile.c_str(), &st) == 0; }, 60000);
+            const bool granted =
+                m.WaitUntil([&] { return ::stat(grantedFile.c_str(), &st) == 0; }, static_cast<int>(kMsPerMinute));
             if (!r.Check(granted, "the rig did not open the node"))
                 return;
             c.Sensor1.Set("temp", 25);
