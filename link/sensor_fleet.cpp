@@ -1,5 +1,6 @@
 #include "sensor_fleet.h"
 
+#include <chrono>
 
 #include "device_identity.h"
 #include "feature_report.h"
@@ -7,7 +8,6 @@
 #include "m_string.h"
 #include "sensor_id.h"
 #include "transfer_worker.h"
-#include "utc_clock.h"
 
 namespace {
 
@@ -17,6 +17,12 @@ constexpr std::int32_t kQueueCapacity = 4; // one request or report at a time
 constexpr std::int64_t kRetryHoldMs = 5 * kMsPerSecond;
 // The link's clock counts microseconds.
 constexpr double kUsPerMs = 1000.0;
+
+std::int64_t SystemTimeMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 void LogFleet(const std::string& text, std::uint8_t level = kLogInfo)
 {
@@ -147,7 +153,7 @@ private:
 };
 
 SensorFleet::SensorFleet(WorkerMode mode, WallClock wallClock)
-    : mode_(mode), wallClock_(wallClock ? std::move(wallClock) : WallClock(UtcNowMs)), timing_(CurrentLinkTiming())
+    : mode_(mode), wallClock_(wallClock ? std::move(wallClock) : WallClock(SystemTimeMs)), timing_(CurrentLinkTiming())
 {
     controller_ = std::make_unique<HidController>();
     controller_->SetOnEnumerate([this](HidDevice& device, int index) { return HandleEnumerate(device, index); });

@@ -1,11 +1,20 @@
 #include "fleet_feed.h"
 
+#include <chrono>
 #include <utility>
 
 #include "monitor_core.h"
-#include "utc_clock.h"
 
-FleetFeed::FleetFeed(MonitorCore& core, Clock clock) : core_(core), clock_(clock ? std::move(clock) : Clock(UtcNowMs))
+namespace {
+std::int64_t SystemTimeMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+FleetFeed::FleetFeed(MonitorCore& core, Clock clock)
+    : core_(core), clock_(clock ? std::move(clock) : Clock(SystemTimeMs))
 { }
 
 void FleetFeed::Feed(const std::vector<SensorSnapshot>& sensors)

@@ -10,7 +10,6 @@
 #include "store_fault.h"
 #include "store_schema.h"
 #include "time_units.h"
-#include "utc_clock.h"
 
 namespace {
 
@@ -23,6 +22,12 @@ constexpr auto kThinPause = std::chrono::milliseconds(20);
 // The clock ahead of the time kept by more than this is said: beyond the
 // drift and the slews of a clock kept right, short of any step that matters.
 constexpr std::int64_t kFarAheadMs = kMsPerHour;
+
+std::int64_t SystemNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 // Time since boot, the time asleep counted: a laptop woken after a night has
 // not had its clock stepped.
@@ -50,7 +55,7 @@ std::string AheadNotice(std::int64_t aheadMs)
 std::unique_ptr<HistoryStore> HistoryStore::Open(const HistoryStoreOptions& options, Clock clock, Clock elapsed)
 {
     return std::make_unique<SqliteHistoryStore>(
-        options, clock ? std::move(clock) : Clock(UtcNowMs), elapsed ? std::move(elapsed) : Clock(ElapsedMs));
+        options, clock ? std::move(clock) : Clock(SystemNowMs), elapsed ? std::move(elapsed) : Clock(ElapsedMs));
 }
 
 SqliteHistoryStore::SqliteHistoryStore(const HistoryStoreOptions& options, Clock clock, Clock elapsed)
